@@ -1,0 +1,199 @@
+// Legal move generation. Every candidate is made on the global position, the
+// mover's king is tested, and the candidate is kept only when the king is
+// safe; so no list ever holds an illegal move.
+#include "movegen/movegen.h"
+
+#include "position/geometry.h"
+#include "position/position.h"
+
+//                               -  White Black
+const int32_t promotionRank[3] = {0, 7, 0};
+const int32_t pawnStartRank[3] = {0, 1, 6};
+
+void addIfLegal(int32_t side, Move& move, MoveList& list) {
+    // makeMove changes every state word; unmakeMove restores only the board,
+    // the lists and the pawn counts, so the words come back from this copy.
+    const PositionState saved = state;
+    makeMove(side, move);
+    if (!squareAttacked(side, pieceList[side][0])) {
+        move.score = historyTable[historyIndex(move.from, move.to)];
+        appendMove(list, move);
+    }
+    unmakeMove(side, move);
+    state = saved;
+}
+
+namespace {
+
+// Offers the four promotions of a pawn move, knight first.
+void addPromotions(int32_t side, Move& move, MoveList& list) {
+    for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
+        move.special = kind;
+        addIfLegal(side, move, list);
+    }
+    move.special = 0;
+}
+
+// Offers a step or jump to `to` unless an own man stands there.
+inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to) {
+    if (!onBoard(to)) return;
+    const Square& target = board[to];
+    if (target.side == side) return;
+    move.to = to;
+    move.captured = target.kind;
+    move.capturedSlot = target.slot;
+    addIfLegal(side, move, list);
+}
+
+// Walks the directions stepTable[first .. first + 3] until blocked.
+inline void addSlides(int32_t side, MoveList& list, int32_t from, int first) {
+    Move move{board[from].kind, board[from].slot, from, 0, 0, -1, 0, 0};
+    const int32_t opp = otherSide[side];
+    for (int i = first; i < first + 4; ++i) {
+        const int32_t step = stepTable[i];
+        for (int32_t to = from + step; onBoard(to); to += step) {
+            const Square& target = board[to];
+            move.to = to;
+            if (target.side == 0) {
+                move.captured = 0;
+                move.capturedSlot = -1;
+                addIfLegal(side, move, list);
+                continue;
+            }
+            if (target.side == opp) {
+                move.captured = target.kind;
+                move.capturedSlot = target.slot;
+                addIfLegal(side, move, list);
+            }
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void generatePawnMoves(int32_t side, MoveList& list, int32_t from) {
+    const int32_t forward = pawnForward[side];
+    const int32_t opp = otherSide[side];
+    Move move{PAWN, board[from].slot, from, from + forward, 0, -1, 0, 0};
+
+    // 1. Pushes: one square (or the four promotions), then two from the start rank.
+    if (board[move.to].side == 0) {
+        if (rankOf(move.to) == promotionRank[side]) {
+            addPromotions(side, move, list);
+        } else {
+            addIfLegal(side, move, list);
+            if (rankOf(from) == pawnStartRank[side] && board[from + 2 * forward].side == 0) {
+                move.to = from + 2 * forward;
+                addIfLegal(side, move, list);
+            }
+        }
+    }
+
+    // 2. Captures toward the lower file, then the higher.
+    for (int32_t offset = -1; offset <= 1; offset += 2) {
+        const int32_t to = from + forward + offset;
+        if (!onBoard(to) || board[to].side != opp) continue;
+        move.to = to;
+        move.captured = board[to].kind;
+        move.capturedSlot = board[to].slot;
+        if (rankOf(to) == promotionRank[side]) addPromotions(side, move, list);
+        else addIfLegal(side, move, list);
+    }
+
+    // 3. En passant, beside the pawn that has just stepped two squares.
+    const int32_t ep = state.epSquare;
+    if (ep == -1) return;
+    int32_t offset;
+    if (ep == from - 1 && board[ep].side == opp) offset = -1;
+    else if (ep == from + 1 && board[ep].side == opp) offset = +1;
+    else return;
+    move.to = from + forward + offset;
+    move.captured = board[ep].kind;
+    move.capturedSlot = board[ep].slot;
+    move.special = -1;
+    addIfLegal(side, move, list);
+}
+
+void generateKnightMoves(int32_t side, MoveList& list, int32_t from) {
+    Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
+    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i]);
+}
+
+void generateKingMoves(int32_t side, MoveList& list, int32_t from) {
+    Move move{KING, board[from].slot, from, 0, 0, -1, 0, 0};
+    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i]);
+
+    // Castling: the right stands for king and rook on their home squares.
+    // The squares are tested with the king still at home; the destination is
+    // tested once more by the legality filter.
+    move.captured = 0;
+    move.capturedSlot = -1;
+    const int32_t k = pieceList[side][0];
+    int32_t inCheck = -1;  // tested once, when first needed
+    if (state.castleKingside[side] && board[k + 1].kind == 0 && board[k + 2].kind == 0) {
+        inCheck = squareAttacked(side, k);
+        if (!inCheck && !squareAttacked(side, k + 1) && !squareAttacked(side, k + 2)) {
+            move.to = k + 2;
+            addIfLegal(side, move, list);
+        }
+    }
+    if (state.castleQueenside[side] && board[k - 1].kind == 0 && board[k - 2].kind == 0 &&
+        board[k - 3].kind == 0) {
+        if (inCheck == -1) inCheck = squareAttacked(side, k);
+        if (!inCheck && !squareAttacked(side, k - 1) && !squareAttacked(side, k - 2)) {
+            move.to = k - 2;
+            addIfLegal(side, move, list);
+        }
+    }
+}
+
+void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from) { addSlides(side, list, from, BISHOP_STEPS); }
+
+void generateStraightMoves(int32_t side, MoveList& list, int32_t from) { addSlides(side, list, from, ROOK_STEPS); }
+
+void generateMoves(int32_t side, MoveList& list) {
+    list.last = -1;
+    for (int slot = 0; slot < 16; ++slot) {
+        const int32_t sq = pieceList[side][slot];
+        if (sq < 0) continue;
+        switch (board[sq].kind) {
+        case PAWN: generatePawnMoves(side, list, sq); break;
+        case KNIGHT: generateKnightMoves(side, list, sq); break;
+        case BISHOP: generateDiagonalMoves(side, list, sq); break;
+        case ROOK: generateStraightMoves(side, list, sq); break;
+        case QUEEN:
+            generateDiagonalMoves(side, list, sq);
+            generateStraightMoves(side, list, sq);
+            break;
+        case KING: generateKingMoves(side, list, sq); break;
+        default: break;
+        }
+    }
+}
+
+void formatMove(const Move& m, char* buf) {
+    buf[0] = static_cast<char>('a' + fileOf(m.from));
+    buf[1] = static_cast<char>('1' + rankOf(m.from));
+    buf[2] = static_cast<char>('a' + fileOf(m.to));
+    buf[3] = static_cast<char>('1' + rankOf(m.to));
+    int n = 4;
+    if (m.special >= KNIGHT && m.special <= QUEEN) buf[n++] = " pnbrqk"[m.special];
+    buf[n] = '\0';
+}
+
+uint64_t perft(int32_t side, int32_t depth) {
+    if (depth <= 0) return 1;
+    MoveList list;
+    generateMoves(side, list);
+    if (depth == 1) return static_cast<uint64_t>(list.last + 1);
+    uint64_t leaves = 0;
+    for (int i = 0; i <= list.last; ++i) {
+        const PositionState saved = state;
+        makeMove(side, list.moves[i]);
+        leaves += perft(otherSide[side], depth - 1);
+        unmakeMove(side, list.moves[i]);
+        state = saved;
+    }
+    return leaves;
+}
