@@ -1,0 +1,311 @@
+#include <cstdio>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "movegen/movegen.h"
+#include "position/position.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr int LINE_SIZE = 256;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips blanks, a sign and digits at *text; returns the number of digits and
+// the value, which stops growing once it is beyond every 32-bit number.
+int scanDecimal(const char** text, int64_t* value) {
+    const char* p = *text;
+    while (isBlank(*p)) p++;
+    bool negative = false;
+    if (*p == '+' || *p == '-') {
+        negative = *p == '-';
+        p++;
+    }
+    int digits = 0;
+    int64_t v = 0;
+    while (isDigit(*p)) {
+        if (v <= INT64_C(1) << 40) v = v * 10 + (*p - '0');
+        digits++;
+        p++;
+    }
+    *value = negative ? -v : v;
+    if (digits > 0) *text = p;
+    return digits;
+}
+
+// The first word of the line: blanks before it skipped, at most 255 characters.
+void takeWord(const char* line, char* word) {
+    const char* p = line;
+    while (isBlank(*p)) p++;
+    int n = 0;
+    while (*p != '\0' && !isBlank(*p) && n < LINE_SIZE - 1) word[n++] = *p++;
+    word[n] = '\0';
+}
+
+// The text right after the first word.
+const char* endOfFirstWord(const char* line) {
+    const char* p = line;
+    while (isBlank(*p)) p++;
+    while (*p != '\0' && !isBlank(*p)) p++;
+    return p;
+}
+
+// The second word of the line, at most 255 characters.
+void takeSecondWord(const char* line, char* word) { takeWord(endOfFirstWord(line), word); }
+
+// A command's numbers are read only when the command word starts the line,
+// directly followed by blanks and the number. Returns the text after the
+// number, or null when none could be read (the value is then unchanged).
+const char* numberAfterWord(const char* line, const char* word, int32_t* value) {
+    size_t n = strlen(word);
+    if (strncmp(line, word, n) != 0) return nullptr;
+    const char* p = line + n;
+    return parseNumber(&p, value) ? p : nullptr;
+}
+
+bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Four or five characters: file, rank, file, rank and perhaps a promotion letter.
+bool hasMoveShape(const char* word) {
+    size_t n = strlen(word);
+    if (n != 4 && n != 5) return false;
+    if (!isFileLetter(word[0]) || !isRankDigit(word[1]) || !isFileLetter(word[2]) ||
+        !isRankDigit(word[3]))
+        return false;
+    return n == 4 || isLetter(word[4]);
+}
+
+// The kind a typed promotion names: a letter in either case or the kind's
+// digit; four characters alone mean a queen; 0 when the fifth names no kind.
+int32_t typedPromotion(const char* word) {
+    if (word[4] == '\0') return QUEEN;
+    switch (word[4]) {
+    case 'q': case 'Q': case '5': return QUEEN;
+    case 'r': case 'R': case '4': return ROOK;
+    case 'b': case 'B': case '3': return BISHOP;
+    case 'n': case 'N': case '2': return KNIGHT;
+    default: return 0;
+    }
+}
+
+// Index of the list move the word names, or -1.
+int32_t matchMoveText(const char* word, const MoveList& list) {
+    if (strlen(word) < 4) return -1;
+    int32_t from = (word[0] - 'a') + 16 * (word[1] - '1');
+    int32_t to = (word[2] - 'a') + 16 * (word[3] - '1');
+    int32_t lastMatch = -1;
+    for (int32_t i = 0; i <= list.last; i++) {
+        const Move& m = list.moves[i];
+        if (m.from != from || m.to != to) continue;
+        if (m.special > 1 && m.special != typedPromotion(word)) continue;
+        lastMatch = i;
+    }
+    return lastMatch;
+}
+
+// The reply to a result command, or null when its second word is no result.
+const char* resultReply(const char* line) {
+    char result[LINE_SIZE];
+    takeSecondWord(line, result);
+    if (strcmp(result, "1-0") == 0) return "1-0 {White Mates}\n";
+    if (strcmp(result, "0-1") == 0) return "0-1 {Black Mates}\n";
+    if (strcmp(result, "1/2-1/2") == 0) return "1/2-1/2 {Draw}\n";
+    if (strcmp(result, "*") == 0) return "* {Game unfinished}\n";
+    return nullptr;
+}
+
+Move commandResult(int32_t code) {
+    Move m = noMove;
+    m.from = code;
+    return m;
+}
+
+void printMoveList(const MoveList& list) {
+    printf("\n");
+    for (int32_t i = 0; i <= list.last; i++) {
+        char text[8];
+        formatMove(list.moves[i], text);
+        text[4] = ' ';
+        text[5] = '\0';
+        printf("%s", text);
+    }
+    printf("\n");
+}
+
+void refuse(const char* reason, const char* word) {
+    if (!xboardMode) printf("Error (%s): %s\n", reason, word);
+}
+
+// A fresh game in every respect: tables, position, side to move, record.
+void startNewGame() {
+    computerSide = 2;
+    setUpTables();
+    state.ply = 0;
+    sideToMove = 1;
+    gameOver = 0;
+    forceMode = 0;
+    depthLimit = 0;
+}
+
+// The depth that goes with a time setting: the search's own limit, unless
+// xboard fixed one with "sd".
+int32_t depthForTimeControl() { return depthLimit > 0 ? depthLimit : 32; }
+
+}  // namespace
+
+int32_t clampedNumber(const char* text) {
+    int64_t v = 0;
+    scanDecimal(&text, &v);
+    if (v > INT32_MAX) return INT32_MAX;
+    if (v < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+bool parseNumber(const char** text, int32_t* value) {
+    const char* p = *text;
+    int64_t v = 0;
+    if (scanDecimal(&p, &v) == 0 || v > INT32_MAX || v < INT32_MIN) return false;
+    *value = static_cast<int32_t>(v);
+    *text = p;
+    return true;
+}
+
+int32_t convertTime(int32_t n) {
+    int64_t seconds = static_cast<int64_t>(n) * 14 / 55000;
+    if (seconds > INT32_MAX) return INT32_MAX;
+    if (seconds < INT32_MIN) return INT32_MIN;
+    return static_cast<int32_t>(seconds);
+}
+
+bool readLine(FILE* in, char* buf) {
+    int n = 0;
+    bool gotAny = false;
+    while (n < LINE_SIZE - 1) {
+        int c = getc(in);
+        if (c == EOF) break;
+        gotAny = true;
+        if (c == '\n') break;
+        if (c == '\r') {
+            // "\r\n" is a line end; a lone "\r" stays in the line as a blank.
+            int next = getc(in);
+            if (next == '\n') break;
+            if (next != EOF) ungetc(next, in);
+        }
+        buf[n++] = static_cast<char>(c);
+    }
+    buf[n] = '\0';
+    return gotAny;
+}
+
+Move readCommand(int32_t side) {
+    MoveList list;
+    list.last = -1;
+    generateMoves(side, list);
+    sortByCaptureThenScore(list);
+
+    FILE* in = commandInput != nullptr ? commandInput : stdin;
+    char line[LINE_SIZE];
+    char word[LINE_SIZE];
+    for (;;) {
+        printf(xboardMode ? "\n" : "Larkspur: enter move >\n");
+        if (!readLine(in, line)) {
+            inputEnded = 1;
+            return Move{0, 0, 0, 0, 0, 0, 0, 0};
+        }
+        takeWord(line, word);
+        if (word[0] == '\0') continue;
+
+        if (strcmp(word, "list") == 0) {
+            printMoveList(list);
+        } else if (strcmp(word, "go") == 0) {
+            // A front end starts the engine with "go" whatever it sent before.
+            if (!goBlocked || xboardMode) return commandResult(CMD_GO);
+        } else if (strcmp(word, "self") == 0) {
+            return commandResult(CMD_SELF);
+        } else if (strcmp(word, "back") == 0 || strcmp(word, "undo") == 0) {
+            if (state.ply > 0) return commandResult(CMD_UNDO);
+            refuse("no move to take back", word);
+        } else if (xboardMode && strcmp(word, "remove") == 0) {
+            if (state.ply >= 2) return commandResult(CMD_REMOVE);
+        } else if (strcmp(word, "black") == 0) {
+            computerSide = 2;
+            goBlocked = 1;
+        } else if (strcmp(word, "white") == 0) {
+            computerSide = 1;
+            goBlocked = 0;
+        } else if (strcmp(word, "new") == 0) {
+            startNewGame();
+            return noMove;
+        } else if (strcmp(word, "protover") == 0) {
+            printf("feature colors=1 myname=\"Larkspur Chess\"");
+            printf(" time=1 pause=0 sigint=0 sigterm=0");
+            printf(" name=1 reuse=0 ping=1 done=1\n");
+        } else if (strcmp(word, "ping") == 0) {
+            const char* p = endOfFirstWord(line);
+            int32_t n = 0;
+            if (parseNumber(&p, &n)) printf("pong %d\n", n);
+        } else if (strcmp(word, "force") == 0) {
+            forceMode = 1;
+        } else if (strcmp(word, "quit") == 0) {
+            return commandResult(CMD_QUIT);
+        } else if (strcmp(word, "easy") == 0) {
+            printf("easy (ponder off)\n");
+        } else if (strcmp(word, "hard") == 0) {
+            printf("hard (ponder not implemented)\n");
+        } else if (strcmp(word, "set_depth") == 0) {
+            int32_t depth = maxDepth;
+            numberAfterWord(line, "set_depth", &depth);
+            if (depth < 1) depth = 1;
+            if (depth > 25) depth = 25;
+            maxDepth = depth;
+            timePerMove = NO_TIME_LIMIT;
+            printf("maximum search depth is %d plies\n", maxDepth);
+        } else if (strcmp(word, "st") == 0 || strcmp(word, "time") == 0) {
+            int32_t n = timePerMove;
+            numberAfterWord(line, word, &n);
+            maxDepth = depthForTimeControl();
+            timePerMove = convertTime(n);
+        } else if (strcmp(word, "level") == 0) {
+            int32_t moves = 0;
+            int32_t n = timePerMove;
+            const char* p = numberAfterWord(line, "level", &moves);
+            if (p != nullptr) parseNumber(&p, &n);
+            maxDepth = depthForTimeControl();
+            timePerMove = convertTime(n);
+        } else if (strcmp(word, "sd") == 0) {
+            int32_t depth = maxDepth;
+            bool given = numberAfterWord(line, "sd", &depth) != nullptr;
+            if (depth < 1) depth = 1;
+            maxDepth = depth;
+            timePerMove = NO_TIME_LIMIT;
+            if (given && xboardMode) depthLimit = depth;
+        } else if (strcmp(word, "otim") == 0) {
+            // The opponent's clock plays no part in the time rules.
+        } else if (strcmp(word, "result") == 0 && resultReply(line) != nullptr) {
+            printf("%s", resultReply(line));
+        } else if (strcmp(word, "xboard") == 0) {
+            xboardMode = 1;
+            printf("feature done=0\n");
+        } else {
+            int32_t index = matchMoveText(word, list);
+            if (index >= 0) {
+                if (state.ply < MAX_GAME_PLIES) return list.moves[index];
+                if (xboardMode)
+                    printf("Illegal move (game record full): %s\n", word);
+                else
+                    refuse("game record full", word);
+            } else if (!xboardMode) {
+                refuse("unknown command", word);
+            } else if (hasMoveShape(word)) {
+                printf("Illegal move: %s\n", word);
+            }
+        }
+    }
+}
