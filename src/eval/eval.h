@@ -36,12 +36,5 @@ int32_t evaluateUnrepeated(int32_t side);
 // lastIrreversiblePly).
 int32_t repetitionCount();
 
-// How often the current transKey occurs among the positions with the same
-// side to move since the last capture or pawn move: the plyHistory entries
-// ply, ply - 2, ... down to lastIrreversiblePly, the current position (entry
-// ply) included; 0 when ply is below lastIrreversiblePly. A count of 2 or
-// more marks a repeated position.
-int32_t repetitionCount();
-
 // Late-endgame term for `side`: kings close together, enemy king on the edge.
 int32_t endgameKingTerm(int32_t side);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "eval/eval.h"
 #include "movegen/move.h"
 #include "position/position.h"
 
@@ -24,11 +23,9 @@ extern int32_t searchActive;
 extern int32_t gameOver;
 // The move the game loop acts on next.
 extern Move currentMove;
-// Horizon nodes entered (the nodes at the distance bound included). Counts
-// on modulo 2^32 rather than overflowing.
+// Horizon nodes entered, the nodes at the distance bound included; wraps
+// around instead of overflowing.
 extern int32_t nodeCount;
-// Full-width nodes entered (not reset by the game loop; the bench reads it).
-extern int64_t fullWidthCount;
 // Consecutive searches that ended at -800 or below.
 extern int32_t resignCount;
 
@@ -71,10 +68,9 @@ struct PvLine {
     Move moves[MAX_SEARCH_PLY + 4];
 };
 
-// Marks the current position as the root of the coming search: the distance
-// of a node from the root is state.ply minus the ply marked here, and a node
-// at MAX_SEARCH_PLY returns its static evaluation. rootSearch calls it; a
-// caller of search() outside rootSearch calls it first.
+// Makes the current position the root from which distances are counted: a
+// node MAX_SEARCH_PLY plies from it returns its static evaluation.
+// rootSearch calls it; a caller of search outside rootSearch calls it first.
 void markSearchRoot();
 
 // Fail-soft negamax score of the node reached by a move of `prevSide`.
@@ -88,45 +84,20 @@ void generatePawnCaptures(int32_t side, MoveList& list, int32_t sq);
 // ---- Root search ----
 
 // Chooses the move of `side` into currentMove, printing the thinking lines.
-// When no move has become best (or no iteration ran), the first move of the
+// When no move has become best (or no iteration ran) the first move of the
 // ordered root list is chosen, so a side with a legal move always gets one.
 void rootSearch(int32_t side);
 
-// The root window between iterations. `best` is the iteration's best score,
-// `startAlpha` the window's lower end at the start of the iteration and
-// `window` the window searched; the function sets the next window and
-// `researched`/`failLowResearch` (and, on a fail low, sets searchActive
-// again) and returns what happens next.
+// The root window; every one built below has alpha < beta.
 struct SearchWindow {
     int32_t alpha;
     int32_t beta;
 };
-enum class WindowStep { RepeatDepth, MateFound, TimeTest };
-WindowStep nextSearchWindow(int32_t best, int32_t startAlpha, SearchWindow& window, bool& researched,
-                            bool& failLowResearch, int32_t& iterationDepth);
-// The root move loop's raise of alpha after a move scored `score` better than
-// the iteration's best: alpha never reaches beta.
-void raiseRootAlpha(int32_t score, SearchWindow& window);
-
-// ---- Bench ----
-
-// One bench position: a name and its FEN text.
-struct BenchPosition {
-    const char* name;
-    const char* fen;
-};
-extern const BenchPosition benchPositions[];
-extern const int32_t benchPositionCount;
-constexpr int32_t BENCH_DEFAULT_DEPTH = 5;
-constexpr int64_t BENCH_SEED = 20261222;
-
-// Result of one bench search.
-struct BenchResult {
-    int64_t nodes; // nodeCount plus fullWidthCount
-    Move move;     // the chosen move
-    int32_t score; // its search score
-};
-// Sets up the game state from scratch with the fixed seed, sets up position
-// `index`, runs the root preparation and a root search to `depth` with no
-// time limit and the thinking lines off, and returns what it counted.
-BenchResult runBenchPosition(int32_t index, int32_t depth);
+// The re-search after an iteration failed low with `best`.
+SearchWindow failLowWindow(int32_t best);
+// The re-search after an iteration failed high with `best`.
+SearchWindow failHighWindow(int32_t best);
+// The window of the next depth around `best`.
+SearchWindow nextDepthWindow(int32_t best);
+// alpha after a root move scored `score` above it: stays below beta.
+int32_t raisedRootAlpha(int32_t score, int32_t beta);

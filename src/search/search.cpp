@@ -1,0 +1,196 @@
+// The alpha-beta search: full-width nodes with the check extension, horizon
+// nodes that stand pat and search captures, and the move loop both share
+// with its draw tests, table probes and history counters.
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "position/geometry.h"
+#include "search/search.h"
+
+int32_t nodeCount;
+
+namespace {
+
+constexpr int32_t MATE_SCORE = 10000;
+
+// ply of the root position; distances from the root are measured from it.
+int32_t rootPly;
+
+// A counter that runs for hours wraps around instead of overflowing.
+void countNode() { nodeCount = static_cast<int32_t>(static_cast<uint32_t>(nodeCount) + 1); }
+
+// Deep iterations add 2^depth many times over; a cell stops at the top of
+// its range rather than turning negative.
+void addHistory(const Move& m, int32_t increment) {
+    int32_t& cell = historyTable[historyIndex(m.from, m.to)];
+    cell = cell > INT32_MAX - increment ? INT32_MAX : cell + increment;
+}
+
+int32_t historyIncrement(int32_t depth) {
+    if (depth <= 0) return 1;
+    return depth >= 31 ? INT32_MAX : INT32_C(1) << depth;
+}
+
+// Passes the capture of the man on t by the man on `from` through the
+// legality filter.
+void addCapture(int32_t side, MoveList& list, int32_t from, int32_t t, int32_t special) {
+    Move m{board[from].kind, board[from].slot, from, t, board[t].kind, board[t].slot, special, 0};
+    addIfLegal(side, m, list);
+}
+
+}  // namespace
+
+void markSearchRoot() { rootPly = state.ply; }
+
+void generatePawnCaptures(int32_t side, MoveList& list, int32_t sq) {
+    const int32_t opp = otherSide[side];
+    const int32_t ahead = sq + pawnForward[side];
+    for (const int32_t t : {ahead - 1, ahead + 1}) {
+        if (!onBoard(t) || board[t].side != opp) continue;
+        if (rankOf(t) == promotionRank[side]) {
+            for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) addCapture(side, list, sq, t, kind);
+        } else {
+            addCapture(side, list, sq, t, 0);
+        }
+    }
+    const int32_t ep = state.epSquare;
+    if ((ep == sq - 1 || ep == sq + 1) && board[ep].side == opp) {
+        Move m{PAWN, board[sq].slot, sq, ahead + (ep - sq), board[ep].kind, board[ep].slot, -1, 0};
+        addIfLegal(side, m, list);
+    }
+}
+
+void generateCaptures(int32_t side, MoveList& list) {
+    list.last = -1;
+    const int32_t* enemy = pieceList[otherSide[side]];
+    for (int32_t slot = 0; slot < 16; ++slot) {
+        const int32_t a = pieceList[side][slot];
+        if (a < 0) continue;
+        if (board[a].kind == PAWN) {
+            generatePawnCaptures(side, list, a);
+            continue;
+        }
+        // The enemy king (slot 0) is never a target.
+        for (int32_t target = 1; target < 16; ++target) {
+            const int32_t t = enemy[target];
+            if (t >= 0 && manAttacks(a, t)) addCapture(side, list, a, t, 0);
+        }
+    }
+    sortByCaptureThenScore(list);
+}
+
+int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvLine& pv) {
+    const int32_t side = otherSide[prevSide];
+    // 1. Empty lines.
+    pv.count = 0;
+    PvLine childPv;
+    childPv.count = 0;
+    // 2. The root and the move loop never pass an empty window.
+    if (alpha >= beta) abort();
+    // At the distance bound the line ends on the static score, so no ply
+    // history or line buffer can overrun.
+    const int32_t distance = state.ply - rootPly;
+    if (distance < 0 || distance >= MAX_SEARCH_PLY) {
+        countNode();
+        return evaluate(side);
+    }
+    // 3. History increment, from the depth as passed.
+    const int32_t increment = historyIncrement(depth);
+    // 4. Check extension.
+    bool inCheck = false;
+    if (depth >= 0 && squareAttacked(side, pieceList[side][0])) {
+        inCheck = true;
+        ++depth;
+    }
+
+    MoveList list;
+    int32_t best;
+    if (depth <= 0) {
+        // 5. Horizon node: stand pat on the evaluation, then captures only.
+        // Below the root's own children the parent has just found this
+        // position unrepeated.
+        countNode();
+        const int32_t e = distance >= 2 ? evaluateUnrepeated(side) : evaluate(side);
+        if (e > alpha) {
+            alpha = e;
+            if (e >= beta) return e;
+            // With no time at all the first quiet horizon ends the search.
+            if (timePerMove <= 0) {
+                searchActive = 0;
+                return e;
+            }
+        }
+        generateCaptures(side, list);
+        if (list.last < 0) return e;
+        best = e;
+    } else {
+        // 6. Full-width node: every legal move, captures first.
+        generateMoves(side, list);
+        sortByCaptureThenScore(list);
+        // 7. Mate or stalemate.
+        if (list.last < 0) return inCheck ? -MATE_SCORE : 0;
+        // 8.
+        best = -MATE_SCORE;
+    }
+
+    for (int32_t i = 0; i <= list.last; ++i) {
+        const Move& move = list.moves[i];
+        // 9.
+        int32_t moveBeta = beta;
+        // 10. The move's continuation starts empty.
+        const PositionState saved = state;
+        makeMove(side, move);
+        childPv.count = 0;
+        int32_t moveScore = 0;
+        // 11. Draws by repetition and by the fifty-move rule are not searched.
+        if (repetitionCount() < 2 && state.ply - state.lastIrreversiblePly <= 99) {
+            // 12. The table may score the move, narrow its window or raise alpha.
+            bool needsSearch = true;
+            if (const TransEntry* hit = probeTransTable(side, depth)) {
+                if (hit->bound == 0) {
+                    moveScore = hit->score;
+                    needsSearch = false;
+                } else if (hit->bound == 1) {
+                    if (beta > hit->score) moveBeta = hit->score;
+                } else if (hit->bound == 2) {
+                    if (hit->score > alpha) alpha = hit->score;
+                }
+                if (needsSearch && alpha >= moveBeta) {
+                    moveScore = hit->score;
+                    needsSearch = false;
+                }
+            } else if (alpha >= beta) {
+                needsSearch = false;
+            }
+            // 13. Search and record the move.
+            if (needsSearch) {
+                moveScore = -search(side, depth - 1, -moveBeta, -alpha, childPv);
+                storeTransTable(side, depth, moveScore, alpha, beta);
+            }
+        }
+        // 14.
+        unmakeMove(side, move);
+        state = saved;
+        // 15. A new best move takes the line and earns the increment.
+        if (moveScore > best) {
+            for (int32_t j = 1; j <= childPv.count; ++j) pv.moves[j] = childPv.moves[j];
+            pv.count = childPv.count + 1;
+            pv.moves[pv.count] = move;
+            addHistory(move, increment);
+            best = moveScore;
+        }
+        // 16. A cut-off earns it a second time.
+        if (best > alpha) {
+            alpha = best;
+            if (best >= beta) {
+                addHistory(move, increment);
+                return best;
+            }
+        }
+    }
+    // 17.
+    return best;
+}

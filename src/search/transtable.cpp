@@ -1,0 +1,47 @@
+// The transposition table: one direct-mapped slot per transKey, holding the
+// outcome of the last move searched into that position.
+#include "search/search.h"
+
+TransEntry transTable[TRANS_TABLE_SIZE];
+int32_t hitCount;
+int32_t addCount;
+
+namespace {
+
+constexpr int16_t EMPTY_DEPTH = -100;  // below every depth a probe asks for
+constexpr int8_t EMPTY_BOUND = 99;
+
+}  // namespace
+
+void clearTransTable() {
+    for (TransEntry& e : transTable) {
+        e.depth = EMPTY_DEPTH;
+        e.bound = EMPTY_BOUND;
+    }
+}
+
+const TransEntry* probeTransTable(int32_t side, int32_t depth) {
+    const TransEntry& e = transTable[state.transKey];
+    if (e.depth < depth || e.key != state.boardHash || e.side != side) return nullptr;
+    ++hitCount;
+    return &e;
+}
+
+void storeTransTable(int32_t side, int32_t depth, int32_t moveScore, int32_t alpha, int32_t beta) {
+    TransEntry& e = transTable[state.transKey];
+    e.key = state.boardHash;
+    e.side = static_cast<int8_t>(side);
+    e.depth = static_cast<int16_t>(depth);
+    // Bounds are kept one point looser than the score that proved them.
+    if (moveScore <= alpha) {
+        e.bound = 1;
+        e.score = moveScore + 1;
+    } else if (moveScore >= beta) {
+        e.bound = 2;
+        e.score = moveScore - 1;
+    } else {
+        e.bound = 0;
+        e.score = moveScore;
+    }
+    ++addCount;
+}
