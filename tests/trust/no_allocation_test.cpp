@@ -1,0 +1,220 @@
+// The engine keeps every table in fixed globals so that play can never fail
+// for want of memory. These tests replace the global allocation functions of
+// the test binary with counting ones and require that a whole search and a
+// game's moves allocate nothing. Only allocations inside the measured window
+// count: the test framework allocates freely around it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "position/geometry.h"
+#include "position/position.h"
+#include "search/search.h"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<long> allocations{0};
+
+void* countedAllocate(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    void* p = std::malloc(size == 0 ? 1 : size);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void* countedAllocateAligned(std::size_t size, std::align_val_t align) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    std::size_t a = static_cast<std::size_t>(align);
+    if (a < sizeof(void*)) a = sizeof(void*);
+    void* p = nullptr;
+    if (posix_memalign(&p, a, size == 0 ? a : size) != 0) throw std::bad_alloc();
+    return p;
+}
+
+// Counts the allocations made between construction and count().
+class AllocationWindow {
+public:
+    AllocationWindow() {
+        allocations.store(0);
+        counting.store(true);
+    }
+    ~AllocationWindow() { counting.store(false); }
+    long count() {
+        counting.store(false);
+        return allocations.load();
+    }
+};
+
+}  // namespace
+
+void* operator new(std::size_t size) { return countedAllocate(size); }
+void* operator new[](std::size_t size) { return countedAllocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return countedAllocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t align) { return countedAllocateAligned(size, align); }
+void* operator new[](std::size_t size, std::align_val_t align) { return countedAllocateAligned(size, align); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace {
+
+// The set-up the program runs at start and on "new".
+void setUpGame() {
+    initHashTables();
+    newGame();
+    initEvalTables();
+    buildGeometryTables();
+}
+
+// Finds the legal move of `side` written as `text` (e2e4, e7e8q) without
+// allocating: a fixed list and a fixed buffer.
+bool findEngineMove(int32_t side, const char* text, Move* out) {
+    static MoveList list;
+    generateMoves(side, list);
+    for (int i = 0; i <= list.last; ++i) {
+        char buf[8];
+        formatMove(list.moves[i], buf);
+        if (std::strcmp(buf, text) == 0) {
+            *out = list.moves[i];
+            return true;
+        }
+    }
+    return false;
+}
+
+// Records and plays a move the way the game loop does.
+void playGameMove(int32_t side, const Move& m) {
+    gameRecord[state.ply] = m;
+    plyHistory[state.ply] = state;
+    makeMove(side, m);
+}
+
+class NoAllocation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixedRandomSeed = 4242;
+        showStats = 0;
+        timePerMove = NO_TIME_LIMIT;
+        gameOver = 0;
+    }
+};
+
+}  // namespace
+
+// Without this the other tests could pass because the counting functions
+// were never linked in.
+TEST_F(NoAllocation, WindowSeesAnAllocation) {
+    AllocationWindow window;
+    int* p = new int(7);
+    long seen = window.count();
+    delete p;
+    EXPECT_EQ(seen, 1);
+}
+
+TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
+    struct Root {
+        const char* fen;  // nullptr: the initial position
+        int32_t depth;
+    };
+    const Root roots[] = {
+        {nullptr, 4},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
+        {"8/2P5/8/8/3k4/8/5p2/4K3 b - - 0 1", 4},  // both sides about to promote
+    };
+    for (const Root& root : roots) {
+        SCOPED_TRACE(root.fen ? root.fen : "initial position");
+        int32_t side = WHITE;
+        char error[256];
+        AllocationWindow window;
+        setUpGame();
+        if (root.fen && !setupFromFen(root.fen, &side, error, sizeof error)) {
+            window.count();
+            FAIL() << error;
+        }
+        maxDepth = root.depth;
+        nodeCount = 0;
+        prepareEvalTables(side);
+        searchActive = 1;
+        rootSearch(side);
+        long seen = window.count();
+        EXPECT_EQ(seen, 0);
+        EXPECT_GT(nodeCount, 0);
+        EXPECT_GE(currentMove.from, 0) << "the search chose no move";
+    }
+}
+
+// Games with every kind of move: castling both ways, en passant, captures,
+// promotion with and without capture, each move generated, matched, recorded
+// and made, then tried and taken back as the search does.
+TEST_F(NoAllocation, GameMovesAllocateNothing) {
+    struct Game {
+        const char* fen;  // nullptr: the initial position
+        const char* moves[40];
+    };
+    const Game games[] = {
+        {nullptr,
+         {"e2e4", "d7d5", "e4e5", "f7f5", "e5f6", "g8f6", "g1f3", "b8c6", "f1b5", "c8d7", "e1g1",
+          "e7e6", "d2d4", "d8e7", "b1c3", "e8c8", "b5c6", "d7c6", "f3e5", "g7g5", "e5c6", "b7c6",
+          "c1g5", "h7h5", "g5f6", "e7f6", "d1h5", "h8h5", "c3e4", "f6f2", "f1f2", "d5e4"}},
+        {"r3k3/1P6/8/8/8/8/6p1/4K2R w K - 0 1",
+         {"b7a8q", "e8e7", "h1h7", "e7e6", "e1d2", "g2g1n", "a8a7", "g1f3", "d2e3", "f3g5"}},
+    };
+    for (const Game& game : games) {
+        SCOPED_TRACE(game.fen ? game.fen : "initial position");
+        setUpGame();
+        int32_t side = WHITE;
+        char error[256];
+        if (game.fen) {
+            ASSERT_TRUE(setupFromFen(game.fen, &side, error, sizeof error)) << error;
+        }
+        int played = 0;
+        const char* refused = nullptr;
+        AllocationWindow window;
+        for (const char* text : game.moves) {
+            if (!text) break;
+            Move m;
+            if (!findEngineMove(side, text, &m)) {
+                refused = text;
+                break;
+            }
+            // Try it and take it back first, as a search would.
+            PositionState saved = state;
+            makeMove(side, m);
+            unmakeMove(side, m);
+            state = saved;
+            playGameMove(side, m);
+            side = otherSide[side];
+            ++played;
+        }
+        uint64_t leaves = perft(side, 2);
+        long seen = window.count();
+        ASSERT_TRUE(refused == nullptr) << "the engine refused " << refused << " after " << played << " moves";
+        EXPECT_EQ(seen, 0);
+        EXPECT_GT(leaves, 0u);
+        EXPECT_TRUE(positionConsistent());
+    }
+}
