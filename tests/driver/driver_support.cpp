@@ -1,0 +1,168 @@
+#include "driver/driver_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <regex>
+
+#include "driver/driver.h"
+#include "position/position.h"
+
+namespace drivertest {
+
+const char* const banner = "Larkspur Chess by Quorvath\n\n";
+const char* const prompt = "Larkspur: enter move >\n";
+const char* const initialGrid =
+    "-----------------\n"
+    "|r|n|b|q|k|b|n|r|\n"
+    "-----------------\n"
+    "|p|p|p|p|p|p|p|p|\n"
+    "-----------------\n"
+    "| | | | | | | | |\n"
+    "-----------------\n"
+    "| | | | | | | | |\n"
+    "-----------------\n"
+    "| | | | | | | | |\n"
+    "-----------------\n"
+    "| | | | | | | | |\n"
+    "-----------------\n"
+    "|P|P|P|P|P|P|P|P|\n"
+    "-----------------\n"
+    "|R|N|B|Q|K|B|N|R|\n"
+    "-----------------\n";
+
+std::string runBinary(const std::vector<std::string>& args, const std::string& input, int* status) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return "pipe failed";
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[0]);
+        close(toChild[1]);
+        close(fromChild[0]);
+        close(fromChild[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(LARKSPUR_BINARY));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(LARKSPUR_BINARY, argv.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    // A program that stopped reading must not kill the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+
+    // Feed the script and collect the output at the same time, so that
+    // neither pipe can fill up and stall both processes.
+    std::string output;
+    size_t written = 0;
+    int writeEnd = toChild[1];
+    if (input.empty()) {
+        close(writeEnd);
+        writeEnd = -1;
+    }
+    for (;;) {
+        pollfd fds[2];
+        int n = 0;
+        fds[n++] = {fromChild[0], POLLIN, 0};
+        if (writeEnd >= 0) fds[n++] = {writeEnd, POLLOUT, 0};
+        if (poll(fds, n, -1) < 0) continue;
+        if (writeEnd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
+            ssize_t w = write(writeEnd, input.data() + written, input.size() - written);
+            if (w > 0) written += static_cast<size_t>(w);
+            if (w < 0 || written == input.size()) {
+                close(writeEnd);
+                writeEnd = -1;
+            }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            char buf[65536];
+            ssize_t r = read(fromChild[0], buf, sizeof buf);
+            if (r <= 0) break;
+            output.append(buf, static_cast<size_t>(r));
+        }
+    }
+    if (writeEnd >= 0) close(writeEnd);
+    close(fromChild[0]);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    if (status) *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return output;
+}
+
+std::string captureOutput(const std::function<void()>& body) {
+    fflush(stdout);
+    FILE* sink = tmpfile();
+    int saved = dup(1);
+    dup2(fileno(sink), 1);
+    body();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string out;
+    rewind(sink);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, sink)) > 0) out.append(buf, n);
+    fclose(sink);
+    return out;
+}
+
+std::string runInProcess(const std::vector<std::string>& args, const std::string& input, int* status) {
+    std::vector<std::string> storage;
+    storage.push_back("larkspur");
+    storage.insert(storage.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : storage) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    std::string script = input;
+    FILE* in = script.empty() ? fopen("/dev/null", "r")
+                              : fmemopen(script.data(), script.size(), "r");
+    const int64_t oldSeed = fixedRandomSeed;
+    fixedRandomSeed = 12345;
+    commandInput = in;
+    int result = 0;
+    std::string out = captureOutput(
+        [&] { result = runProgram(static_cast<int>(argv.size() - 1), argv.data()); });
+    commandInput = nullptr;
+    fixedRandomSeed = oldSeed;
+    fclose(in);
+    if (status) *status = result;
+    return out;
+}
+
+std::string maskKeys(const std::string& text) {
+    static const std::regex keys("Trans Table = -?[0-9]+ Board Hash = -?[0-9]+");
+    return std::regex_replace(text, keys, "Trans Table = # Board Hash = #");
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> engineMoves(const std::string& text) {
+    std::vector<std::string> moves;
+    for (const std::string& line : splitLines(text)) {
+        if (line.rfind("move ", 0) == 0) moves.push_back(line.substr(5));
+    }
+    return moves;
+}
+
+}  // namespace drivertest

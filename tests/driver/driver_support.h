@@ -1,0 +1,43 @@
+// Running the program for the driver tests: the built binary with a scripted
+// standard input, or runProgram inside the test process with its commands
+// from memory and its output captured.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace drivertest {
+
+// Runs the built program with `args` and `input` as its whole standard
+// input; returns everything it wrote to standard output. *status receives
+// the exit status (-1 when it did not exit normally).
+std::string runBinary(const std::vector<std::string>& args, const std::string& input,
+                      int* status = nullptr);
+
+// Runs runProgram in this process with the commands in `input`; returns its
+// output. The random seed is fixed, so the keys are the same every run.
+std::string runInProcess(const std::vector<std::string>& args, const std::string& input,
+                         int* status = nullptr);
+
+// Output that `body` writes to standard output.
+std::string captureOutput(const std::function<void()>& body);
+
+// Replaces the numbers of the "Trans Table = .. Board Hash = .." lines with
+// '#', since the keys are drawn afresh at every start.
+std::string maskKeys(const std::string& text);
+
+// The lines of the text, without their line ends.
+std::vector<std::string> splitLines(const std::string& text);
+
+// The moves of the "move X" lines, in order.
+std::vector<std::string> engineMoves(const std::string& text);
+
+// The banner block that starts every run.
+extern const char* const banner;
+// The console prompt line.
+extern const char* const prompt;
+// The grid of the initial position, 17 lines.
+extern const char* const initialGrid;
+
+}  // namespace drivertest
