@@ -1,0 +1,129 @@
+// The base piece-square tables and their preparation for a root position.
+#include "search/search_fixture.h"
+
+namespace {
+
+constexpr int32_t sq(const char* name) { return (name[1] - '1') * 16 + (name[0] - 'a'); }
+
+using EvalTablesTest = SearchTest;
+
+TEST_F(EvalTablesTest, BaseTablesHoldTheWeightProducts) {
+    struct Case {
+        int32_t side, kind;
+        const char* square;
+        int32_t value;
+    } cases[] = {
+        {WHITE, KNIGHT, "g1", 0}, {WHITE, KNIGHT, "f3", 9}, {WHITE, PAWN, "e2", 0},  {WHITE, PAWN, "e4", 10},
+        {WHITE, ROOK, "d7", 30},  {WHITE, KING, "g1", 9},   {WHITE, KING, "e1", 0},  {WHITE, PAWN, "d8", 100},
+        {BLACK, KNIGHT, "f6", 9}, {BLACK, PAWN, "e5", 10},  {BLACK, KING, "g8", 9},  {BLACK, ROOK, "d2", 30},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.value, basePlacementTable[c.side][c.kind][sq(c.square)]) << c.side << " " << c.kind << " " << c.square;
+    }
+    for (int32_t s = 0; s < 3; ++s) {
+        for (int32_t k = 0; k < 8; ++k) {
+            for (int32_t i = 0; i < 128; ++i) {
+                if (s == 0 || k == 0 || k == 7 || !onBoard(i)) {
+                    EXPECT_EQ(0, basePlacementTable[s][k][i]);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(EvalTablesTest, NewGameClearsHistoryAndRestoresTablesChangedByPhases) {
+    historyTable[100] = 77;
+    state.ply = 21;
+    state.material[WHITE] = state.material[BLACK] = 1000;
+    prepareEvalTables(BLACK);
+    ASSERT_EQ(2, gamePhase);
+    ASSERT_EQ(20, basePlacementTable[WHITE][KING][sq("e4")]);
+    ASSERT_EQ(10, basePlacementTable[WHITE][QUEEN][sq("d4")]);
+    initEvalTables();
+    EXPECT_EQ(0, basePlacementTable[WHITE][KING][sq("e1")]);
+    EXPECT_EQ(9, basePlacementTable[BLACK][KING][sq("g8")]);
+    EXPECT_EQ(5, basePlacementTable[WHITE][QUEEN][sq("d4")]);
+    for (int32_t counter : historyTable) EXPECT_EQ(0, counter);
+}
+
+TEST_F(EvalTablesTest, KingProximity) {
+    EXPECT_EQ(8, kingProximity(sq("e4"), sq("e4")));
+    EXPECT_EQ(7, kingProximity(sq("f5"), sq("e4")));
+    EXPECT_EQ(1, kingProximity(sq("a1"), sq("h8")));
+    EXPECT_EQ(0, kingProximity(0x0F, sq("a8")));  // off the board, 15 files away
+}
+
+TEST_F(EvalTablesTest, HistoryAgesBySixteenAndStaysDefinedAtTheTop) {
+    historyTable[1] = 35;
+    historyTable[2] = 15;
+    historyTable[3] = INT32_MAX;
+    prepareEvalTables(BLACK);
+    EXPECT_EQ(2, historyTable[1]);
+    EXPECT_EQ(0, historyTable[2]);
+    EXPECT_EQ(INT32_MAX / 16, historyTable[3]);
+}
+
+TEST_F(EvalTablesTest, InitialPositionWorkingTablesAndSquareBonus) {
+    setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const PositionSnapshot before = PositionSnapshot::take();
+    prepareEvalTables(WHITE);
+    expectSamePosition(before);
+    EXPECT_EQ(0, gamePhase);
+    EXPECT_EQ(-4, placementTable[WHITE][KNIGHT][sq("g1")]);
+    EXPECT_EQ(12, placementTable[WHITE][KNIGHT][sq("f3")]);
+    for (int32_t f = 0; f < 8; ++f) {
+        EXPECT_EQ(1, squareBonus[WHITE][f]) << f;
+        EXPECT_EQ(4, squareBonus[WHITE][48 + f]) << f;
+        EXPECT_EQ(1, squareBonus[BLACK][112 + f]) << f;
+        EXPECT_EQ(4, squareBonus[BLACK][64 + f]) << f;
+    }
+    EXPECT_EQ(8, squareBonus[WHITE][sq("e8")]);
+    EXPECT_EQ(-19, squareBonus[WHITE][sq("c6")]);
+    EXPECT_EQ(-19, squareBonus[WHITE][sq("f6")]);
+    EXPECT_EQ(8, squareBonus[BLACK][sq("e1")]);
+    EXPECT_EQ(-19, squareBonus[BLACK][sq("c3")]);
+    EXPECT_EQ(-19, squareBonus[BLACK][sq("f3")]);
+    // Pawn and king tables get no bonus.
+    EXPECT_EQ(10, placementTable[WHITE][PAWN][sq("e4")]);
+    EXPECT_EQ(9, placementTable[WHITE][KING][sq("g1")]);
+}
+
+TEST_F(EvalTablesTest, PhaseChanges) {
+    struct Case {
+        const char* name;
+        int32_t phaseBefore, ply, whiteMaterial, blackMaterial, engineSide;
+        int32_t phaseAfter, queenD4, kingE4;
+        bool homePenalty;
+    } cases[] = {
+        {"opening stays", 0, 20, 3900, 3900, WHITE, 0, 5, 0, true},
+        {"ply 21 enters the middle game", 0, 21, 3900, 3900, WHITE, 1, 10, 0, false},
+        {"low material enters the endgame", 1, 40, 1499, 1499, WHITE, 2, 5, 20, false},
+        {"opening straight to endgame", 0, 10, 1400, 1400, BLACK, 2, 5, 20, false},
+        {"one side at 1500 is no endgame", 0, 10, 1500, 1400, BLACK, 0, 5, 0, true},
+        {"engine ahead enters the late endgame", 0, 10, 500, 299, WHITE, 3, 5, 20, false},
+        {"same material, engine behind", 0, 10, 500, 299, BLACK, 2, 5, 20, false},
+        {"late endgame from the middle game", 1, 30, 3900, 299, WHITE, 3, 5, 0, false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        gamePhase = c.phaseBefore;
+        state.ply = c.ply;
+        state.material[WHITE] = c.whiteMaterial;
+        state.material[BLACK] = c.blackMaterial;
+        prepareEvalTables(c.engineSide);
+        EXPECT_EQ(c.phaseAfter, gamePhase) << c.name;
+        // Only the call that enters the middle game doubles the queens.
+        EXPECT_EQ(c.queenD4, basePlacementTable[WHITE][QUEEN][sq("d4")]) << c.name;
+        EXPECT_EQ(c.queenD4, basePlacementTable[BLACK][QUEEN][sq("d5")]) << c.name;
+        EXPECT_EQ(c.kingE4, basePlacementTable[WHITE][KING][sq("e4")]) << c.name;
+        EXPECT_EQ(c.kingE4, basePlacementTable[BLACK][KING][sq("e5")]) << c.name;
+        if (c.kingE4 == 20) {
+            EXPECT_EQ(1, basePlacementTable[WHITE][KING][sq("a1")]) << c.name;
+        }
+        const int32_t g1 = placementTable[WHITE][KNIGHT][sq("g1")] - squareBonus[WHITE][sq("g1")];
+        EXPECT_EQ(c.homePenalty ? -5 : 0, g1) << c.name;
+    }
+}
+
+}  // namespace

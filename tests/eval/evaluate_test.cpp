@@ -1,0 +1,124 @@
+// The leaf evaluation: the structural terms of each phase, what they leave
+// in placementScore, the late-endgame king term and the repetition draw.
+#include "search/search_fixture.h"
+
+namespace {
+
+using EvaluateTest = SearchTest;
+
+TEST_F(EvaluateTest, InitialPositionScoresZeroToFour) {
+    setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    bool seen[5] = {};
+    for (int i = 0; i < 200; ++i) {
+        state.placementScore[WHITE] = state.placementScore[BLACK] = 0;
+        const int32_t score = evaluate(WHITE);
+        ASSERT_GE(score, 0);
+        ASSERT_LE(score, 4);
+        seen[score] = true;
+        // Each king earns 3 * 4 from the pawns in front of it, nothing else.
+        EXPECT_EQ(12, state.placementScore[WHITE]);
+        EXPECT_EQ(12, state.placementScore[BLACK]);
+    }
+    for (bool s : seen) EXPECT_TRUE(s);
+}
+
+// What one evaluation adds to each side's placementScore, by phase.
+TEST_F(EvaluateTest, StructuralTermsByPhase) {
+    struct Case {
+        const char* name;
+        const char* fen;
+        int32_t phase;
+        int32_t whiteTerms, blackTerms;
+    } cases[] = {
+        // The knight on d2 stands between bishop c1 and queen h6.
+        {"bishop line, opening", "4k3/8/7q/8/8/8/3N4/2B4K w - - 0 1", 0, 5, 0},
+        {"bishop line, middle game", "4k3/8/7q/8/8/8/3N4/2B4K w - - 0 1", 1, 5 - 50, -50},
+        {"bishop line, endgame", "4k3/8/7q/8/8/8/3N4/2B4K w - - 0 1", 2, 0, 0},
+        {"bishop lines to king and rook", "r3k2r/8/8/1B1B4/8/8/8/7K w - - 0 1", 0, 5 + 5, 0},
+        {"king file with enemy pawn only", "4k3/6p1/8/8/8/8/8/6K1 w - - 0 1", 1, -10, -50 - 20},
+        {"king file without pawns", "4k3/8/8/8/8/8/8/6K1 w - - 0 1", 1, -50, -50},
+        {"king file with both pawns", "4k3/6p1/8/8/8/8/5PP1/6K1 w - - 0 1", 1, 4 + 4, -50 - 20},
+        {"shelter one rank in front", "4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 12, 0},
+        {"shelter two ranks in front", "4k3/8/8/8/8/5PPP/8/6K1 w - - 0 1", 0, 6, 0},
+        {"shelter in the endgame", "4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", 2, 0, 0},
+        {"two pawns on the c-file", "4k3/8/8/8/8/2P5/1PP5/7K w - - 0 1", 2, -10, 0},
+        {"three pawns on the c-file", "4k3/8/8/8/2P5/2P5/1PP5/7K w - - 0 1", 2, -15, 0},
+        {"isolated d-pawn", "4k3/8/8/8/8/8/3P4/7K w - - 0 1", 2, -20, 0},
+        {"two isolated d-pawns", "4k3/8/8/8/8/3P4/3P4/7K w - - 0 1", 2, -40 - 10, 0},
+        {"lone a-pawn is not isolated", "4k3/8/8/8/8/8/P7/7K w - - 0 1", 2, 0, 0},
+        {"isolated b- and d-pawns", "4k3/8/8/8/8/8/1P1P4/7K w - - 0 1", 2, -40, 0},
+        {"late endgame adds nothing", "4k3/8/8/8/8/3P4/3P4/7K w - - 0 1", 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setUpFen(c.fen);
+        gamePhase = c.phase;
+        state.placementScore[WHITE] = state.placementScore[BLACK] = 0;
+        evaluate(WHITE);
+        EXPECT_EQ(c.whiteTerms, state.placementScore[WHITE]) << c.name;
+        EXPECT_EQ(c.blackTerms, state.placementScore[BLACK]) << c.name;
+    }
+}
+
+TEST_F(EvaluateTest, TermsStayInPlacementScoreAndAddUp) {
+    setUpFen("4k3/8/8/8/8/2P5/1PP5/7K w - - 0 1");
+    gamePhase = 2;
+    state.placementScore[WHITE] = state.placementScore[BLACK] = 0;
+    evaluate(WHITE);
+    EXPECT_EQ(-10, state.placementScore[WHITE]);
+    evaluate(BLACK);
+    EXPECT_EQ(-20, state.placementScore[WHITE]);
+}
+
+TEST_F(EvaluateTest, ScoreIsMaterialPlusPlacementPlusNoise) {
+    setUpFen("4k3/8/8/8/8/8/3P4/Q6K w - - 0 1");
+    gamePhase = 2;
+    const int32_t material = state.material[WHITE] - state.material[BLACK];
+    state.placementScore[WHITE] = 7;
+    state.placementScore[BLACK] = 3;
+    seedRandom(99);
+    const int32_t noise = nextRandom() % 5;
+    seedRandom(99);
+    EXPECT_EQ(material + 7 - 20 - 3 + noise, evaluate(WHITE));
+    state.placementScore[WHITE] = 7;
+    seedRandom(99);
+    EXPECT_EQ(-(material + 7 - 20 - 3) + noise, evaluate(BLACK));
+}
+
+TEST_F(EvaluateTest, LateEndgameKingTerm) {
+    setUpFen("k7/8/8/8/4K3/8/8/R7 w - - 0 1");
+    gamePhase = 3;
+    EXPECT_EQ(60, endgameKingTerm(WHITE));  // distance 4, enemy king on the edge
+    const int32_t material = state.material[WHITE] - state.material[BLACK];
+    // No noise: the same value on every call.
+    EXPECT_EQ(material + 60, evaluate(WHITE));
+    EXPECT_EQ(material + 60, evaluate(WHITE));
+    // Black's term is computed for Black: king e4 is 4 from the edge... 1 from it.
+    EXPECT_EQ(80 - 5 * 4 - 10 * 3, endgameKingTerm(BLACK));
+    EXPECT_EQ(-material + 30, evaluate(BLACK));
+    EXPECT_NE(-evaluate(WHITE), evaluate(BLACK));
+
+    setUpFen("8/8/8/8/8/2k5/8/K7 w - - 0 1");
+    EXPECT_EQ(70, endgameKingTerm(BLACK));  // two steps apart, the enemy king in the corner
+}
+
+TEST_F(EvaluateTest, RepeatedPositionIsADrawWhateverTheMaterial) {
+    // Black has no queen.
+    setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    playMove(WHITE, "g1f3");
+    playMove(BLACK, "g8f6");
+    playMove(WHITE, "f3g1");
+    EXPECT_EQ(1, repetitionCount());
+    EXPECT_GT(evaluate(WHITE), 500);
+    playMove(BLACK, "f6g8");
+    EXPECT_EQ(2, repetitionCount());
+    EXPECT_EQ(0, evaluate(WHITE));
+    // Before the last irreversible move nothing counts.
+    state.lastIrreversiblePly = state.ply - 2;
+    EXPECT_EQ(1, repetitionCount());
+    EXPECT_GT(evaluate(WHITE), 500);
+    state.lastIrreversiblePly = state.ply + 1;
+    EXPECT_EQ(0, repetitionCount());
+}
+
+}  // namespace

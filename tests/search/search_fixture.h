@@ -1,0 +1,113 @@
+// A fresh game from a fixed seed for evaluation and search tests, FEN set-up,
+// and a snapshot of the whole position to prove a search leaves it as found.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "position/geometry.h"
+#include "position/position.h"
+#include "search/search.h"
+
+struct PositionSnapshot {
+    Square cells[128];
+    int32_t slots[3][16];
+    int32_t pawnCounts[3][8];
+    PositionState words;
+
+    static PositionSnapshot take() {
+        PositionSnapshot s;
+        std::memcpy(s.cells, board, sizeof board);
+        std::memcpy(s.slots, pieceList, sizeof pieceList);
+        std::memcpy(s.pawnCounts, pawnFileCount, sizeof pawnFileCount);
+        s.words = state;
+        return s;
+    }
+};
+
+// Every cell, slot, pawn count and state word equal; rootSearch zeroes the
+// two placementScore words, which `comparePlacement` false leaves out.
+inline void expectSamePosition(const PositionSnapshot& before, bool comparePlacement = true) {
+    const PositionSnapshot after = PositionSnapshot::take();
+    for (int sq = 0; sq < 128; ++sq) EXPECT_EQ(before.cells[sq], after.cells[sq]) << "cell " << sq;
+    EXPECT_EQ(0, std::memcmp(before.slots, after.slots, sizeof before.slots));
+    EXPECT_EQ(0, std::memcmp(before.pawnCounts, after.pawnCounts, sizeof before.pawnCounts));
+    PositionState a = before.words;
+    PositionState b = after.words;
+    if (!comparePlacement) {
+        a.placementScore[1] = b.placementScore[1] = 0;
+        a.placementScore[2] = b.placementScore[2] = 0;
+    }
+    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << "a state word changed";
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixedRandomSeed = 12345;
+        initHashTables();
+        newGame();
+        initEvalTables();
+        buildGeometryTables();
+        timePerMove = NO_TIME_LIMIT;
+        maxDepth = 4;
+        showStats = 0;
+        searchActive = 1;
+        gameOver = 0;
+        resignCount = 0;
+        nodeCount = hitCount = addCount = 0;
+    }
+    void TearDown() override {
+        timePerMove = NO_TIME_LIMIT;
+        showStats = 1;
+        maxDepth = 4;
+        gameOver = 0;
+        resignCount = 0;
+    }
+
+    // Sets up `fen` as a fresh game in phase 0 and returns the side to move.
+    static int32_t setUpFen(const char* fen) {
+        int32_t side = 0;
+        char error[160];
+        EXPECT_TRUE(setupFromFen(fen, &side, error, sizeof error)) << fen << ": " << error;
+        gamePhase = 0;
+        return side;
+    }
+
+    // Plays a move given in coordinates (e2e4) as the game loop would.
+    static void playMove(int32_t side, const char* text) {
+        MoveList list;
+        generateMoves(side, list);
+        for (int32_t i = 0; i <= list.last; ++i) {
+            char buf[8];
+            formatMove(list.moves[i], buf);
+            if (std::strcmp(buf, text) == 0) {
+                makeMove(side, list.moves[i]);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no legal move " << text;
+    }
+
+    static std::string moveText(const Move& m) {
+        char buf[8];
+        formatMove(m, buf);
+        return buf;
+    }
+
+    // Runs rootSearch with the thinking lines on and returns what it printed.
+    static std::string rootSearchOutput(int32_t side) {
+        showStats = 1;
+        fflush(stdout);
+        ::testing::internal::CaptureStdout();
+        rootSearch(side);
+        fflush(stdout);
+        showStats = 0;
+        return ::testing::internal::GetCapturedStdout();
+    }
+};
