@@ -10,14 +10,49 @@
 const int32_t promotionRank[3] = {0, 7, 0};
 const int32_t pawnStartRank[3] = {0, 1, 6};
 
-void addIfLegal(int32_t side, Move& move, MoveList& list) {
+namespace {
+
+// True when, in the position after a move from `from`, an enemy slider sees
+// the king at k through the square just left. The first man met on the line
+// from the king decides: the walk crosses empty cells only.
+inline bool exposedThrough(int32_t side, int32_t k, int32_t from) {
+    const AttackEntry& line = attackEntry(from - k);
+    constexpr int32_t SLIDER_BITS = (1 << BISHOP) | (1 << ROOK);
+    if ((line.kindMask & SLIDER_BITS) == 0) return false;
+    int32_t s = k + line.step;
+    while (board[s].side == 0) {
+        s += line.step;
+        if (!onBoard(s)) return false;
+    }
+    const Square& man = board[s];
+    return man.side == otherSide[side] && (attackEntry(s - k).kindMask & (1 << man.kind)) != 0;
+}
+
+}  // namespace
+
+KingSafety kingSafety(int32_t side) {
+    const int32_t king = pieceList[side][0];
+    return {king, squareAttacked(side, king) ? 1 : 0};
+}
+
+void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
     // makeMove changes every state word; unmakeMove restores only the board,
     // the lists and the pawn counts, so the words come back from this copy.
     const PositionState saved = state;
     makeMove(side, move);
-    if (!squareAttacked(side, pieceList[side][0])) {
-        move.score = historyTable[historyIndex(move.from, move.to)];
+    // Out of check, a man other than the king can only uncover an attack on
+    // the king by leaving a square on one of its lines; en passant empties a
+    // second square and so takes the full test.
+    const bool exposed = (safety && !safety->inCheck && move.piece != KING && move.special != -1)
+                             ? exposedThrough(side, safety->king, move.from)
+                             : squareAttacked(side, pieceList[side][0]);
+    if (!exposed) {
+        // The copy is taken before the score is written: a wide load of the
+        // record over the fresh narrow store of its score would stall.
+        const int32_t score = historyTable[historyIndex(move.from, move.to)];
         appendMove(list, move);
+        list.moves[list.last].score = score;
+        move.score = score;
     }
     unmakeMove(side, move);
     state = saved;
@@ -26,27 +61,27 @@ void addIfLegal(int32_t side, Move& move, MoveList& list) {
 namespace {
 
 // Offers the four promotions of a pawn move, knight first.
-void addPromotions(int32_t side, Move& move, MoveList& list) {
+void addPromotions(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
         move.special = kind;
-        addIfLegal(side, move, list);
+        addIfLegal(side, move, list, safety);
     }
     move.special = 0;
 }
 
 // Offers a step or jump to `to` unless an own man stands there.
-inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to) {
+inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, const KingSafety* safety) {
     if (!onBoard(to)) return;
     const Square& target = board[to];
     if (target.side == side) return;
     move.to = to;
     move.captured = target.kind;
     move.capturedSlot = target.slot;
-    addIfLegal(side, move, list);
+    addIfLegal(side, move, list, safety);
 }
 
 // Walks the directions stepTable[first .. first + 3] until blocked.
-inline void addSlides(int32_t side, MoveList& list, int32_t from, int first) {
+inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety) {
     Move move{board[from].kind, board[from].slot, from, 0, 0, -1, 0, 0};
     const int32_t opp = otherSide[side];
     for (int i = first; i < first + 4; ++i) {
@@ -57,13 +92,13 @@ inline void addSlides(int32_t side, MoveList& list, int32_t from, int first) {
             if (target.side == 0) {
                 move.captured = 0;
                 move.capturedSlot = -1;
-                addIfLegal(side, move, list);
+                addIfLegal(side, move, list, safety);
                 continue;
             }
             if (target.side == opp) {
                 move.captured = target.kind;
                 move.capturedSlot = target.slot;
-                addIfLegal(side, move, list);
+                addIfLegal(side, move, list, safety);
             }
             break;
         }
@@ -72,7 +107,7 @@ inline void addSlides(int32_t side, MoveList& list, int32_t from, int first) {
 
 }  // namespace
 
-void generatePawnMoves(int32_t side, MoveList& list, int32_t from) {
+void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const int32_t forward = pawnForward[side];
     const int32_t opp = otherSide[side];
     Move move{PAWN, board[from].slot, from, from + forward, 0, -1, 0, 0};
@@ -80,12 +115,12 @@ void generatePawnMoves(int32_t side, MoveList& list, int32_t from) {
     // 1. Pushes: one square (or the four promotions), then two from the start rank.
     if (board[move.to].side == 0) {
         if (rankOf(move.to) == promotionRank[side]) {
-            addPromotions(side, move, list);
+            addPromotions(side, move, list, safety);
         } else {
-            addIfLegal(side, move, list);
+            addIfLegal(side, move, list, safety);
             if (rankOf(from) == pawnStartRank[side] && board[from + 2 * forward].side == 0) {
                 move.to = from + 2 * forward;
-                addIfLegal(side, move, list);
+                addIfLegal(side, move, list, safety);
             }
         }
     }
@@ -97,8 +132,8 @@ void generatePawnMoves(int32_t side, MoveList& list, int32_t from) {
         move.to = to;
         move.captured = board[to].kind;
         move.capturedSlot = board[to].slot;
-        if (rankOf(to) == promotionRank[side]) addPromotions(side, move, list);
-        else addIfLegal(side, move, list);
+        if (rankOf(to) == promotionRank[side]) addPromotions(side, move, list, safety);
+        else addIfLegal(side, move, list, safety);
     }
 
     // 3. En passant, beside the pawn that has just stepped two squares.
@@ -112,17 +147,17 @@ void generatePawnMoves(int32_t side, MoveList& list, int32_t from) {
     move.captured = board[ep].kind;
     move.capturedSlot = board[ep].slot;
     move.special = -1;
-    addIfLegal(side, move, list);
+    addIfLegal(side, move, list, safety);
 }
 
-void generateKnightMoves(int32_t side, MoveList& list, int32_t from) {
+void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
-    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i]);
+    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], safety);
 }
 
-void generateKingMoves(int32_t side, MoveList& list, int32_t from) {
+void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     Move move{KING, board[from].slot, from, 0, 0, -1, 0, 0};
-    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i]);
+    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], safety);
 
     // Castling: the right stands for king and rook on their home squares.
     // The squares are tested with the king still at home; the destination is
@@ -130,7 +165,7 @@ void generateKingMoves(int32_t side, MoveList& list, int32_t from) {
     move.captured = 0;
     move.capturedSlot = -1;
     const int32_t k = pieceList[side][0];
-    int32_t inCheck = -1;  // tested once, when first needed
+    int32_t inCheck = safety ? safety->inCheck : -1;  // tested once, when first needed
     if (state.castleKingside[side] && board[k + 1].kind == 0 && board[k + 2].kind == 0) {
         inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k + 1) && !squareAttacked(side, k + 2)) {
@@ -148,25 +183,31 @@ void generateKingMoves(int32_t side, MoveList& list, int32_t from) {
     }
 }
 
-void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from) { addSlides(side, list, from, BISHOP_STEPS); }
+void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    addSlides(side, list, from, BISHOP_STEPS, safety);
+}
 
-void generateStraightMoves(int32_t side, MoveList& list, int32_t from) { addSlides(side, list, from, ROOK_STEPS); }
+void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    addSlides(side, list, from, ROOK_STEPS, safety);
+}
 
 void generateMoves(int32_t side, MoveList& list) {
     list.last = -1;
+    const KingSafety safetyHere = kingSafety(side);
+    const KingSafety* safety = &safetyHere;
     for (int slot = 0; slot < 16; ++slot) {
         const int32_t sq = pieceList[side][slot];
         if (sq < 0) continue;
         switch (board[sq].kind) {
-        case PAWN: generatePawnMoves(side, list, sq); break;
-        case KNIGHT: generateKnightMoves(side, list, sq); break;
-        case BISHOP: generateDiagonalMoves(side, list, sq); break;
-        case ROOK: generateStraightMoves(side, list, sq); break;
+        case PAWN: generatePawnMoves(side, list, sq, safety); break;
+        case KNIGHT: generateKnightMoves(side, list, sq, safety); break;
+        case BISHOP: generateDiagonalMoves(side, list, sq, safety); break;
+        case ROOK: generateStraightMoves(side, list, sq, safety); break;
         case QUEEN:
-            generateDiagonalMoves(side, list, sq);
-            generateStraightMoves(side, list, sq);
+            generateDiagonalMoves(side, list, sq, safety);
+            generateStraightMoves(side, list, sq, safety);
             break;
-        case KING: generateKingMoves(side, list, sq); break;
+        case KING: generateKingMoves(side, list, sq, safety); break;
         default: break;
         }
     }

@@ -14,16 +14,31 @@ extern const int32_t pawnStartRank[3];
 // Fills `list` with the legal moves of `side`, by slot and in generator order.
 void generateMoves(int32_t side, MoveList& list);
 
+// What the legality filter may know of the mover's king before the first
+// candidate of a position: its square and whether it stands in check.
+struct KingSafety {
+    int32_t king;
+    int32_t inCheck;
+};
+
+// The king's square and check state of `side` in the current position.
+KingSafety kingSafety(int32_t side);
+
 // Makes `move`, appends it with its history score when the own king is
 // safe, unmakes it and restores the state block. Writes the score into `move`.
-void addIfLegal(int32_t side, Move& move, MoveList& list);
+// Without `safety` the king is tested against every enemy man; with the
+// safety of the current position, a move that is no king move and no en
+// passant, made while not in check, can only expose the king along the line
+// through the square it leaves, and only that line is looked at.
+void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety = nullptr);
 
-// Appends the legal moves of the man on `from`.
-void generatePawnMoves(int32_t side, MoveList& list, int32_t from);
-void generateKnightMoves(int32_t side, MoveList& list, int32_t from);
-void generateKingMoves(int32_t side, MoveList& list, int32_t from);
-void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from);
-void generateStraightMoves(int32_t side, MoveList& list, int32_t from);
+// Append the legal moves of the man on `from`; `safety`, when given, must be
+// that of the current position.
+void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
+void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
+void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
+void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
+void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
 
 // Writes the move in coordinates into buf (at least 6 bytes): e2e4, and
 // e7e8q for a promotion, with the new kind as a small letter.

@@ -16,12 +16,6 @@ constexpr int32_t PAWN_UNIT = 100;
 
 constexpr int32_t codeOf(int32_t kind, int32_t side) { return side == BLACK ? kind + 6 : kind; }
 
-// Adds (sign +1) or subtracts (-1) the addends of a code on a square, both keys.
-inline void addToKeys(int32_t& t, int32_t& b, int32_t code, int32_t sq, int32_t sign) {
-    t += sign * hashRandoms[0][code][sq];
-    b += sign * hashRandoms[1][code][sq];
-}
-
 // The keys stay within a few addends of the range, so one step brings them back.
 inline int32_t reduceKey(int32_t k) {
     if (k < 0) return k + KEY_MODULUS;
@@ -40,42 +34,53 @@ inline void moveRook(int32_t side, int32_t from, int32_t to) {
 
 void makeMove(int32_t side, const Move& move) {
     const int32_t opp = otherSide[side];
-    const int32_t from = move.from, to = move.to, piece = move.piece;
+    const int32_t from = move.from, to = move.to, piece = move.piece, captured = move.captured;
     const int32_t code = codeOf(piece, side);
+    // En passant enters the keys and the placement as if the taken pawn had
+    // stood on `to`: the victim's code is that of the kind taken, on `to`.
+    const int32_t victim = captured > 0 ? codeOf(captured, opp) : 0;
 
-    state.ply += 1;
-    state.material[opp] -= pieceValue[board[to].kind];
+    // The words are worked on in locals and stored once at the end, so the
+    // board writes below cannot force them to be read again.
+    const int32_t ply = state.ply + 1;
+    const int32_t* placement = placementTable[side][piece];
+    int32_t ownPlacement = state.placementScore[side] + placement[to] - placement[from];
+    int32_t oppPlacement = state.placementScore[opp];
+    int32_t ownMaterial = state.material[side];
+    int32_t oppMaterial = state.material[opp] - pieceValue[board[to].kind];
+    int32_t lastIrreversible = state.lastIrreversiblePly;
+    int32_t epSquare = -1;
+    const int32_t* r0 = &hashRandoms[0][0][0];
+    const int32_t* r1 = &hashRandoms[1][0][0];
+    int32_t t = state.transKey + r0[from] - r0[code * 128 + from] + r0[code * 128 + to] - r0[victim * 128 + to];
+    int32_t b = state.boardHash + r1[from] - r1[code * 128 + from] + r1[code * 128 + to] - r1[victim * 128 + to];
+
     board[to] = board[from];
     board[from] = emptySquare;
-    state.placementScore[side] += placementTable[side][piece][to] - placementTable[side][piece][from];
+    pieceList[side][move.slot] = to;
 
-    int32_t t = state.transKey, b = state.boardHash;
-    addToKeys(t, b, 0, from, +1);
-    addToKeys(t, b, code, to, +1);
-    addToKeys(t, b, code, from, -1);
-
-    if (move.captured > 0) {
-        state.placementScore[opp] -= placementTable[opp][move.captured][to];
-        addToKeys(t, b, codeOf(move.captured, opp), to, -1);
+    if (captured > 0) {
+        oppPlacement -= placementTable[opp][captured][to];
         pieceList[opp][move.capturedSlot] = -1;
-        if (move.captured == PAWN) pawnFileCount[opp][fileOf(to)] -= 1;
+        if (captured == PAWN) pawnFileCount[opp][fileOf(to)] -= 1;
         if (piece == PAWN) {
             pawnFileCount[side][fileOf(to)] += 1;
             pawnFileCount[side][fileOf(from)] -= 1;
         }
-    } else {
-        addToKeys(t, b, 0, to, -1);
+        if (move.special == -1) {
+            board[state.epSquare] = emptySquare;
+            oppMaterial -= PAWN_UNIT;
+        }
+        lastIrreversible = ply;
+        // A capture on a corner takes the right of that corner's owner.
+        switch (to) {
+        case 112: state.castleQueenside[BLACK] = 0; break;
+        case 119: state.castleKingside[BLACK] = 0; break;
+        case 0: state.castleQueenside[WHITE] = 0; break;
+        case 7: state.castleKingside[WHITE] = 0; break;
+        default: break;
+        }
     }
-    pieceList[side][move.slot] = to;
-
-    // En passant: the keys and scores above already treat the taken pawn as
-    // if it had stood on `to`; only its cell and material are settled here.
-    if (move.special == -1) {
-        board[state.epSquare] = emptySquare;
-        state.material[opp] -= PAWN_UNIT;
-        pieceList[opp][move.capturedSlot] = -1;
-    }
-    state.epSquare = -1;
 
     switch (piece) {
     case KING:
@@ -83,29 +88,30 @@ void makeMove(int32_t side, const Move& move) {
         // describing it on its corner.
         if (to - from == 2) {
             moveRook(side, to + 1, from + 1);
-            state.placementScore[side] += CASTLING_BONUS;
+            ownPlacement += CASTLING_BONUS;
         } else if (from - to == 2) {
             moveRook(side, to - 2, from - 1);
-            state.placementScore[side] += CASTLING_BONUS;
+            ownPlacement += CASTLING_BONUS;
         }
         state.castleKingside[side] = 0;
         state.castleQueenside[side] = 0;
         break;
     case PAWN: {
         if (move.special > 0) {
+            const int32_t promoted = codeOf(move.special, side);
             pawnFileCount[side][fileOf(to)] -= 1;
             board[to].kind = move.special;
-            state.material[side] += pieceValue[move.special] - PAWN_UNIT;
-            addToKeys(t, b, codeOf(move.special, side), to, +1);
-            addToKeys(t, b, codeOf(PAWN, side), to, -1);
+            ownMaterial += pieceValue[move.special] - PAWN_UNIT;
+            t += r0[promoted * 128 + to] - r0[code * 128 + to];
+            b += r1[promoted * 128 + to] - r1[code * 128 + to];
         }
-        if (to - from == 32 || from - to == 32) state.epSquare = to;
+        if (to - from == 32 || from - to == 32) epSquare = to;
         int32_t attacked = 0;
         const int32_t ahead = to + pawnForward[side];
         if (onBoard(ahead - 1) && board[ahead - 1].side == opp && board[ahead - 1].kind > PAWN) ++attacked;
         if (onBoard(ahead + 1) && board[ahead + 1].side == opp && board[ahead + 1].kind > PAWN) ++attacked;
-        state.placementScore[side] += pawnForkBonus[attacked];
-        state.lastIrreversiblePly = state.ply;
+        ownPlacement += pawnForkBonus[attacked];
+        lastIrreversible = ply;
         break;
     }
     case ROOK:
@@ -122,20 +128,37 @@ void makeMove(int32_t side, const Move& move) {
         break;
     }
 
-    if (move.captured != 0) {
-        state.lastIrreversiblePly = state.ply;
-        switch (to) {
-        case 112: state.castleQueenside[BLACK] = 0; break;
-        case 119: state.castleKingside[BLACK] = 0; break;
-        case 0: state.castleQueenside[WHITE] = 0; break;
-        case 7: state.castleKingside[WHITE] = 0; break;
-        default: break;
-        }
-    }
+    t = reduceKey(t);
+    b = reduceKey(b);
+    state.ply = ply;
+    state.epSquare = epSquare;
+    state.lastIrreversiblePly = lastIrreversible;
+    state.transKey = t;
+    state.boardHash = b;
+    state.material[side] = ownMaterial;
+    state.material[opp] = oppMaterial;
+    state.placementScore[side] = ownPlacement;
+    state.placementScore[opp] = oppPlacement;
 
-    state.transKey = reduceKey(t);
-    state.boardHash = reduceKey(b);
-    plyHistory[state.ply] = state;
+    // The snapshot is written word by word from the values at hand: copying
+    // the block just written would load wide over narrow stores, which the
+    // processor cannot forward, and stall.
+    PositionState& snapshot = plyHistory[ply];
+    for (int s = 0; s < 3; ++s) {
+        snapshot.castleKingside[s] = state.castleKingside[s];
+        snapshot.castleQueenside[s] = state.castleQueenside[s];
+    }
+    snapshot.epSquare = epSquare;
+    snapshot.lastIrreversiblePly = lastIrreversible;
+    snapshot.ply = ply;
+    snapshot.transKey = t;
+    snapshot.boardHash = b;
+    snapshot.material[0] = state.material[0];
+    snapshot.material[side] = ownMaterial;
+    snapshot.material[opp] = oppMaterial;
+    snapshot.placementScore[0] = state.placementScore[0];
+    snapshot.placementScore[side] = ownPlacement;
+    snapshot.placementScore[opp] = oppPlacement;
 }
 
 void unmakeMove(int32_t side, const Move& move) {
