@@ -1,0 +1,329 @@
+// The alpha-beta search below the root: mate and stalemate, the draw tests,
+// the horizon nodes and their captures, history counters, the distance
+// bound, and the position left as found.
+#include <algorithm>
+#include <initializer_list>
+
+#include "search/search_fixture.h"
+
+namespace {
+
+constexpr int32_t INF = 20000;
+
+using SearchNodeTest = SearchTest;
+
+// The static score a node of `side` should find in the position `root`,
+// drawn from the same point of the random sequence. Leaves `root` in state
+// (a horizon node leaves its terms in placementScore; its caller would put
+// them back) and the generator reseeded.
+int32_t staticScore(int32_t side, uint32_t seed, const PositionState root) {
+    state = root;
+    seedRandom(seed);
+    const int32_t e = evaluate(side);
+    state = root;
+    seedRandom(seed);
+    return e;
+}
+
+TEST_F(SearchNodeTest, MatedSideScoresMinusTenThousandAtFullWidthNodesOnly) {
+    setUpFen("R2k4/8/3K4/8/8/8/8/8 b - - 1 1");
+    markSearchRoot();
+    PvLine pv;
+    for (int32_t depth : {3, 1, 0}) {
+        EXPECT_EQ(-10000, search(WHITE, depth, -10000, 10000, pv)) << depth;
+        EXPECT_EQ(0, pv.count);
+    }
+    // Inside the capture search mate goes unseen: the side stands pat.
+    const int32_t e = staticScore(BLACK, 8, state);
+    EXPECT_EQ(e, search(WHITE, -1, -INF, INF, pv));
+    EXPECT_NE(-10000, e);
+}
+
+TEST_F(SearchNodeTest, StalemateScoresZero) {
+    setUpFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    markSearchRoot();
+    PvLine pv;
+    EXPECT_EQ(0, search(WHITE, 2, -10000, 10000, pv));
+    EXPECT_EQ(0, pv.count);
+}
+
+TEST_F(SearchNodeTest, MoveThatRepeatsAPositionScoresZeroUnsearched) {
+    // Black has no queen and saves itself only by repeating.
+    setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    playMove(WHITE, "g1f3");
+    playMove(BLACK, "g8f6");
+    playMove(WHITE, "f3g1");
+    MoveList moves;
+    generateMoves(BLACK, moves);
+    markSearchRoot();
+    PvLine pv;
+    EXPECT_EQ(0, search(WHITE, 1, -10000, 10000, pv));
+    ASSERT_EQ(1, pv.count);
+    EXPECT_EQ("f6g8", moveText(pv.moves[1]));
+    // Every other move was searched and stored; the repetition was neither.
+    EXPECT_EQ(moves.last, addCount);
+    EXPECT_EQ(0, hitCount);
+
+    // A repetition only before the last irreversible move does not count.
+    state.lastIrreversiblePly = state.ply;
+    EXPECT_LT(search(WHITE, 1, -10000, 10000, pv), -500);
+}
+
+TEST_F(SearchNodeTest, FiftyMoveRuleAtOneHundredPlies) {
+    PvLine pv;
+    // After a quiet move 99 plies since the last pawn move or capture: searched.
+    setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 98 60");
+    markSearchRoot();
+    EXPECT_LT(search(WHITE, 1, -10000, 10000, pv), -500);
+    // 100 plies: every quiet move is a draw.
+    setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 99 60");
+    markSearchRoot();
+    EXPECT_EQ(0, search(WHITE, 1, -10000, 10000, pv));
+    ASSERT_EQ(1, pv.count);
+    EXPECT_EQ(KNIGHT, pv.moves[1].piece);
+}
+
+TEST_F(SearchNodeTest, HorizonStandsPatAtOrAboveBetaWithoutCaptures) {
+    setUpFen("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
+    markSearchRoot();
+    const PositionState root = state;
+    PvLine pv;
+    const int32_t e = staticScore(WHITE, 3, root);
+    for (int32_t beta : {e, e - 50}) {
+        nodeCount = 0;
+        staticScore(WHITE, 3, root);
+        EXPECT_EQ(e, search(BLACK, 0, -INF, beta, pv)) << beta;
+        EXPECT_EQ(1, nodeCount);
+        EXPECT_EQ(0, addCount);
+    }
+    // Below beta the capture of the pawn is searched and found.
+    staticScore(WHITE, 3, root);
+    EXPECT_GT(search(BLACK, 0, -INF, INF, pv), e + 80);
+    EXPECT_EQ(1, addCount);
+    ASSERT_EQ(1, pv.count);
+    EXPECT_EQ("e4d5", moveText(pv.moves[1]));
+}
+
+TEST_F(SearchNodeTest, HorizonWithoutCapturesReturnsTheEvaluationWhateverTheWindow) {
+    setUpFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    markSearchRoot();
+    const PositionState root = state;
+    PvLine pv;
+    const int32_t e = staticScore(WHITE, 5, root);
+    const int32_t windows[][2] = {{-INF, INF}, {e + 100, e + 200}, {e - 200, e - 100}, {e, e + 1}, {e - 1, e}};
+    for (const auto& w : windows) {
+        staticScore(WHITE, 5, root);
+        EXPECT_EQ(e, search(BLACK, 0, w[0], w[1], pv)) << w[0] << " " << w[1];
+        EXPECT_EQ(0, pv.count);
+    }
+}
+
+TEST_F(SearchNodeTest, HorizonBelowAlphaStillSearchesCapturesAndFailsLow) {
+    // Qxd5 loses the queen to cxd5.
+    setUpFen("4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1");
+    markSearchRoot();
+    PvLine pv;
+    const int32_t e = staticScore(WHITE, 6, state);
+    EXPECT_EQ(e, search(BLACK, 0, e + 50, e + 60, pv));
+    EXPECT_EQ(2, addCount);  // the queen's capture and the recapture
+    EXPECT_EQ(0, pv.count);
+}
+
+TEST_F(SearchNodeTest, ZeroTimeRuleFiresOnlyInsideTheWindow) {
+    setUpFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    markSearchRoot();
+    const PositionState root = state;
+    PvLine pv;
+    const int32_t e = staticScore(WHITE, 7, root);
+    struct Case {
+        int32_t alpha, beta;
+        bool fires;
+    } cases[] = {{e - 10, e + 10, true}, {e - 1, e + 1, true}, {e, e + 10, false},
+                 {e - 10, e, false},    {e + 1, e + 10, false}, {e - 10, e - 1, false}};
+    for (const Case& c : cases) {
+        timePerMove = 0;
+        searchActive = 1;
+        staticScore(WHITE, 7, root);
+        EXPECT_EQ(e, search(BLACK, 0, c.alpha, c.beta, pv));
+        EXPECT_EQ(c.fires ? 0 : 1, searchActive) << c.alpha - e << " " << c.beta - e;
+    }
+    timePerMove = -5;
+    searchActive = 1;
+    staticScore(WHITE, 7, root);
+    search(BLACK, 0, e - 10, e + 10, pv);
+    EXPECT_EQ(0, searchActive);
+}
+
+TEST_F(SearchNodeTest, CapturePromotionsEnPassantPinsAndOrder) {
+    MoveList list;
+    setUpFen("1n1n4/2P5/8/8/8/7k/8/4K3 w - - 0 1");
+    generateCaptures(WHITE, list);
+    ASSERT_EQ(7, list.last);
+    int32_t promotions[6] = {};
+    for (int32_t i = 0; i <= list.last; ++i) {
+        EXPECT_EQ(KNIGHT, list.moves[i].captured);
+        EXPECT_NE(std::string("c7c8"), moveText(list.moves[i]).substr(0, 4));
+        ++promotions[list.moves[i].special];
+    }
+    for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) EXPECT_EQ(2, promotions[kind]) << kind;
+
+    setUpFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2");
+    generateCaptures(WHITE, list);
+    ASSERT_EQ(0, list.last);
+    EXPECT_EQ("e5d6", moveText(list.moves[0]));
+    EXPECT_EQ(-1, list.moves[0].special);
+    EXPECT_EQ(PAWN, list.moves[0].captured);
+
+    // The knight is pinned to its king.
+    setUpFen("4k3/4r3/8/8/8/2p5/4N3/4K3 w - - 0 1");
+    generateCaptures(WHITE, list);
+    EXPECT_EQ(-1, list.last);
+    setUpFen("4k3/8/8/8/8/2p5/4N3/4K3 w - - 0 1");
+    generateCaptures(WHITE, list);
+    EXPECT_EQ(0, list.last);
+
+    setUpFen("4k3/8/8/3q4/4P3/8/1p6/Q3K3 w - - 0 1");
+    generateCaptures(WHITE, list);
+    ASSERT_EQ(1, list.last);
+    EXPECT_EQ("e4d5", moveText(list.moves[0]));
+    EXPECT_EQ("a1b2", moveText(list.moves[1]));
+}
+
+// Sum and largest cell of the history counters.
+std::pair<int64_t, int32_t> historyTotals() {
+    int64_t sum = 0;
+    int32_t top = 0;
+    for (int32_t cell : historyTable) {
+        sum += cell;
+        top = std::max(top, cell);
+    }
+    return {sum, top};
+}
+
+TEST_F(SearchNodeTest, HistoryIncrementsForNewBestAndCutOffMoves) {
+    // Black's replies capture nothing, so only the node searched adds.
+    const char* fen = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+    setUpFen(fen);
+    markSearchRoot();
+    MoveList moves;
+    generateMoves(WHITE, moves);
+    sortByCaptureThenScore(moves);
+    const int32_t first = historyIndex(moves.moves[0].from, moves.moves[0].to);
+    PvLine pv;
+    // The first move cuts off at depth 1: new best and cut-off, 2 + 2.
+    search(BLACK, 1, -INF, -INF + 1, pv);
+    EXPECT_EQ(4, historyTable[first]);
+    EXPECT_EQ(4, historyTotals().first);
+
+    SetUp();
+    setUpFen(fen);
+    markSearchRoot();
+    search(BLACK, 2, -INF, INF, pv);  // depth 2 adds 4 at the node, 2 at its children
+    ASSERT_GE(pv.count, 1);
+    EXPECT_GE(historyTable[historyIndex(pv.moves[pv.count].from, pv.moves[pv.count].to)], 4);
+
+    // A cell near the top of its range saturates instead of turning negative.
+    SetUp();
+    setUpFen(fen);
+    markSearchRoot();
+    historyTable[first] = INT32_MAX - 1;
+    search(BLACK, 1, -INF, -INF + 1, pv);
+    EXPECT_EQ(INT32_MAX, historyTable[first]);
+    historyTable[first] = INT32_MAX - 1;
+    search(BLACK, 30, -INF, -INF + 1, pv);
+    EXPECT_EQ(INT32_MAX, historyTable[first]);
+}
+
+TEST_F(SearchNodeTest, NodeAtTheDistanceBoundReturnsItsStaticScore) {
+    setUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    markSearchRoot();
+    const PositionState root = state;
+    PvLine pv;
+    // Pretend the line from the root is MAX_SEARCH_PLY plies long.
+    state.ply += MAX_SEARCH_PLY;
+    state.lastIrreversiblePly = state.ply;
+    plyHistory[state.ply] = state;
+    const int32_t e = staticScore(WHITE, 9, state);
+    EXPECT_EQ(e, search(BLACK, 6, -10000, 10000, pv));
+    EXPECT_EQ(0, pv.count);
+    EXPECT_EQ(1, nodeCount);
+    EXPECT_EQ(0, addCount);
+    // One ply nearer the node still searches, and its children stop.
+    state = root;
+    state.ply += MAX_SEARCH_PLY - 1;
+    state.lastIrreversiblePly = state.ply;
+    plyHistory[state.ply] = state;
+    nodeCount = 0;
+    search(BLACK, 6, -10000, 10000, pv);
+    EXPECT_GT(addCount, 0);
+    EXPECT_EQ(addCount, nodeCount);
+    EXPECT_LE(pv.count, 1);
+    state = root;
+}
+
+TEST_F(SearchNodeTest, SearchesLeaveThePositionExactlyAsFound) {
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2",
+    };
+    for (const char* fen : fens) {
+        SetUp();
+        const int32_t side = setUpFen(fen);
+        state.placementScore[WHITE] = 17;
+        state.placementScore[BLACK] = -3;
+        const PositionSnapshot before = PositionSnapshot::take();
+        markSearchRoot();
+        PvLine pv;
+        search(otherSide[side], 3, -10000, 10000, pv);
+        expectSamePosition(before);
+        maxDepth = 4;
+        rootSearch(side);
+        expectSamePosition(before, false);
+        EXPECT_EQ(0, state.placementScore[WHITE]) << fen;
+        EXPECT_EQ(0, state.placementScore[BLACK]) << fen;
+    }
+}
+
+TEST_F(SearchNodeTest, AnyTableContentsNeverGiveAChildAnEmptyWindow) {
+    const int32_t side = setUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    maxDepth = 3;
+    rootSearch(side);
+    // Every entry written now hits at any depth with an arbitrary bound and
+    // score, so every narrowing and raising branch of the move loop is taken.
+    uint32_t lcg = 1;
+    int32_t corrupted = 0;
+    for (TransEntry& e : transTable) {
+        if (e.bound == 99) continue;
+        lcg = lcg * 1103515245u + 12345u;
+        e.depth = 100;
+        e.bound = static_cast<int8_t>((lcg >> 8) % 4);
+        e.score = static_cast<int32_t>((lcg >> 12) % 24001) - 12000;
+        ++corrupted;
+    }
+    ASSERT_GT(corrupted, 1000);
+    const PositionSnapshot before = PositionSnapshot::take();
+    const int32_t windows[][2] = {{-10000, 10000}, {-900, 10000}, {-60, 40}, {9990, 10000}, {-10000, -890}, {-1, 0}};
+    PvLine pv;
+    for (const auto& w : windows) {
+        markSearchRoot();
+        search(otherSide[side], 3, w[0], w[1], pv);
+        expectSamePosition(before);
+    }
+    maxDepth = 4;
+    rootSearch(side);
+    expectSamePosition(before, false);
+}
+
+using SearchDeathTest = SearchTest;
+
+TEST_F(SearchDeathTest, EmptyWindowEndsTheProcess) {
+    setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    markSearchRoot();
+    PvLine pv;
+    EXPECT_DEATH(search(BLACK, 2, 5, 5, pv), "");
+}
+
+}  // namespace
