@@ -147,8 +147,7 @@ void refuse(const char* reason, const char* word) {
 void startNewGame() {
     computerSide = 2;
     setUpTables();
-    state.ply = 0;
-    sideToMove = 1;
+    startGameRecord();
     gameOver = 0;
     forceMode = 0;
     depthLimit = 0;

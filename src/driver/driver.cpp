@@ -130,6 +130,15 @@ void setUpTables() {
     buildGeometryTables();
 }
 
+void startGameRecord() {
+    state.ply = 0;
+    // The set-up leaves the running placement sums alone; a game starts
+    // them from zero, so that nothing of an earlier game shows through.
+    state.placementScore[WHITE] = 0;
+    state.placementScore[BLACK] = 0;
+    sideToMove = WHITE;
+}
+
 void drawBoard() {
     printf("Move No:%d\n", (state.ply + 1) / 2);
     printf("Trans Table = %d Board Hash = %ld\n", state.transKey, static_cast<long>(state.boardHash));
@@ -170,7 +179,7 @@ int runProgram(int argc, char** argv) {
     printf("\n");
     parseOptions(argc, argv);
     setUpTables();
-    state.ply = 0;
+    startGameRecord();
 
     for (;;) {
         nodeCount = hitCount = addCount = 0;

@@ -53,6 +53,8 @@ void resetSettings();
 void parseOptions(int argc, char** argv);
 // The four set-up calls of a fresh game, in their order.
 void setUpTables();
+// Starts an empty game record at ply 0 with White to move.
+void startGameRecord();
 // Prints the two header lines and the board grid.
 void drawBoard();
 // Undoes the last game move (the caller makes sure there is one).

@@ -98,6 +98,91 @@ std::string runBinary(const std::vector<std::string>& args, const std::string& i
     return output;
 }
 
+Session::Session(const std::vector<std::string>& args) {
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        close(toChild[0]);
+        close(toChild[1]);
+        close(fromChild[0]);
+        close(fromChild[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(LARKSPUR_BINARY));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(LARKSPUR_BINARY, argv.data());
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    signal(SIGPIPE, SIG_IGN);
+    in_ = toChild[1];
+    out_ = fromChild[0];
+}
+
+Session::~Session() {
+    int status = 0;
+    if (pid_ > 0) finish(&status);
+}
+
+void Session::send(const std::string& text) {
+    size_t done = 0;
+    while (in_ >= 0 && done < text.size()) {
+        ssize_t w = write(in_, text.data() + done, text.size() - done);
+        if (w <= 0) return;
+        done += static_cast<size_t>(w);
+    }
+}
+
+std::string Session::readUntil(const std::string& marker) {
+    for (;;) {
+        size_t at = pending_.find(marker);
+        if (at != std::string::npos) {
+            std::string chunk = pending_.substr(0, at + marker.size());
+            pending_.erase(0, at + marker.size());
+            return chunk;
+        }
+        pollfd fd{out_, POLLIN, 0};
+        int ready = poll(&fd, 1, 60000);
+        if (ready <= 0) break;
+        char buf[65536];
+        ssize_t r = read(out_, buf, sizeof buf);
+        if (r <= 0) break;
+        pending_.append(buf, static_cast<size_t>(r));
+    }
+    std::string chunk;
+    chunk.swap(pending_);
+    return chunk;
+}
+
+std::string Session::finish(int* status) {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+    std::string rest;
+    rest.swap(pending_);
+    char buf[65536];
+    for (;;) {
+        pollfd fd{out_, POLLIN, 0};
+        if (poll(&fd, 1, 60000) <= 0) {
+            kill(pid_, SIGKILL);
+            break;
+        }
+        ssize_t r = read(out_, buf, sizeof buf);
+        if (r <= 0) break;
+        rest.append(buf, static_cast<size_t>(r));
+    }
+    close(out_);
+    int wstatus = 0;
+    waitpid(pid_, &wstatus, 0);
+    pid_ = -1;
+    *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return rest;
+}
+
 std::string captureOutput(const std::function<void()>& body) {
     fflush(stdout);
     FILE* sink = tmpfile();

@@ -20,6 +20,32 @@ std::string runBinary(const std::vector<std::string>& args, const std::string& i
 std::string runInProcess(const std::vector<std::string>& args, const std::string& input,
                          int* status = nullptr);
 
+// The built program as a live process that a test talks to line by line.
+class Session {
+public:
+    explicit Session(const std::vector<std::string>& args);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Writes the text to the program's standard input.
+    void send(const std::string& text);
+    // Reads until the output since the last call holds `marker` and returns
+    // that output up to and including the marker. A program that falls
+    // silent for a minute, or ends, stops the wait: the result then lacks
+    // the marker.
+    std::string readUntil(const std::string& marker);
+    // Closes the program's input and returns the rest of its output and its
+    // exit status (-1 when it did not exit normally).
+    std::string finish(int* status);
+
+private:
+    int pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    std::string pending_;
+};
+
 // Output that `body` writes to standard output.
 std::string captureOutput(const std::function<void()>& body);
 
