@@ -1,0 +1,259 @@
+// Legal move generation: the order of each generator, castling conditions,
+// pins, and the legality filter's line test against the full test.
+#include <fstream>
+#include <sstream>
+
+#include "position/position_fixture.h"
+
+namespace {
+
+using MoveGenTest = PositionTest;
+
+// The moves one generator appends for the man on `from`, in order.
+template <typename Generator>
+std::string generated(Generator generator, int32_t side, int32_t from) {
+    MoveList list;
+    list.last = -1;
+    generator(side, list, from, nullptr);
+    return PositionTest::listText(list);
+}
+
+TEST_F(MoveGenTest, InitialPositionBySlotThenGenerator) {
+    EXPECT_EQ("b1a3 b1c3 g1f3 g1h3 a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4",
+              movesText(WHITE));
+    EXPECT_EQ("b8c6 b8a6 g8h6 g8f6 a7a6 a7a5 b7b6 b7b5 c7c6 c7c5 d7d6 d7d5 e7e6 e7e5 f7f6 f7f5 g7g6 g7g5 h7h6 h7h5",
+              movesText(BLACK));
+    MoveList list;
+    generateMoves(WHITE, list);
+    for (int i = 0; i <= list.last; ++i) {
+        EXPECT_EQ(0, list.moves[i].captured);
+        EXPECT_EQ(-1, list.moves[i].capturedSlot);
+        EXPECT_EQ(0, list.moves[i].special);
+        EXPECT_EQ(0, list.moves[i].score);
+    }
+}
+
+TEST_F(MoveGenTest, EachGeneratorKeepsItsOrder) {
+    struct Case {
+        const char* fen;
+        int32_t from;
+        void (*generator)(int32_t, MoveList&, int32_t, const KingSafety*);
+        const char* moves;
+    } cases[] = {
+        {"7k/8/8/8/8/8/8/N6K w - - 0 1", 0, generateKnightMoves, "a1b3 a1c2"},
+        {"7N/8/8/8/8/8/8/K6k w - - 0 1", 119, generateKnightMoves, "h8g6 h8f7"},
+        {"4k3/8/8/8/8/8/3PPP2/R3K2R w KQ - 0 1", 4, generateKingMoves, "e1f1 e1d1 e1g1 e1c1"},
+        {"rnbqkb1r/pppppppp/7n/8/8/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1", 2, generateDiagonalMoves,
+         "c1d2 c1e3 c1f4 c1g5 c1h6"},
+        {"7k/8/8/8/8/2K5/8/R7 w - - 0 1", 0, generateStraightMoves,
+         "a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 a1b1 a1c1 a1d1 a1e1 a1f1 a1g1 a1h1"},
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 97, generatePawnMoves, "b7b8n b7b8b b7b8r b7b8q"},
+        {"rnb1k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 97, generatePawnMoves,
+         "b7a8n b7a8b b7a8r b7a8q b7c8n b7c8b b7c8r b7c8q"},
+        {"4k3/8/8/8/4n3/8/4P3/4K3 w - - 0 1", 20, generatePawnMoves, "e2e3"},
+        {"4k3/8/8/8/8/4n3/4P3/4K3 w - - 0 1", 20, generatePawnMoves, ""},
+        {"4k3/8/8/8/8/8/P7/4K3 w - - 0 1", 16, generatePawnMoves, "a2a3 a2a4"},
+        {"4k3/p7/8/8/8/8/8/4K3 b - - 0 1", 96, generatePawnMoves, "a7a6 a7a5"},
+    };
+    for (const Case& c : cases) {
+        const int32_t side = setUp(c.fen);
+        EXPECT_EQ(c.moves, generated(c.generator, side, c.from)) << c.fen;
+    }
+}
+
+TEST_F(MoveGenTest, CapturesAndCastlingCarryTheirFields) {
+    setUp("rnbqkb1r/pppppppp/7n/8/8/8/PPP1PPPP/RNBQKBNR w KQkq - 0 1");
+    const Move takesKnight = find(WHITE, "c1h6");
+    EXPECT_EQ(KNIGHT, takesKnight.captured);
+    EXPECT_EQ(7, takesKnight.capturedSlot);
+    setUp("4k3/8/8/8/8/8/3PPP2/R3K2R w KQ - 0 1");
+    for (const char* castle : {"e1g1", "e1c1"}) {
+        const Move m = find(WHITE, castle);
+        EXPECT_EQ(0, m.special);
+        EXPECT_EQ(0, m.captured);
+        EXPECT_EQ(-1, m.capturedSlot);
+    }
+}
+
+TEST_F(MoveGenTest, QueenSlidesDiagonalsFirst) {
+    setUp("k7/8/8/8/3Q4/8/8/7K w - - 0 1");
+    MoveList list;
+    list.last = -1;
+    generateDiagonalMoves(WHITE, list, 51);
+    EXPECT_EQ(12, list.last);
+    generateStraightMoves(WHITE, list, 51);
+    EXPECT_EQ(26, list.last);
+    int32_t queenMoves = 0;
+    generateMoves(WHITE, list);
+    for (int i = 0; i <= list.last; ++i) queenMoves += list.moves[i].piece == QUEEN;
+    EXPECT_EQ(27, queenMoves);
+}
+
+TEST_F(MoveGenTest, CastlingConditions) {
+    struct { const char* fen; bool kingside; bool queenside; } cases[] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", true, true},
+        {"4k3/4r3/8/8/8/8/8/R3K2R w KQ - 0 1", false, false},  // in check
+        {"4k3/5r2/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},   // f1 attacked
+        {"4k3/6r1/8/8/8/8/8/R3K2R w KQ - 0 1", false, true},   // g1 attacked
+        {"4k3/3r4/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},   // d1 attacked
+        {"4k3/2r5/8/8/8/8/8/R3K2R w KQ - 0 1", true, false},   // c1 attacked
+        {"4k3/1r6/8/8/8/8/8/R3K2R w KQ - 0 1", true, true},    // only b1 attacked
+        {"4k3/8/8/8/8/8/8/RN2K1NR w KQ - 0 1", false, false},  // b1 and g1 occupied
+        {"4k3/8/8/8/8/8/8/R3K2R w - - 0 1", false, false},     // no rights
+        {"r3k2r/8/8/8/8/8/8/R3K2R b kq - 0 1", true, true},
+    };
+    for (const auto& c : cases) {
+        const int32_t side = setUp(c.fen);
+        const std::string moves = " " + movesText(side) + " ";
+        const bool white = side == WHITE;
+        EXPECT_EQ(c.kingside, moves.find(white ? " e1g1 " : " e8g8 ") != std::string::npos) << c.fen;
+        EXPECT_EQ(c.queenside, moves.find(white ? " e1c1 " : " e8c8 ") != std::string::npos) << c.fen;
+    }
+}
+
+TEST_F(MoveGenTest, KingSafetyDecidesEveryMove) {
+    struct { const char* fen; const char* from; const char* moves; } cases[] = {
+        // a rook pinned on its file keeps the file up to the pinning rook
+        {"4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "e2", "e2e3 e2e4 e2e5 e2e6 e2e7"},
+        // kings never stand side by side
+        {"8/8/8/3k4/8/3K4/8/8 w - - 0 1", "d3", "d3e3 d3c2 d3d2 d3e2 d3c3"},
+        // a king does not step back along the line of the rook that checks it
+        {"4k3/8/8/8/8/8/8/r3K3 w - - 0 1", "e1", "e1e2 e1f2 e1d2"},
+        // en passant that opens the rank to the king is dropped
+        {"8/8/8/KPp4r/8/8/8/4k3 w - c6 0 2", "b5", "b5b6"},
+        // a bishop pinned on a file has no move; one pinned on a diagonal keeps it
+        {"4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1", "e2", ""},
+        {"4k3/8/8/8/7b/8/5B2/4K3 w - - 0 1", "f2", "f2g3 f2h4"},
+    };
+    for (const auto& c : cases) {
+        const int32_t side = setUp(c.fen);
+        MoveList list;
+        generateMoves(side, list);
+        std::string moves;
+        for (int i = 0; i <= list.last; ++i) {
+            const std::string t = text(list.moves[i]);
+            if (t.compare(0, 2, c.from) == 0) moves += (moves.empty() ? "" : " ") + t;
+        }
+        EXPECT_EQ(c.moves, moves) << c.fen;
+    }
+}
+
+TEST_F(MoveGenTest, EnPassantLastsOneMove) {
+    setUp("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
+    makeMove(BLACK, find(BLACK, "d7d5"));
+    const Move ep = find(WHITE, "e5d6");
+    EXPECT_EQ((Move{PAWN, 12, 68, 83, PAWN, 11, -1, 0}), ep);
+    makeMove(WHITE, find(WHITE, "e1e2"));
+    makeMove(BLACK, find(BLACK, "e8e7"));
+    EXPECT_EQ(std::string::npos, movesText(WHITE).find("e5d6"));
+}
+
+TEST_F(MoveGenTest, MostCrowdedPositionFitsTheList) {
+    setUp("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
+    MoveList list;
+    generateMoves(WHITE, list);
+    EXPECT_EQ(217, list.last);
+}
+
+TEST_F(MoveGenTest, NoMovesGivesAnEmptyList) {
+    setUp("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
+    MoveList list;
+    generateMoves(WHITE, list);
+    EXPECT_EQ(-1, list.last);
+    sortByCaptureThenScore(list);
+    EXPECT_EQ(-1, list.last);
+}
+
+// The filter tests only the line through the square a man leaves when it
+// knows the king is out of check; the full test against every enemy man
+// must agree on every move of every position two plies into each
+// reference position, and generation must leave each position as it was.
+void slowGenerate(int32_t side, MoveList& list) {
+    list.last = -1;
+    for (int slot = 0; slot < 16; ++slot) {
+        const int32_t sq = pieceList[side][slot];
+        if (sq < 0) continue;
+        switch (board[sq].kind) {
+        case PAWN: generatePawnMoves(side, list, sq); break;
+        case KNIGHT: generateKnightMoves(side, list, sq); break;
+        case BISHOP: generateDiagonalMoves(side, list, sq); break;
+        case ROOK: generateStraightMoves(side, list, sq); break;
+        case QUEEN:
+            generateDiagonalMoves(side, list, sq);
+            generateStraightMoves(side, list, sq);
+            break;
+        case KING: generateKingMoves(side, list, sq); break;
+        }
+    }
+}
+
+void compareGenerators(int32_t side, int depth) {
+    const PositionImage before = PositionImage::take();
+    MoveList fast, slow;
+    generateMoves(side, fast);
+    ASSERT_TRUE(PositionImage::take() == before);
+    slowGenerate(side, slow);
+    ASSERT_EQ(slow.last, fast.last);
+    for (int i = 0; i <= fast.last; ++i) ASSERT_EQ(slow.moves[i], fast.moves[i]);
+    if (depth == 0) return;
+    for (int i = 0; i <= fast.last; ++i) {
+        makeMove(side, fast.moves[i]);
+        compareGenerators(otherSide[side], depth - 1);
+        unmakeMove(side, fast.moves[i]);
+        state = before.words;
+    }
+}
+
+TEST_F(MoveGenTest, LineTestAgreesWithTheFullTest) {
+    std::ifstream positions(LARKSPUR_TEST_DATA "/perft-positions.tsv");
+    ASSERT_TRUE(positions.good());
+    std::string line;
+    std::getline(positions, line);
+    int count = 0;
+    while (std::getline(positions, line)) {
+        std::istringstream fields(line);
+        std::string name, fen;
+        std::getline(fields, name, '\t');
+        std::getline(fields, fen, '\t');
+        SCOPED_TRACE(name);
+        compareGenerators(setUp(fen.c_str()), 2);
+        ++count;
+    }
+    EXPECT_EQ(37, count);
+}
+
+TEST(MoveOrderTest, CapturesByKindTakenThenScore) {
+    MoveList list;
+    list.last = -1;
+    appendMove(list, Move{KNIGHT, 6, 1, 18, 0, -1, 0, 3});
+    appendMove(list, Move{PAWN, 12, 20, 37, PAWN, 9, 0, 1});
+    appendMove(list, Move{KNIGHT, 7, 6, 21, 0, -1, 0, 9});
+    appendMove(list, Move{PAWN, 11, 67, 84, PAWN, 12, -1, 5});
+    appendMove(list, Move{ROOK, 2, 0, 112, QUEEN, 1, 0, 0});
+    sortByCaptureThenScore(list);
+    const int32_t order[] = {112, 84, 37, 21, 18};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(order[i], list.moves[i].to) << i;
+    sortByScore(list);
+    EXPECT_EQ(21, list.moves[0].to);
+    EXPECT_EQ(112, list.moves[4].to);
+}
+
+TEST(MoveOrderTest, HistoryIndexIsDestinationMajor) {
+    EXPECT_EQ(0, square64(0));
+    EXPECT_EQ(7, square64(7));
+    EXPECT_EQ(56, square64(112));
+    EXPECT_EQ(63, square64(119));
+    EXPECT_EQ(28 * 64 + 12, historyIndex(20, 52));
+}
+
+TEST(MoveTextTest, CoordinatesWithSmallPromotionLetter) {
+    char buf[8];
+    formatMove(Move{PAWN, 12, 100, 116, 0, -1, QUEEN, 0}, buf);
+    EXPECT_STREQ("e7e8q", buf);
+    formatMove(Move{PAWN, 8, 16, 0, 0, -1, KNIGHT, 0}, buf);
+    EXPECT_STREQ("a2a1n", buf);
+    formatMove(Move{KING, 0, 4, 6, 0, -1, 0, 0}, buf);
+    EXPECT_STREQ("e1g1", buf);
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+// The new-game set-up, the full-sum keys and the consistency check.
+#include "position/position_fixture.h"
+
+namespace {
+
+using NewGameTest = PositionTest;
+
+TEST_F(NewGameTest, MenStandInTheirSlots) {
+    EXPECT_EQ((Square{KING, 0, WHITE}), board[4]);
+    EXPECT_EQ((Square{KING, 0, BLACK}), board[116]);
+    EXPECT_EQ((Square{QUEEN, 1, WHITE}), board[3]);
+    EXPECT_EQ((Square{ROOK, 3, BLACK}), board[119]);
+    EXPECT_EQ((Square{PAWN, 12, WHITE}), board[20]);
+    for (int sq = 8; sq <= 15; ++sq) EXPECT_EQ(emptySquare, board[sq]) << sq;
+    for (int sq = 32; sq <= 95; ++sq) EXPECT_EQ(emptySquare, board[sq]) << sq;
+
+    const int32_t white[16] = {4, 3, 0, 7, 2, 5, 1, 6, 16, 17, 18, 19, 20, 21, 22, 23};
+    const int32_t black[16] = {116, 115, 112, 119, 114, 117, 113, 118, 96, 97, 98, 99, 100, 101, 102, 103};
+    for (int slot = 0; slot < 16; ++slot) {
+        EXPECT_EQ(white[slot], pieceList[WHITE][slot]) << slot;
+        EXPECT_EQ(black[slot], pieceList[BLACK][slot]) << slot;
+    }
+    for (int f = 0; f < 8; ++f) EXPECT_EQ(1, pawnFileCount[WHITE][f] * pawnFileCount[BLACK][f]);
+    EXPECT_EQ(3900, state.material[WHITE]);
+    EXPECT_EQ(3900, state.material[BLACK]);
+    EXPECT_EQ(1, state.lastIrreversiblePly);
+    EXPECT_EQ(-1, state.epSquare);
+    EXPECT_TRUE(positionConsistent());
+}
+
+TEST_F(NewGameTest, KeysAreFullSumsThatOnlyNewRandomsChange) {
+    EXPECT_EQ(fullSum(0), state.transKey);
+    EXPECT_EQ(fullSum(1), state.boardHash);
+    for (int32_t key : {state.transKey, state.boardHash}) {
+        EXPECT_GE(key, 0);
+        EXPECT_LT(key, KEY_MODULUS);
+    }
+    const int32_t t = state.transKey, b = state.boardHash;
+    newGame();
+    EXPECT_EQ(t, state.transKey);
+    EXPECT_EQ(b, state.boardHash);
+    fixedRandomSeed = 99;
+    initHashTables();
+    newGame();
+    EXPECT_NE(t, state.transKey);
+    EXPECT_NE(b, state.boardHash);
+}
+
+TEST_F(NewGameTest, RandomRowsAreFilledOnTheBoardOnly) {
+    int drawn = 0;
+    for (int key = 0; key < 2; ++key)
+        for (int row = 0; row < 16; ++row)
+            for (int sq = 0; sq < 128; ++sq) {
+                const int32_t r = hashRandoms[key][row][sq];
+                EXPECT_TRUE(r >= 0 && r < 32768);
+                if (row >= 14 || !onBoard(sq)) EXPECT_EQ(0, r);
+                else drawn += r != 0;
+            }
+    EXPECT_GT(drawn, 1700);  // 1792 draws; a zero now and then is fine
+}
+
+TEST_F(NewGameTest, LeavesPlyAndTheGameRecordAlone) {
+    state.ply = 10;
+    gameRecord[3] = Move{PAWN, 12, 20, 52, 0, -1, 0, 7};
+    newGame();
+    EXPECT_EQ(10, state.ply);
+    EXPECT_EQ(7, gameRecord[3].score);
+}
+
+TEST_F(NewGameTest, ConsistencyCheckFindsABrokenSlot) {
+    ASSERT_TRUE(positionConsistent());
+    pieceList[WHITE][6] = 2;  // the b1 knight's slot points at c1
+    EXPECT_FALSE(positionConsistent());
+    newGame();
+    pawnFileCount[BLACK][3] = 2;
+    EXPECT_FALSE(positionConsistent());
+    newGame();
+    board[8] = Square{PAWN, 9, WHITE};  // an off-board cell
+    EXPECT_FALSE(positionConsistent());
+}
+
+}  // namespace

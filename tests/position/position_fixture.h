@@ -1,0 +1,88 @@
+// A fresh game from a fixed seed, FEN set-up, and the full-sum keys of the
+// current board, for the position and move-generation tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "position/geometry.h"
+#include "position/position.h"
+
+class PositionTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        fixedRandomSeed = 2024;
+        initHashTables();
+        newGame();
+        initEvalTables();
+        buildGeometryTables();
+    }
+
+    // Sets up `fen` and returns the side to move.
+    static int32_t setUp(const char* fen) {
+        int32_t side = 0;
+        char error[160];
+        EXPECT_TRUE(setupFromFen(fen, &side, error, sizeof error)) << fen << ": " << error;
+        return side;
+    }
+
+    static std::string text(const Move& m) {
+        char buf[8];
+        formatMove(m, buf);
+        return buf;
+    }
+
+    // The legal moves of `side` in generation order, as "e2e4 e2e3 ...".
+    static std::string movesText(int32_t side) {
+        MoveList list;
+        generateMoves(side, list);
+        return listText(list);
+    }
+
+    static std::string listText(const MoveList& list) {
+        std::string out;
+        for (int i = 0; i <= list.last; ++i) out += (i ? " " : "") + text(list.moves[i]);
+        return out;
+    }
+
+    // The legal move of `side` written `move`; fails the test when none.
+    static Move find(int32_t side, const char* move) {
+        MoveList list;
+        generateMoves(side, list);
+        for (int i = 0; i <= list.last; ++i)
+            if (text(list.moves[i]) == move) return list.moves[i];
+        ADD_FAILURE() << "no legal move " << move;
+        return noMove;
+    }
+
+    // One key summed over the board, as newGame forms it.
+    static int32_t fullSum(int key) {
+        int32_t sum = 0;
+        for (int sq = 0; sq < 128; ++sq)
+            if (onBoard(sq)) sum += hashRandoms[key][pieceCode(board[sq])][sq];
+        return sum % KEY_MODULUS;
+    }
+};
+
+// Everything a move can change, for exact before-and-after comparison.
+struct PositionImage {
+    Square cells[128];
+    int32_t slots[3][16];
+    int32_t pawns[3][8];
+    PositionState words;
+
+    static PositionImage take() {
+        PositionImage image;
+        std::memcpy(image.cells, board, sizeof board);
+        std::memcpy(image.slots, pieceList, sizeof pieceList);
+        std::memcpy(image.pawns, pawnFileCount, sizeof pawnFileCount);
+        image.words = state;
+        return image;
+    }
+
+    bool operator==(const PositionImage& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
+};
