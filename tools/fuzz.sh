@@ -2,7 +2,8 @@
 # Fuzzes the option reader and the command dialogue with libFuzzer.
 #
 #   tools/fuzz.sh [SECONDS]     default 60; a longer run is the same command
-#                               with a larger number, e.g. tools/fuzz.sh 3600
+#                               with a larger number, e.g. tools/fuzz.sh 3600;
+#                               0 only builds the harness
 #
 # Builds the harness with clang in build-fuzz (installing clang and the
 # fuzzer runtime when they are missing), runs it from the seed corpus in
@@ -40,6 +41,8 @@ fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DLARKSPUR_FUZZ=ON -DLARKSPUR_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$jobs" --target larkspur-fuzz
+
+[ "$seconds" -gt 0 ] || exit 0
 
 mkdir -p "$build/corpus" "$root/fuzz/crashes"
 log=$build/fuzz.log
