@@ -34,8 +34,15 @@ void printThinkingLine(int32_t depth, int32_t best, int32_t elapsed, const PvLin
     printf("\n");
 }
 
-void applyResignationRule(int32_t best) {
-    if (best > RESIGN_SCORE) {
+}  // namespace
+
+SearchWindow failLowWindow(int32_t best) { return {-MATE_SCORE, upperEnd(best + 2)}; }
+SearchWindow failHighWindow(int32_t best) { return {lowerEnd(best - 2), MATE_SCORE}; }
+SearchWindow nextDepthWindow(int32_t best) { return {lowerEnd(best - 50), upperEnd(best + 50)}; }
+int32_t raisedRootAlpha(int32_t score, int32_t beta) { return score >= beta ? beta - 1 : score; }
+
+void applyResignationRule(int32_t finalScore) {
+    if (finalScore > RESIGN_SCORE) {
         resignCount = 0;
         return;
     }
@@ -46,13 +53,6 @@ void applyResignationRule(int32_t best) {
         gameOver = 1;
     }
 }
-
-}  // namespace
-
-SearchWindow failLowWindow(int32_t best) { return {-MATE_SCORE, upperEnd(best + 2)}; }
-SearchWindow failHighWindow(int32_t best) { return {lowerEnd(best - 2), MATE_SCORE}; }
-SearchWindow nextDepthWindow(int32_t best) { return {lowerEnd(best - 50), upperEnd(best + 50)}; }
-int32_t raisedRootAlpha(int32_t score, int32_t beta) { return score >= beta ? beta - 1 : score; }
 
 void rootSearch(int32_t side) {
     // 1.

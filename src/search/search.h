@@ -101,3 +101,6 @@ SearchWindow failHighWindow(int32_t best);
 SearchWindow nextDepthWindow(int32_t best);
 // alpha after a root move scored `score` above it: stays below beta.
 int32_t raisedRootAlpha(int32_t score, int32_t beta);
+// Counts a search that ended at -800 or below, resigning at the third in a
+// row; a better one resets the count.
+void applyResignationRule(int32_t finalScore);

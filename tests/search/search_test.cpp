@@ -222,16 +222,18 @@ TEST_F(SearchNodeTest, HistoryIncrementsForNewBestAndCutOffMoves) {
     ASSERT_GE(pv.count, 1);
     EXPECT_GE(historyTable[historyIndex(pv.moves[pv.count].from, pv.moves[pv.count].to)], 4);
 
-    // A cell near the top of its range saturates instead of turning negative.
-    SetUp();
-    setUpFen(fen);
-    markSearchRoot();
-    historyTable[first] = INT32_MAX - 1;
-    search(BLACK, 1, -INF, -INF + 1, pv);
-    EXPECT_EQ(INT32_MAX, historyTable[first]);
-    historyTable[first] = INT32_MAX - 1;
-    search(BLACK, 30, -INF, -INF + 1, pv);
-    EXPECT_EQ(INT32_MAX, historyTable[first]);
+    // A cell near the top of its range saturates instead of turning negative,
+    // also when deep nodes add 2^30 and more. Kg6, sorted first by its
+    // counter, cuts off at once (stalemate below depth 1, the queen up at 1).
+    for (int32_t depth : {1, 30, 31, 40}) {
+        SetUp();
+        setUpFen("7k/5Q2/8/6K1/8/8/8/8 w - - 0 1");
+        markSearchRoot();
+        const int32_t kg6 = historyIndex(0x46, 0x56);
+        historyTable[kg6] = INT32_MAX - 1;
+        EXPECT_GE(search(BLACK, depth, -INF, -INF + 1, pv), -INF + 1);  // a cut-off
+        EXPECT_EQ(INT32_MAX, historyTable[kg6]) << depth;
+    }
 }
 
 TEST_F(SearchNodeTest, NodeAtTheDistanceBoundReturnsItsStaticScore) {
