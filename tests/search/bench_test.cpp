@@ -1,0 +1,42 @@
+// The bench signature: the same build searches the bench positions to the
+// same node counts on every run, whatever was searched before.
+#include <gtest/gtest.h>
+
+#include "../../bench/bench.h"
+
+namespace {
+
+// Any change to the search, the evaluation, the move order or the random
+// sequence changes this number: update it together with the README.
+constexpr int64_t SIGNATURE_AT_DEPTH_3 = 27872;
+
+TEST(BenchTest, SignatureAtDepthThree) {
+    int64_t total = 0;
+    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 3).nodes;
+    EXPECT_EQ(SIGNATURE_AT_DEPTH_3, total);
+}
+
+TEST(BenchTest, SearchingAPositionAgainGivesTheSameNodesAndMove) {
+    for (int32_t i : {0, 4, 7, 10}) {
+        const BenchResult first = runBenchPosition(i, 4);
+        runBenchPosition((i + 1) % benchPositionCount, 3);
+        const BenchResult again = runBenchPosition(i, 4);
+        EXPECT_EQ(first.nodes, again.nodes) << benchPositions[i].name;
+        EXPECT_EQ(first.move, again.move) << benchPositions[i].name;
+        EXPECT_GT(first.nodes, 0) << benchPositions[i].name;
+    }
+}
+
+TEST(BenchTest, EveryPositionSetsUpAndFindsTheMates) {
+    for (int32_t i = 0; i < benchPositionCount; ++i) {
+        int32_t side = 0;
+        char error[160];
+        EXPECT_TRUE(setupFromFen(benchPositions[i].fen, &side, error, sizeof error)) << benchPositions[i].name;
+    }
+    for (int32_t i : {6, 7, 8}) EXPECT_EQ(10000, runBenchPosition(i, 4).move.score) << benchPositions[i].name;
+    // Leave the program's defaults for the tests that follow.
+    showStats = 1;
+    maxDepth = 4;
+}
+
+}  // namespace
