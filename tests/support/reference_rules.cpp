@@ -1,4 +1,4 @@
-#include "support/reference_rules.h"
+#include "reference_rules.h"
 
 #include <cctype>
 #include <cstdlib>
