@@ -3,7 +3,6 @@
 // search, and whole games played to their end.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@ namespace {
 
 using drivertest::banner;
 using drivertest::engineMoves;
+using drivertest::fitsPattern;
 using drivertest::initialGrid;
 using drivertest::maskKeys;
 using drivertest::prompt;
@@ -74,8 +74,9 @@ TEST(ConsoleTranscript, ListAtTheStartShowsTwentyMoves) {
     std::vector<std::string> out = splitLines(runBinary({}, "list\nquit\n"));
     ASSERT_EQ(out.size(), 6u);
     EXPECT_EQ(out[3], "");
-    std::regex twenty("([a-h][1-8][a-h][1-8] ){20}");
-    EXPECT_TRUE(std::regex_match(out[4], twenty)) << out[4];
+    std::string twenty;
+    for (int i = 0; i < 20; i++) twenty += "@@ ";
+    EXPECT_TRUE(fitsPattern(out[4], twenty)) << out[4];
 }
 
 TEST(ConsoleTranscript, TheBoardAfterEachTypedMove) {
@@ -109,9 +110,14 @@ TEST(ConsoleTranscript, BothSideOptionsTogetherPlayNeitherSide) {
 
 // Lines of the search that carry no fixed text: thinking and exit lines.
 bool isSearchLine(const std::string& line) {
-    static const std::regex thinking("-?[0-9]+ -?[0-9]+ [0-9]+ [0-9]+ ([a-h][1-8][a-h][1-8] )*");
-    static const std::regex exitLine("Exit move = [0-9]+\\.[0-9]+");
-    return std::regex_match(line, thinking) || std::regex_match(line, exitLine);
+    if (fitsPattern(line, "Exit move = #.#")) return true;
+    // Depth, score, seconds, nodes, then the line of moves.
+    std::string pattern = "# # # # ";
+    while (pattern.size() < line.size() + 5) {
+        if (fitsPattern(line, pattern)) return true;
+        pattern += "@@ ";
+    }
+    return false;
 }
 
 TEST(ConsoleTranscript, TheEngineAnswersAsBlackWithBoardsMoveLineAndStatistics) {
@@ -128,9 +134,9 @@ TEST(ConsoleTranscript, TheEngineAnswersAsBlackWithBoardsMoveLineAndStatistics) 
     EXPECT_GE(searchLines, 3u);  // depths 1 and 2, and the exit line
     ASSERT_LT(i + 4, l.size());
     EXPECT_EQ(l[i], "");
-    EXPECT_TRUE(std::regex_match(l[i + 1], std::regex("move [a-h][1-8][a-h][1-8]"))) << l[i + 1];
-    EXPECT_TRUE(std::regex_match(l[i + 2], std::regex("Nodes = [0-9]+ Hits = [0-9]+ Adds = [0-9]+")));
-    EXPECT_TRUE(std::regex_match(l[i + 3], std::regex("Nodes per second = [0-9]+")));
+    EXPECT_TRUE(fitsPattern(l[i + 1], "move @@")) << l[i + 1];
+    EXPECT_TRUE(fitsPattern(l[i + 2], "Nodes = # Hits = # Adds = #")) << l[i + 2];
+    EXPECT_TRUE(fitsPattern(l[i + 3], "Nodes per second = #")) << l[i + 3];
     EXPECT_EQ(l[i + 4], "Move No:1");
     EXPECT_TRUE(reference::isLegalMoveText(
         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", l[i + 1].substr(5)));

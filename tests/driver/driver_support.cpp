@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <regex>
 
 #include "driver/driver.h"
 #include "position/position.h"
@@ -225,9 +224,61 @@ std::string runInProcess(const std::vector<std::string>& args, const std::string
     return out;
 }
 
+namespace {
+
+// Length of the integer (an optional minus, then digits) at text[at], or 0.
+size_t integerLength(const std::string& text, size_t at) {
+    size_t i = at;
+    if (i < text.size() && text[i] == '-') i++;
+    size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') i++;
+    return i > digits ? i - at : 0;
+}
+
+}  // namespace
+
+bool fitsPattern(const std::string& text, const std::string& pattern) {
+    size_t t = 0;
+    for (char p : pattern) {
+        if (p == '#') {
+            size_t n = integerLength(text, t);
+            if (n == 0) return false;
+            t += n;
+        } else if (p == '@') {
+            if (t + 1 >= text.size() || text[t] < 'a' || text[t] > 'h' || text[t + 1] < '1' ||
+                text[t + 1] > '8')
+                return false;
+            t += 2;
+        } else {
+            if (t >= text.size() || text[t] != p) return false;
+            t++;
+        }
+    }
+    return t == text.size();
+}
+
 std::string maskKeys(const std::string& text) {
-    static const std::regex keys("Trans Table = -?[0-9]+ Board Hash = -?[0-9]+");
-    return std::regex_replace(text, keys, "Trans Table = # Board Hash = #");
+    std::string out;
+    size_t at = 0;
+    for (;;) {
+        size_t line = text.find("Trans Table = ", at);
+        if (line == std::string::npos) break;
+        size_t first = line + 14;
+        size_t n1 = integerLength(text, first);
+        const std::string middle = " Board Hash = ";
+        if (n1 == 0 || text.compare(first + n1, middle.size(), middle) != 0) {
+            out.append(text, at, first - at);
+            at = first;
+            continue;
+        }
+        size_t second = first + n1 + middle.size();
+        size_t n2 = integerLength(text, second);
+        out.append(text, at, first - at);
+        out += "#" + middle + (n2 > 0 ? "#" : "");
+        at = second + n2;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

@@ -53,6 +53,11 @@ std::string captureOutput(const std::function<void()>& body);
 // '#', since the keys are drawn afresh at every start.
 std::string maskKeys(const std::string& text);
 
+// True when the text fits the pattern: '#' stands for an integer (an
+// optional minus and digits), '@' for a square such as e4; every other
+// character stands for itself.
+bool fitsPattern(const std::string& text, const std::string& pattern);
+
 // The lines of the text, without their line ends.
 std::vector<std::string> splitLines(const std::string& text);
 
