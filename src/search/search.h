@@ -47,9 +47,9 @@ constexpr int32_t TRANS_TABLE_SIZE = KEY_MODULUS;
 
 // The table, slot transKey for each position.
 extern TransEntry transTable[TRANS_TABLE_SIZE];
-// Probes that found a usable entry.
+// Probes that found a usable entry (wraps around instead of overflowing).
 extern int32_t hitCount;
-// Entries written.
+// Entries written (wraps around instead of overflowing).
 extern int32_t addCount;
 
 // Empties every slot.

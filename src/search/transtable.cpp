@@ -11,6 +11,9 @@ namespace {
 constexpr int16_t EMPTY_DEPTH = -100;  // below every depth a probe asks for
 constexpr int8_t EMPTY_BOUND = 99;
 
+// Counters of a long search wrap around instead of overflowing.
+void countOne(int32_t& counter) { counter = static_cast<int32_t>(static_cast<uint32_t>(counter) + 1); }
+
 }  // namespace
 
 void clearTransTable() {
@@ -23,7 +26,7 @@ void clearTransTable() {
 const TransEntry* probeTransTable(int32_t side, int32_t depth) {
     const TransEntry& e = transTable[state.transKey];
     if (e.depth < depth || e.key != state.boardHash || e.side != side) return nullptr;
-    ++hitCount;
+    countOne(hitCount);
     return &e;
 }
 
@@ -43,5 +46,5 @@ void storeTransTable(int32_t side, int32_t depth, int32_t moveScore, int32_t alp
         e.bound = 0;
         e.score = moveScore;
     }
-    ++addCount;
+    countOne(addCount);
 }
