@@ -1,9 +1,9 @@
-// With a fixed seed the engine must search the same tree every time: the
-// same nodes and the same move, whether the search runs in a fresh process
-// state or after a whole game followed by "new". A difference means some
-// table outlives the set-up (history counters, the transposition table, the
-// game phase, the search's own statics) or something reads uninitialised or
-// clock-dependent data.
+// With a fixed seed the engine must search the same tree every time. The
+// bench test repeats single searches; these tests put a whole game between
+// the two searches, and run the program itself twice with "new" in the
+// middle. A difference means some table outlives the set-up (history
+// counters, the transposition table, the game phase, the search's own
+// statics) or something reads uninitialised or clock-dependent data.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -91,19 +91,6 @@ const struct {
 };
 
 }  // namespace
-
-TEST(Reproducibility, SameSeedSameNodesAndMove) {
-    for (const auto& root : roots) {
-        SCOPED_TRACE(root.fen ? root.fen : "initial position");
-        newGameWithSeed();
-        Outcome first = searchFrom(root.fen, root.depth);
-        newGameWithSeed();
-        Outcome second = searchFrom(root.fen, root.depth);
-        EXPECT_GT(first.nodes, 0);
-        EXPECT_EQ(first.nodes, second.nodes);
-        EXPECT_EQ(first.move, second.move);
-    }
-}
 
 TEST(Reproducibility, NewGameForgetsThePreviousGame) {
     for (const auto& root : roots) {
