@@ -5,11 +5,16 @@
 // count: the test framework allocates freely around it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
+#include "driver/driver.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
@@ -217,4 +222,39 @@ TEST_F(NoAllocation, GameMovesAllocateNothing) {
         EXPECT_GT(leaves, 0u);
         EXPECT_TRUE(positionConsistent());
     }
+}
+
+// The whole program, game loop and command reader included, over a dialogue
+// with engine moves, typed moves, take-backs, "new" and the xboard commands.
+TEST_F(NoAllocation, ProgramDialogueAllocatesNothing) {
+    static char script[] =
+        "sd 3\ne2e4\nlist\nd2d4\nundo\nundo\ngo\nself\ne7e5\nping 3\nnew\n"
+        "xboard\nprotover 2\nnew\nlevel 40 5 0\nsd 2\nforce\ne2e4\ne7e5\nwhite\ngo\n"
+        "time 3000\notim 3000\nremove\nresult 1-0 {White mates}\nquit\n";
+    FILE* in = fmemopen(script, sizeof script - 1, "r");
+    ASSERT_NE(in, nullptr);
+    fflush(stdout);
+    const int savedStdout = dup(STDOUT_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    ASSERT_GE(devNull, 0);
+    dup2(devNull, STDOUT_FILENO);
+    commandInput = in;
+    char arg0[] = "larkspur";
+    char* argv[] = {arg0, nullptr};
+    long seen;
+    int status;
+    {
+        AllocationWindow window;
+        status = runProgram(1, argv);
+        seen = window.count();
+    }
+    fflush(stdout);
+    dup2(savedStdout, STDOUT_FILENO);
+    close(savedStdout);
+    close(devNull);
+    commandInput = nullptr;
+    fclose(in);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(seen, 0);
+    EXPECT_GT(state.ply, 0) << "the dialogue should end with moves on the board";
 }
