@@ -100,6 +100,23 @@ TEST_F(RootSearchTest, FirstIterationAtMinusNineHundredIsSearchedAgain) {
     EXPECT_EQ(2, parseThinkingLine(lines[2]).depth);
 }
 
+TEST_F(RootSearchTest, FailHighIsSearchedAgainAtTheSameDepth) {
+    // At depth 3 the score leaves the window of depth 2 upwards.
+    const int32_t side = setUpFen("4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1");
+    prepareEvalTables(side);
+    const std::string out = rootSearchOutput(side);
+    const std::vector<std::string> lines = linesOf(out);
+    int32_t failHighs = 0;
+    for (size_t i = 1; i + 2 < lines.size(); ++i) {
+        const ThinkingLine before = parseThinkingLine(lines[i - 1]);
+        const ThinkingLine line = parseThinkingLine(lines[i]);
+        if (line.depth != before.depth + 1 || line.score < before.score + 50) continue;
+        ++failHighs;
+        EXPECT_EQ(line.depth, parseThinkingLine(lines[i + 1]).depth) << lines[i];
+    }
+    EXPECT_GE(failHighs, 1) << out;
+}
+
 TEST_F(RootSearchTest, WindowsBetweenIterations) {
     struct Case {
         const char* rule;

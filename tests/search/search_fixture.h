@@ -54,6 +54,9 @@ protected:
         newGame();
         initEvalTables();
         buildGeometryTables();
+        // As at program start, so no test sees tables an earlier one prepared.
+        std::memset(placementTable, 0, sizeof placementTable);
+        std::memset(squareBonus, 0, sizeof squareBonus);
         timePerMove = NO_TIME_LIMIT;
         maxDepth = 4;
         showStats = 0;
