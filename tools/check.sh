@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds and runs every check of the project, as CI does:
+#   1. the Release build and its tests (the slow label left out),
+#   2. a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer,
+#      halting on the first report, and the same tests,
+#   3. a short coverage-guided fuzz run of the option parser and the
+#      command reader with the game loop behind it,
+#   4. a self-play soak under the sanitizer build, every move checked by an
+#      independent rules module.
+# Usage: tools/check.sh [--quick]   (--quick: steps 1 and 2 only)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc 2>/dev/null || echo 2)
+
+# Everything the build needs comes from Debian's packages.
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v g++ >/dev/null || need+=(g++)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+if [ "${1:-}" != "--quick" ]; then
+  command -v clang++ >/dev/null || need+=(clang)
+  ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+fi
+if [ ${#need[@]} -gt 0 ]; then
+  echo "== installing ${need[*]}"
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+step() { echo; echo "== $1 ($(date +%T))"; }
+
+step "Release build and tests"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$jobs"
+ctest --test-dir build -LE slow --output-on-failure -j"$jobs"
+
+step "Sanitizer build and tests"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DLARKSPUR_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-sanitize -LE slow --output-on-failure -j"$jobs"
+
+if [ "${1:-}" = "--quick" ]; then exit 0; fi
+
+if [ -x tools/fuzz.sh ]; then
+  step "Fuzzing"
+  tools/fuzz.sh 60
+fi
+
+if [ -x tools/soak.sh ]; then
+  step "Self-play soak"
+  tools/soak.sh
+fi
+
+step "All checks passed"
