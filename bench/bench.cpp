@@ -1,7 +1,6 @@
 // larkspur-bench [depth]: searches the bench positions to a fixed depth and
 // prints each one's nodes and time, then the total, which is the search's
 // signature, and the speed.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,15 +22,13 @@ int main(int argc, char** argv) {
     int64_t total = 0;
     double totalSeconds = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) {
-        const auto start = std::chrono::steady_clock::now();
         const BenchResult r = runBenchPosition(i, depth);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         total += r.nodes;
-        totalSeconds += seconds;
+        totalSeconds += r.seconds;
         char move[8];
         formatMove(r.move, move);
         printf("%2d %-22s %-6s %6d %10lld nodes %8.3f s\n", i + 1, benchPositions[i].name, move, r.move.score,
-               static_cast<long long>(r.nodes), seconds);
+               static_cast<long long>(r.nodes), r.seconds);
     }
     printf("Time: %.3f s\n", totalSeconds);
     printf("Nodes searched: %lld\n", static_cast<long long>(total));

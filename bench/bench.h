@@ -2,6 +2,7 @@
 // shared by larkspur-bench and the signature test.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "eval/eval.h"
@@ -20,7 +21,7 @@ struct BenchPosition {
 inline constexpr BenchPosition benchPositions[] = {
     {"initial position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"},
     {"open game", "r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3"},
-    {"queen's gambit", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ - 0 8"},
+    {"queen's gambit", "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R1BQKB1R w KQ - 0 8"},
     {"sicilian", "r1b1kb1r/1pqp1ppp/p1n1pn2/8/3NP3/2N1B3/PPP1BPPP/R2QK2R w KQkq - 4 8"},
     {"tactical middle game", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"},
     {"castled middle game", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10"},
@@ -32,12 +33,13 @@ inline constexpr BenchPosition benchPositions[] = {
     {"queen against rook", "8/8/3k4/8/3r4/8/3QK3/8 w - - 0 1"},
 };
 inline constexpr int32_t benchPositionCount = sizeof benchPositions / sizeof benchPositions[0];
-inline constexpr int32_t BENCH_DEFAULT_DEPTH = 5;
+inline constexpr int32_t BENCH_DEFAULT_DEPTH = 6;
 inline constexpr int64_t BENCH_SEED = 1;
 
 struct BenchResult {
-    int64_t nodes;  // nodeCount at the end of the search
-    Move move;      // the move chosen
+    int64_t nodes;   // nodeCount at the end of the search
+    Move move;       // the move chosen
+    double seconds;  // the root search alone, without the set-up
 };
 
 // Sets the game up from scratch with the fixed seed, so no result depends
@@ -61,6 +63,8 @@ inline BenchResult runBenchPosition(int32_t index, int32_t depth) {
     nodeCount = hitCount = addCount = 0;
     searchActive = 1;
     currentMove = noMove;
+    const auto start = std::chrono::steady_clock::now();
     rootSearch(side);
-    return {static_cast<uint32_t>(nodeCount), currentMove};
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    return {static_cast<uint32_t>(nodeCount), currentMove, seconds.count()};
 }
