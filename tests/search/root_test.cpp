@@ -86,6 +86,20 @@ TEST_F(RootSearchTest, MateInTwoWithChecksIsFoundAtTheSecondIteration) {
     EXPECT_EQ(10000, currentMove.score);
 }
 
+TEST_F(RootSearchTest, QuietMateInTwoIsFoundAtTheThirdIteration) {
+    // Kb6 (or Kc7) takes the last squares; the rook mates next.
+    const int32_t side = setUpFen("k7/8/2K5/8/8/8/8/7R w - - 0 1");
+    const std::string out = rootSearchOutput(side);
+    const std::vector<std::string> lines = linesOf(out);
+    ASSERT_GE(lines.size(), 4u) << out;
+    const ThinkingLine last = parseThinkingLine(lines[lines.size() - 2]);
+    EXPECT_EQ(3, last.depth) << out;
+    EXPECT_EQ(10000, last.score);
+    EXPECT_EQ(0u, lines.back().rfind("Exit move = 3.", 0)) << out;
+    EXPECT_EQ(10000, currentMove.score);
+    EXPECT_EQ(KING, currentMove.piece);
+}
+
 TEST_F(RootSearchTest, FirstIterationAtMinusNineHundredIsSearchedAgain) {
     // Black has no queen.
     const int32_t side = setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
