@@ -236,6 +236,49 @@ TEST_F(SearchNodeTest, HistoryIncrementsForNewBestAndCutOffMoves) {
     }
 }
 
+// Stores an entry for the position after `move` as the move loop would.
+void storeAfter(int32_t side, const Move& move, int32_t depth, int32_t moveScore, int32_t alpha, int32_t beta) {
+    const PositionState saved = state;
+    makeMove(side, move);
+    storeTransTable(side, depth, moveScore, alpha, beta);
+    unmakeMove(side, move);
+    state = saved;
+}
+
+TEST_F(SearchNodeTest, LowerBoundHitAtBetaScoresTheRestWithoutSearch) {
+    setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    markSearchRoot();
+    MoveList moves;
+    generateMoves(WHITE, moves);
+    sortByCaptureThenScore(moves);
+    storeAfter(WHITE, moves.moves[0], 5, 500, 0, 100);  // lower bound 499
+    addCount = 0;
+    PvLine pv;
+    // The first move raises alpha to 499, past beta; every later move misses
+    // the table and scores 0 unsearched; the node returns after its loop.
+    EXPECT_EQ(499, search(BLACK, 1, -50, 50, pv));
+    EXPECT_EQ(1, hitCount);
+    EXPECT_EQ(0, addCount);
+    ASSERT_EQ(1, pv.count);
+    EXPECT_EQ(moves.moves[0], pv.moves[1]);
+
+    // A later move whose exact entry beats the raised alpha cuts off.
+    storeAfter(WHITE, moves.moves[3], 5, 600, 0, 1000);
+    hitCount = addCount = 0;
+    EXPECT_EQ(600, search(BLACK, 1, -50, 50, pv));
+    EXPECT_EQ(2, hitCount);
+    EXPECT_EQ(0, addCount);
+    EXPECT_EQ(moves.moves[3], pv.moves[1]);
+    // An upper-bound hit narrows the move's window; below alpha it scores
+    // the entry unsearched.
+    clearTransTable();
+    storeAfter(WHITE, moves.moves[0], 5, -3000, -2000, 1000);  // upper bound -2999
+    hitCount = addCount = 0;
+    search(BLACK, 1, -50, 50, pv);
+    EXPECT_EQ(1, hitCount);
+    EXPECT_EQ(moves.last, addCount);
+}
+
 TEST_F(SearchNodeTest, NodeAtTheDistanceBoundReturnsItsStaticScore) {
     setUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     markSearchRoot();
