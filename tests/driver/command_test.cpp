@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/driver.h"
@@ -84,6 +85,20 @@ protected:
     int64_t savedSeed_ = -1;
 };
 
+// The pieces joined.
+std::string cat(std::initializer_list<std::string_view> pieces) {
+    std::string s;
+    for (std::string_view p : pieces) s += p;
+    return s;
+}
+
+// The prompt n times over.
+std::string prompts(int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += prompt;
+    return s;
+}
+
 Move legalMove(int32_t side, int32_t from, int32_t to, int32_t special) {
     MoveList list;
     list.last = -1;
@@ -105,7 +120,7 @@ TEST_F(CommandReader, MoveTextReturnsTheLegalMoveAndEndOfInputAnAllZeroRecord) {
     EXPECT_EQ(got[0].capturedSlot, -1);
     EXPECT_EQ(got[0].special, 0);
     EXPECT_EQ(got[0], legalMove(WHITE, 20, 52, 0));
-    EXPECT_EQ(output_, std::string(prompt) + prompt);
+    EXPECT_EQ(output_, prompts(2));
     EXPECT_EQ(lastRead_, (Move{0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(inputEnded, 1);
 }
@@ -115,12 +130,12 @@ TEST_F(CommandReader, WordsThatAreNoLegalMoveGetTheErrorAtTheConsole) {
         SetUp();
         std::vector<Move> got = readAll(std::string(word) + "\n");
         EXPECT_TRUE(got.empty()) << word;
-        EXPECT_EQ(output_, std::string(prompt) + "Error (unknown command): " + word + "\n" + prompt)
+        EXPECT_EQ(output_, cat({prompt, "Error (unknown command): ", word, "\n", prompt}))
             << word;
     }
     // A result with a second word that is no result is a failed move text.
     readAll("result 2-0\n");
-    EXPECT_EQ(output_, std::string(prompt) + "Error (unknown command): result\n" + prompt);
+    EXPECT_EQ(output_, cat({prompt, "Error (unknown command): result\n", prompt}));
 }
 
 TEST_F(CommandReader, InXboardModeOnlyMoveShapedWordsAreRefused) {
@@ -138,15 +153,15 @@ TEST_F(CommandReader, InXboardModeOnlyMoveShapedWordsAreRefused) {
     for (const Case& c : cases) {
         SetUp();
         readAll(std::string("xboard\n") + c.word + "\n");
-        EXPECT_EQ(output_, std::string(prompt) + "feature done=0\n\n" + c.reply + "\n") << c.word;
+        EXPECT_EQ(output_, cat({prompt, "feature done=0\n\n", c.reply, "\n"})) << c.word;
     }
 }
 
 TEST_F(CommandReader, ListShowsTheTwentyOpeningMoves) {
     readAll("list\n");
-    const std::string head = std::string(prompt) + "\n";
+    const std::string head = cat({prompt, "\n"});
     ASSERT_EQ(output_.substr(0, head.size()), head);
-    const std::string tail = "\n" + std::string(prompt);
+    const std::string tail = cat({"\n", prompt});
     ASSERT_GE(output_.size(), head.size() + tail.size());
     ASSERT_EQ(output_.substr(output_.size() - tail.size()), tail);
     std::string body = output_.substr(head.size(), output_.size() - head.size() - tail.size());
@@ -199,7 +214,7 @@ TEST_F(CommandReader, RepliesOfTheCommandsThatKeepReading) {
         SetUp();
         std::vector<Move> got = readAll(std::string(c.line) + "\n");
         EXPECT_TRUE(got.empty()) << c.line;
-        EXPECT_EQ(output_, std::string(prompt) + c.reply + prompt) << c.line;
+        EXPECT_EQ(output_, cat({prompt, c.reply, prompt})) << c.line;
     }
 }
 
@@ -288,17 +303,17 @@ TEST_F(CommandReader, CommandsThatHandControlBack) {
         ASSERT_EQ(got.size(), 1u) << c.word;
         EXPECT_EQ(got[0].from, c.result) << c.word;
         EXPECT_EQ(got[0].to, -1) << c.word;
-        EXPECT_EQ(output_, std::string(prompt) + prompt) << c.word;
+        EXPECT_EQ(output_, prompts(2)) << c.word;
     }
 }
 
 TEST_F(CommandReader, NothingToTakeBack) {
     readAll("undo\nback\n");
-    EXPECT_EQ(output_, std::string(prompt) + "Error (no move to take back): undo\n" + prompt +
-                           "Error (no move to take back): back\n" + prompt);
+    EXPECT_EQ(output_, cat({prompt, "Error (no move to take back): undo\n", prompt,
+                            "Error (no move to take back): back\n", prompt}));
     SetUp();
     readAll("xboard\nundo\nremove\n");
-    EXPECT_EQ(output_, std::string(prompt) + "feature done=0\n\n\n\n");
+    EXPECT_EQ(output_, cat({prompt, "feature done=0\n\n\n\n"}));
     // "remove" takes back a move of each side, so it needs two.
     SetUp();
     playGameMove(WHITE, "e2e4");
@@ -316,7 +331,7 @@ TEST_F(CommandReader, ForceEntersForceModeInBothModes) {
     SetUp();
     readAll("xboard\nforce\n");
     EXPECT_EQ(forceMode, 1);
-    EXPECT_EQ(output_, std::string(prompt) + "feature done=0\n\n\n");
+    EXPECT_EQ(output_, cat({prompt, "feature done=0\n\n\n"}));
 }
 
 TEST_F(CommandReader, NewStartsAFreshGame) {
@@ -359,7 +374,7 @@ TEST_F(CommandReader, TypedPromotionsChooseTheirKind) {
         std::vector<Move> got = readAll(std::string(c.text) + "\n");
         if (c.kind == 0) {
             EXPECT_TRUE(got.empty()) << c.text;
-            EXPECT_EQ(output_, std::string(prompt) + "Error (unknown command): " + c.text + "\n" + prompt);
+            EXPECT_EQ(output_, cat({prompt, "Error (unknown command): ", c.text, "\n", prompt}));
         } else {
             ASSERT_EQ(got.size(), 1u) << c.text;
             EXPECT_EQ(got[0], legalMove(WHITE, 96, 112, c.kind)) << c.text;
@@ -371,18 +386,17 @@ TEST_F(CommandReader, AFullRecordRefusesMoves) {
     state.ply = MAX_GAME_PLIES;
     std::vector<Move> got = readAll("e2e4\n");
     EXPECT_TRUE(got.empty());
-    EXPECT_EQ(output_, std::string(prompt) + "Error (game record full): e2e4\n" + prompt);
+    EXPECT_EQ(output_, cat({prompt, "Error (game record full): e2e4\n", prompt}));
     got = readAll("xboard\ne2e4\n");
     EXPECT_TRUE(got.empty());
-    EXPECT_EQ(output_, std::string(prompt) + "feature done=0\n\nIllegal move (game record full): e2e4\n\n");
+    EXPECT_EQ(output_, cat({prompt, "feature done=0\n\nIllegal move (game record full): e2e4\n\n"}));
 }
 
 TEST_F(CommandReader, LongAndBinaryLinesAreHarmless) {
     // 300 letters come as a piece of 255 and one of 45, each its own word.
     readAll(std::string(300, 'x') + "\n");
-    EXPECT_EQ(output_, std::string(prompt) + "Error (unknown command): " + std::string(255, 'x') +
-                           "\n" + prompt + "Error (unknown command): " + std::string(45, 'x') +
-                           "\n" + prompt);
+    EXPECT_EQ(output_, cat({prompt, "Error (unknown command): ", std::string(255, 'x'), "\n", prompt,
+                            "Error (unknown command): ", std::string(45, 'x'), "\n", prompt}));
     // A move text split across the boundary is two failed words.
     std::vector<Move> got = readAll(std::string(253, ' ') + "e2e4\n");
     EXPECT_TRUE(got.empty());
@@ -396,7 +410,7 @@ TEST_F(CommandReader, LongAndBinaryLinesAreHarmless) {
     SetUp();
     readAll("ping 123456789012345678901234567890\nsd 99999999999999999999\n");
     EXPECT_EQ(maxDepth, 4);
-    EXPECT_EQ(output_, std::string(prompt) + prompt + prompt);
+    EXPECT_EQ(output_, prompts(3));
 }
 
 }  // namespace
