@@ -132,7 +132,9 @@ TEST_F(MoveGenTest, KingSafetyDecidesEveryMove) {
         std::string moves;
         for (int i = 0; i <= list.last; ++i) {
             const std::string t = text(list.moves[i]);
-            if (t.compare(0, 2, c.from) == 0) moves += (moves.empty() ? "" : " ") + t;
+            if (t.compare(0, 2, c.from) != 0) continue;
+            if (!moves.empty()) moves += ' ';
+            moves += t;
         }
         EXPECT_EQ(c.moves, moves) << c.fen;
     }

@@ -45,7 +45,10 @@ public:
 
     static std::string listText(const MoveList& list) {
         std::string out;
-        for (int i = 0; i <= list.last; ++i) out += (i ? " " : "") + text(list.moves[i]);
+        for (int i = 0; i <= list.last; ++i) {
+            if (i > 0) out += ' ';
+            out += text(list.moves[i]);
+        }
         return out;
     }
 
