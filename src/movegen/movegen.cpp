@@ -35,17 +35,28 @@ KingSafety kingSafety(int32_t side) {
     return {king, squareAttacked(side, king) ? 1 : 0};
 }
 
-void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
+// makeMove, the attack test and unmakeMove live in the position's own files;
+// each candidate calls all three, and inlined here they share the move's
+// fields in registers and save three calls per candidate. Compilers without
+// the attribute simply make the calls.
+#if defined(__GNUC__)
+#define INLINE_CALLEES __attribute__((flatten))
+#else
+#define INLINE_CALLEES
+#endif
+
+INLINE_CALLEES void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
+    // Out of check, a man other than the king can only uncover an attack on
+    // the king by leaving a square on one of its lines; en passant empties a
+    // second square and so takes the full test.
+    const bool lineTest = safety && !safety->inCheck && move.piece != KING && move.special != -1;
+
     // makeMove changes every state word; unmakeMove restores only the board,
     // the lists and the pawn counts, so the words come back from this copy.
     const PositionState saved = state;
     makeMove(side, move);
-    // Out of check, a man other than the king can only uncover an attack on
-    // the king by leaving a square on one of its lines; en passant empties a
-    // second square and so takes the full test.
-    const bool exposed = (safety && !safety->inCheck && move.piece != KING && move.special != -1)
-                             ? exposedThrough(side, safety->king, move.from)
-                             : squareAttacked(side, pieceList[side][0]);
+    const bool exposed =
+        lineTest ? exposedThrough(side, safety->king, move.from) : squareAttacked(side, pieceList[side][0]);
     if (!exposed) {
         // The copy is taken before the score is written: a wide load of the
         // record over the fresh narrow store of its score would stall.

@@ -2,6 +2,11 @@
 // incrementally; unmakeMove restores only the board, the piece lists and the
 // pawn counts, and the caller copies its saved state block back. Nothing is
 // ever recomputed backwards.
+//
+// Both run once for every candidate move of every node (the legality filter
+// makes and unmakes each one), so the common case, a quiet move, takes a
+// short straight path, and captures, promotions, castling and the rights of a
+// rook are handled off it.
 #include "eval/eval.h"
 #include "position/geometry.h"
 #include "position/position.h"
@@ -14,7 +19,8 @@ constexpr int32_t CASTLING_BONUS = 20;
 // Pawn value in en passant and promotion.
 constexpr int32_t PAWN_UNIT = 100;
 
-constexpr int32_t codeOf(int32_t kind, int32_t side) { return side == BLACK ? kind + 6 : kind; }
+// pieceCode of a man of `kind` and `side`, without a branch on the side.
+constexpr int32_t codeOf(int32_t kind, int32_t side) { return kind + (side - 1) * 6; }
 
 // The keys stay within a few addends of the range, so one step brings them back.
 inline int32_t reduceKey(int32_t k) {
@@ -30,165 +36,146 @@ inline void moveRook(int32_t side, int32_t from, int32_t to) {
     pieceList[side][board[to].slot] = to;
 }
 
+// 1 when sq holds a man of `opp` that a pawn fork counts (a knight, bishop,
+// rook, queen or king), else 0.
+inline int32_t forkTarget(int32_t opp, int32_t sq) {
+    return onBoard(sq) && board[sq].side == opp && board[sq].kind > PAWN ? 1 : 0;
+}
+
 }  // namespace
 
 void makeMove(int32_t side, const Move& move) {
-    const int32_t opp = otherSide[side];
-    const int32_t from = move.from, to = move.to, piece = move.piece, captured = move.captured;
-    const int32_t code = codeOf(piece, side);
-    // En passant enters the keys and the placement as if the taken pawn had
-    // stood on `to`: the victim's code is that of the kind taken, on `to`.
-    const int32_t victim = captured > 0 ? codeOf(captured, opp) : 0;
-
-    // The words are worked on in locals and stored once at the end, so the
-    // board writes below cannot force them to be read again.
+    // The record is read whole before anything is written: as far as the
+    // compiler knows it could lie in any of the tables written below, and it
+    // would have to load its fields again after every store.
+    const int32_t piece = move.piece, slot = move.slot, from = move.from, to = move.to;
+    const int32_t captured = move.captured, special = move.special;
+    const int32_t opp = 3 - side;  // otherSide, for the sides 1 and 2
     const int32_t ply = state.ply + 1;
-    const int32_t* placement = placementTable[side][piece];
-    int32_t ownPlacement = state.placementScore[side] + placement[to] - placement[from];
-    int32_t oppPlacement = state.placementScore[opp];
-    int32_t ownMaterial = state.material[side];
-    int32_t oppMaterial = state.material[opp] - pieceValue[board[to].kind];
-    int32_t lastIrreversible = state.lastIrreversiblePly;
-    int32_t epSquare = -1;
-    const int32_t* r0 = &hashRandoms[0][0][0];
-    const int32_t* r1 = &hashRandoms[1][0][0];
-    int32_t t = state.transKey + r0[from] - r0[code * 128 + from] + r0[code * 128 + to] - r0[victim * 128 + to];
-    int32_t b = state.boardHash + r1[from] - r1[code * 128 + from] + r1[code * 128 + to] - r1[victim * 128 + to];
+    PositionState& s = state;
 
-    board[to] = board[from];
+    // The man leaves `from` for `to` as the kind it arrives as: a promoting
+    // pawn becomes its new kind at once, in the cell and in the keys, though
+    // its placement keeps the pawn's values.
+    const int32_t arriving = special > 0 ? special : piece;
+    board[to] = {arriving, slot, side};
     board[from] = emptySquare;
-    pieceList[side][move.slot] = to;
+    pieceList[side][slot] = to;
+
+    // Both keys in one go: the mover's addend leaves `from` (which gets the
+    // empty square's) and enters `to`, whose old addend is that of the man
+    // taken or of the empty square. En passant enters the keys as if the
+    // taken pawn had stood on `to`, and nothing is done for its own square.
+    const int32_t code = codeOf(piece, side);
+    const int32_t arrivingCode = codeOf(arriving, side);
+    const int32_t takenCode = captured > 0 ? codeOf(captured, opp) : 0;
+    for (int key = 0; key < 2; ++key) {
+        const int32_t (*r)[128] = hashRandoms[key];
+        int32_t& k = key == 0 ? s.transKey : s.boardHash;
+        k = reduceKey(k + r[0][from] - r[code][from] + r[arrivingCode][to] - r[takenCode][to]);
+    }
+    s.placementScore[side] += placementTable[side][piece][to] - placementTable[side][piece][from];
+    s.ply = ply;
 
     if (captured > 0) {
-        oppPlacement -= placementTable[opp][captured][to];
+        // En passant costs its side 100 instead of the pawn's value, and its
+        // placement as if the pawn had stood on `to`.
+        s.material[opp] -= special == -1 ? PAWN_UNIT : pieceValue[captured];
+        s.placementScore[opp] -= placementTable[opp][captured][to];
         pieceList[opp][move.capturedSlot] = -1;
         if (captured == PAWN) pawnFileCount[opp][fileOf(to)] -= 1;
         if (piece == PAWN) {
             pawnFileCount[side][fileOf(to)] += 1;
             pawnFileCount[side][fileOf(from)] -= 1;
         }
-        if (move.special == -1) {
-            board[state.epSquare] = emptySquare;
-            oppMaterial -= PAWN_UNIT;
-        }
-        lastIrreversible = ply;
+        if (special == -1) board[s.epSquare] = emptySquare;
+        s.lastIrreversiblePly = ply;
         // A capture on a corner takes the right of that corner's owner.
         switch (to) {
-        case 112: state.castleQueenside[BLACK] = 0; break;
-        case 119: state.castleKingside[BLACK] = 0; break;
-        case 0: state.castleQueenside[WHITE] = 0; break;
-        case 7: state.castleKingside[WHITE] = 0; break;
+        case 112: s.castleQueenside[BLACK] = 0; break;
+        case 119: s.castleKingside[BLACK] = 0; break;
+        case 0: s.castleQueenside[WHITE] = 0; break;
+        case 7: s.castleKingside[WHITE] = 0; break;
         default: break;
         }
     }
+    s.epSquare = -1;
 
-    switch (piece) {
-    case KING:
+    if (piece == PAWN) {
+        if (special > 0) {
+            pawnFileCount[side][fileOf(to)] -= 1;
+            s.material[side] += pieceValue[special] - PAWN_UNIT;
+        }
+        // A double step changes the rank by two and keeps the file: the
+        // squares differ in the one bit 32, which no other pawn move gives.
+        if ((to ^ from) == 32) s.epSquare = to;
+        // After a promotion both squares ahead are off the board.
+        const int32_t ahead = to + pawnForward[side];
+        s.placementScore[side] += pawnForkBonus[forkTarget(opp, ahead - 1) + forkTarget(opp, ahead + 1)];
+        s.lastIrreversiblePly = ply;
+    } else if (piece == KING) {
         // Castling moves the rook on the board only: the keys go on
         // describing it on its corner.
         if (to - from == 2) {
             moveRook(side, to + 1, from + 1);
-            ownPlacement += CASTLING_BONUS;
+            s.placementScore[side] += CASTLING_BONUS;
         } else if (from - to == 2) {
             moveRook(side, to - 2, from - 1);
-            ownPlacement += CASTLING_BONUS;
+            s.placementScore[side] += CASTLING_BONUS;
         }
-        state.castleKingside[side] = 0;
-        state.castleQueenside[side] = 0;
-        break;
-    case PAWN: {
-        if (move.special > 0) {
-            const int32_t promoted = codeOf(move.special, side);
-            pawnFileCount[side][fileOf(to)] -= 1;
-            board[to].kind = move.special;
-            ownMaterial += pieceValue[move.special] - PAWN_UNIT;
-            t += r0[promoted * 128 + to] - r0[code * 128 + to];
-            b += r1[promoted * 128 + to] - r1[code * 128 + to];
-        }
-        if (to - from == 32 || from - to == 32) epSquare = to;
-        int32_t attacked = 0;
-        const int32_t ahead = to + pawnForward[side];
-        if (onBoard(ahead - 1) && board[ahead - 1].side == opp && board[ahead - 1].kind > PAWN) ++attacked;
-        if (onBoard(ahead + 1) && board[ahead + 1].side == opp && board[ahead + 1].kind > PAWN) ++attacked;
-        ownPlacement += pawnForkBonus[attacked];
-        lastIrreversible = ply;
-        break;
-    }
-    case ROOK:
+        s.castleKingside[side] = 0;
+        s.castleQueenside[side] = 0;
+    } else if (piece == ROOK) {
         // Only the rook on its own corner can forfeit a castling right.
-        if (side == WHITE) {
-            if (from == 0) state.castleQueenside[WHITE] = 0;
-            else if (from == 7) state.castleKingside[WHITE] = 0;
-        } else {
-            if (from == 112) state.castleQueenside[BLACK] = 0;
-            else if (from == 119) state.castleKingside[BLACK] = 0;
-        }
-        break;
-    default:
-        break;
+        const int32_t homeRank = side == WHITE ? 0 : 112;
+        if (from == homeRank) s.castleQueenside[side] = 0;
+        else if (from == homeRank + 7) s.castleKingside[side] = 0;
     }
 
-    t = reduceKey(t);
-    b = reduceKey(b);
-    state.ply = ply;
-    state.epSquare = epSquare;
-    state.lastIrreversiblePly = lastIrreversible;
-    state.transKey = t;
-    state.boardHash = b;
-    state.material[side] = ownMaterial;
-    state.material[opp] = oppMaterial;
-    state.placementScore[side] = ownPlacement;
-    state.placementScore[opp] = oppPlacement;
-
-    // The snapshot is written word by word from the values at hand: copying
-    // the block just written would load wide over narrow stores, which the
-    // processor cannot forward, and stall.
+    // The snapshot is copied word by word: a copy in wide pieces would load
+    // over the narrow stores just made, which the processor cannot forward,
+    // and stall.
     PositionState& snapshot = plyHistory[ply];
-    for (int s = 0; s < 3; ++s) {
-        snapshot.castleKingside[s] = state.castleKingside[s];
-        snapshot.castleQueenside[s] = state.castleQueenside[s];
+    for (int i = 0; i < 3; ++i) {
+        snapshot.castleKingside[i] = s.castleKingside[i];
+        snapshot.castleQueenside[i] = s.castleQueenside[i];
+        snapshot.material[i] = s.material[i];
+        snapshot.placementScore[i] = s.placementScore[i];
     }
-    snapshot.epSquare = epSquare;
-    snapshot.lastIrreversiblePly = lastIrreversible;
+    snapshot.epSquare = s.epSquare;
+    snapshot.lastIrreversiblePly = s.lastIrreversiblePly;
     snapshot.ply = ply;
-    snapshot.transKey = t;
-    snapshot.boardHash = b;
-    snapshot.material[0] = state.material[0];
-    snapshot.material[side] = ownMaterial;
-    snapshot.material[opp] = oppMaterial;
-    snapshot.placementScore[0] = state.placementScore[0];
-    snapshot.placementScore[side] = ownPlacement;
-    snapshot.placementScore[opp] = oppPlacement;
+    snapshot.transKey = s.transKey;
+    snapshot.boardHash = s.boardHash;
 }
 
 void unmakeMove(int32_t side, const Move& move) {
-    const int32_t opp = otherSide[side];
-    const int32_t from = move.from, to = move.to;
+    const int32_t piece = move.piece, slot = move.slot, from = move.from, to = move.to;
+    const int32_t captured = move.captured, special = move.special;
+    const int32_t opp = 3 - side;
 
-    pieceList[side][move.slot] = from;
-    board[from] = board[to];
+    // The mover goes back as the move's own piece, slot and side: a promoted
+    // man becomes the pawn it was.
+    pieceList[side][slot] = from;
+    board[from] = {piece, slot, side};
     board[to] = emptySquare;
-    if (move.captured > 0) {
-        board[to] = {move.captured, move.capturedSlot, opp};
-        pieceList[opp][move.capturedSlot] = to;
-        if (move.captured == PAWN) pawnFileCount[opp][fileOf(to)] += 1;
-    }
 
-    if (move.piece == PAWN) {
-        if (move.captured > 0) {
+    if (captured > 0) {
+        const int32_t capturedSlot = move.capturedSlot;
+        // En passant puts the pawn back beside `to`, where it was taken; the
+        // pawn counts are by file, and its file is that of `to`.
+        const int32_t taken = special == -1 ? to - pawnForward[side] : to;
+        board[taken] = {captured, capturedSlot, opp};
+        pieceList[opp][capturedSlot] = taken;
+        if (captured == PAWN) pawnFileCount[opp][fileOf(to)] += 1;
+        if (piece == PAWN) {
             pawnFileCount[side][fileOf(to)] -= 1;
             pawnFileCount[side][fileOf(from)] += 1;
         }
-        if (move.special > 0) {
-            board[from].kind = PAWN;
-            pawnFileCount[side][fileOf(to)] += 1;
-        } else if (move.special == -1) {
-            const int32_t taken = to - pawnForward[side];
-            board[taken] = {move.captured, move.capturedSlot, opp};
-            board[to] = emptySquare;
-            pieceList[opp][move.capturedSlot] = taken;
-        }
-    } else if (move.piece == KING) {
+    }
+    if (special > 0) {
+        pawnFileCount[side][fileOf(to)] += 1;
+    } else if (piece == KING) {
         if (to - from == 2) moveRook(side, to - 1, to + 1);
         else if (from - to == 2) moveRook(side, to + 1, to - 2);
     }
