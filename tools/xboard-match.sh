@@ -68,9 +68,11 @@ fi
 # xboard starts each engine in its own directory, given apart from the
 # command, so no path ever passes through a shell inside xboard.
 if [ "$colour" = white ]; then
+    who=first
     first="-fcp ./$(basename "$engine") -fd $(dirname "$engine")"
     second="-scp /usr/games/fairymax"
 else
+    who=second
     first="-fcp /usr/games/fairymax"
     second="-scp ./$(basename "$engine") -sd $(dirname "$engine")"
 fi
@@ -100,6 +102,25 @@ report=$out/report.txt
         /^$/ && result != "" && line != "" { print "  " white " - " black ": " result "  " line; result = ""; line = "" }
         END { if (result != "") print "  " white " - " black ": " result "  " line }
     ' "$pgn" | sed 's/^\(.*\)\({[^}]*}\).*$/\1\2/'
+    # From the last line xboard sent to larkspur until its move, against the
+    # clock xboard last told it (time is in centiseconds, the log in ms).
+    awk -v who="$who" '
+        $2 == ">" who || $2 == ">" who ":" {
+            if ($0 ~ / time [0-9]+$/) clock = $NF + 0
+            sent = $1 + 0
+        }
+        ($2 == "<" who || $2 == "<" who ":") && $0 ~ /: move / {
+            think = $1 - sent
+            moves++
+            if (think > longest) { longest = think; longestClock = clock }
+            left = clock * 10 - think
+            if (moves == 1 || left < leastLeft) leastLeft = left
+        }
+        END {
+            printf "larkspur moves: %d; longest think %d ms (clock then %d cs); ", moves, longest, longestClock
+            printf "least clock left after a move %d ms\n", leastLeft
+        }
+    ' "$debugLog"
     echo "larkspur lines xboard found wrong or illegal:"
     grep -n -i "illegal move\|false claim\|forfeit" "$debugLog" | grep -v "^[0-9]*:.*>" | head -20 || true
     echo "time losses, crashes and hangs reported by xboard:"
