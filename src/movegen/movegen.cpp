@@ -35,6 +35,8 @@ KingSafety kingSafety(int32_t side) {
     return {king, squareAttacked(side, king) ? 1 : 0};
 }
 
+namespace {
+
 // makeMove, the attack test and unmakeMove live in the position's own files;
 // each candidate calls all three, and inlined here they share the move's
 // fields in registers and save three calls per candidate. Compilers without
@@ -45,18 +47,20 @@ KingSafety kingSafety(int32_t side) {
 #define INLINE_CALLEES
 #endif
 
-INLINE_CALLEES void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
-    // Out of check, a man other than the king can only uncover an attack on
-    // the king by leaving a square on one of its lines; en passant empties a
-    // second square and so takes the full test.
-    const bool lineTest = safety && !safety->inCheck && move.piece != KING && move.special != -1;
+// The value of `lineKing` below that asks for the test against every enemy man.
+constexpr int32_t FULL_TEST = -1;
 
+// The filter itself. `lineKing` is the square of the king when the move is
+// no king move and no en passant and is made out of check: then it can only
+// expose the king along the line through the square it leaves, and only that
+// line is looked at. Otherwise FULL_TEST.
+INLINE_CALLEES void filterMove(int32_t side, Move& move, MoveList& list, int32_t lineKing) {
     // makeMove changes every state word; unmakeMove restores only the board,
     // the lists and the pawn counts, so the words come back from this copy.
     const PositionState saved = state;
     makeMove(side, move);
-    const bool exposed =
-        lineTest ? exposedThrough(side, safety->king, move.from) : squareAttacked(side, pieceList[side][0]);
+    const bool exposed = lineKing != FULL_TEST ? exposedThrough(side, lineKing, move.from)
+                                               : squareAttacked(side, pieceList[side][0]);
     if (!exposed) {
         // The copy is taken before the score is written: a wide load of the
         // record over the fresh narrow store of its score would stall.
@@ -69,31 +73,46 @@ INLINE_CALLEES void addIfLegal(int32_t side, Move& move, MoveList& list, const K
     state = saved;
 }
 
+// The line test's king for the moves of a man other than the king, decided
+// once for all the man's moves; en passant still takes the full test.
+inline int32_t lineKingFor(const KingSafety* safety) {
+    return safety && !safety->inCheck ? safety->king : FULL_TEST;
+}
+
+}  // namespace
+
+void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
+    // En passant empties a second square, so it takes the full test.
+    const bool lineMove = move.piece != KING && move.special != -1;
+    filterMove(side, move, list, lineMove ? lineKingFor(safety) : FULL_TEST);
+}
+
 namespace {
 
 // Offers the four promotions of a pawn move, knight first.
-void addPromotions(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
+void addPromotions(int32_t side, Move& move, MoveList& list, int32_t lineKing) {
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
         move.special = kind;
-        addIfLegal(side, move, list, safety);
+        filterMove(side, move, list, lineKing);
     }
     move.special = 0;
 }
 
 // Offers a step or jump to `to` unless an own man stands there.
-inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, const KingSafety* safety) {
+inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_t lineKing) {
     if (!onBoard(to)) return;
     const Square& target = board[to];
     if (target.side == side) return;
     move.to = to;
     move.captured = target.kind;
     move.capturedSlot = target.slot;
-    addIfLegal(side, move, list, safety);
+    filterMove(side, move, list, lineKing);
 }
 
 // Walks the directions stepTable[first .. first + 3] until blocked.
 inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety) {
     Move move{board[from].kind, board[from].slot, from, 0, 0, -1, 0, 0};
+    const int32_t lineKing = lineKingFor(safety);
     const int32_t opp = otherSide[side];
     for (int i = first; i < first + 4; ++i) {
         const int32_t step = stepTable[i];
@@ -103,13 +122,13 @@ inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, con
             if (target.side == 0) {
                 move.captured = 0;
                 move.capturedSlot = -1;
-                addIfLegal(side, move, list, safety);
+                filterMove(side, move, list, lineKing);
                 continue;
             }
             if (target.side == opp) {
                 move.captured = target.kind;
                 move.capturedSlot = target.slot;
-                addIfLegal(side, move, list, safety);
+                filterMove(side, move, list, lineKing);
             }
             break;
         }
@@ -122,16 +141,17 @@ void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
     const int32_t forward = pawnForward[side];
     const int32_t opp = otherSide[side];
     Move move{PAWN, board[from].slot, from, from + forward, 0, -1, 0, 0};
+    const int32_t lineKing = lineKingFor(safety);
 
     // 1. Pushes: one square (or the four promotions), then two from the start rank.
     if (board[move.to].side == 0) {
         if (rankOf(move.to) == promotionRank[side]) {
-            addPromotions(side, move, list, safety);
+            addPromotions(side, move, list, lineKing);
         } else {
-            addIfLegal(side, move, list, safety);
+            filterMove(side, move, list, lineKing);
             if (rankOf(from) == pawnStartRank[side] && board[from + 2 * forward].side == 0) {
                 move.to = from + 2 * forward;
-                addIfLegal(side, move, list, safety);
+                filterMove(side, move, list, lineKing);
             }
         }
     }
@@ -143,8 +163,8 @@ void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
         move.to = to;
         move.captured = board[to].kind;
         move.capturedSlot = board[to].slot;
-        if (rankOf(to) == promotionRank[side]) addPromotions(side, move, list, safety);
-        else addIfLegal(side, move, list, safety);
+        if (rankOf(to) == promotionRank[side]) addPromotions(side, move, list, lineKing);
+        else filterMove(side, move, list, lineKing);
     }
 
     // 3. En passant, beside the pawn that has just stepped two squares.
@@ -158,17 +178,19 @@ void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
     move.captured = board[ep].kind;
     move.capturedSlot = board[ep].slot;
     move.special = -1;
-    addIfLegal(side, move, list, safety);
+    filterMove(side, move, list, FULL_TEST);
 }
 
 void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
-    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], safety);
+    const int32_t lineKing = lineKingFor(safety);
+    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], lineKing);
 }
 
 void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     Move move{KING, board[from].slot, from, 0, 0, -1, 0, 0};
-    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], safety);
+    // The filter tests the king on its destination against every enemy man.
+    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], FULL_TEST);
 
     // Castling: the right stands for king and rook on their home squares.
     // The squares are tested with the king still at home; the destination is
@@ -181,7 +203,7 @@ void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
         inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k + 1) && !squareAttacked(side, k + 2)) {
             move.to = k + 2;
-            addIfLegal(side, move, list);
+            filterMove(side, move, list, FULL_TEST);
         }
     }
     if (state.castleQueenside[side] && board[k - 1].kind == 0 && board[k - 2].kind == 0 &&
@@ -189,7 +211,7 @@ void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
         if (inCheck == -1) inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k - 1) && !squareAttacked(side, k - 2)) {
             move.to = k - 2;
-            addIfLegal(side, move, list);
+            filterMove(side, move, list, FULL_TEST);
         }
     }
 }
