@@ -87,6 +87,44 @@ void checkGame() {
     }
     const int32_t refSide = game.board().sideToMove() == reference::Color::White ? WHITE : BLACK;
     if (sideToMove != refSide) fail("wrong side to move after", played);
+
+    // The engine may give up a castling right early (any rook leaving the a-
+    // or h-file ends it), but never keep one the rules have taken away.
+    const std::string rights = game.board().castlingField();
+    const struct {
+        int32_t held;
+        char letter;
+    } castling[] = {{state.castleKingside[WHITE], 'K'}, {state.castleQueenside[WHITE], 'Q'},
+                    {state.castleKingside[BLACK], 'k'}, {state.castleQueenside[BLACK], 'q'}};
+    for (const auto& c : castling)
+        if (c.held && rights.find(c.letter) == std::string::npos)
+            fail("castling right kept after it was lost:", std::string(1, c.letter) + " after " + played);
+
+    // epSquare names the pawn that has just stepped two squares.
+    const int target = game.board().enPassantTarget();
+    int32_t expectedEp = -1;
+    if (target >= 0) {
+        const int pawn = refSide == WHITE ? target - 8 : target + 8;
+        expectedEp = reference::rankOfSquare(pawn) * 16 + reference::fileOfSquare(pawn);
+    }
+    if (state.epSquare != expectedEp)
+        fail("epSquare", std::to_string(state.epSquare) + " instead of " + std::to_string(expectedEp) + " after " + played);
+
+    // Castling and en passant enter the keys in their own way; any other
+    // game must leave both keys equal to the full sums over the board.
+    bool plainKeys = true;
+    for (int32_t i = 0; i < plies; ++i) {
+        const Move& m = gameRecord[i];
+        const bool castles = m.piece == KING && (m.to - m.from == 2 || m.from - m.to == 2);
+        if (castles || m.special == -1) plainKeys = false;
+    }
+    if (plainKeys) {
+        const PositionState kept = state;
+        computeKeys();
+        const bool same = state.transKey == kept.transKey && state.boardHash == kept.boardHash;
+        state = kept;
+        if (!same) fail("keys differ from the full sums after", played);
+    }
 }
 
 }  // namespace
