@@ -48,14 +48,6 @@ bool findLegalMove(int32_t side, const Move& m, Move* legal) {
     return false;
 }
 
-void printMoveLine(const Move& m) {
-    char text[8];
-    formatMove(m, text);
-    text[4] = m.special > 1 && m.special <= 5 ? " PNBRQK"[m.special] : '\0';
-    text[5] = '\0';
-    printf("\nmove %s\n", text);
-}
-
 void printStatistics(time_t startTime) {
     int64_t elapsed = static_cast<int64_t>(time(nullptr) - startTime);
     if (elapsed <= 0) elapsed = 1;
@@ -67,6 +59,14 @@ void printStatistics(time_t startTime) {
 }
 
 }  // namespace
+
+void printMoveLine(const Move& m) {
+    char text[8];
+    formatMove(m, text);
+    text[4] = m.special > 1 && m.special <= 5 ? " PNBRQK"[m.special] : '\0';
+    text[5] = '\0';
+    printf("\nmove %s\n", text);
+}
 
 void resetSettings() {
     timePerMove = NO_TIME_LIMIT;

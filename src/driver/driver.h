@@ -57,6 +57,9 @@ void setUpTables();
 void startGameRecord();
 // Prints the two header lines and the board grid.
 void drawBoard();
+// Prints the engine's move line: "move e7e5", a promotion's new kind in
+// capitals ("move e7e8N").
+void printMoveLine(const Move& m);
 // Undoes the last game move (the caller makes sure there is one).
 void takeBack();
 

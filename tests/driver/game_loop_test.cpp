@@ -124,6 +124,24 @@ TEST(TakeBack, UndoAfterEFourEFiveLeavesBlackToMoveAndTheEngineWaiting) {
     EXPECT_EQ(out.find("\nmove "), std::string::npos);
 }
 
+TEST(GameLoop, MoveLinesNameAPromotionInCapitals) {
+    struct Case {
+        Move move;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{PAWN, 12, 20, 52, 0, -1, 0, 0}, "\nmove e2e4\n"},
+        {{PAWN, 12, 100, 116, 0, -1, KNIGHT, 0}, "\nmove e7e8N\n"},
+        {{PAWN, 12, 100, 117, ROOK, 3, QUEEN, 0}, "\nmove e7f8Q\n"},
+        {{PAWN, 8, 16, 0, 0, -1, BISHOP, 0}, "\nmove a2a1B\n"},
+        {{PAWN, 8, 16, 0, 0, -1, ROOK, 0}, "\nmove a2a1R\n"},
+        {{PAWN, 11, 67, 84, PAWN, 12, -1, 0}, "\nmove d5e6\n"},
+        {{KING, 0, 4, 6, 0, -1, 0, 0}, "\nmove e1g1\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(drivertest::captureOutput([&] { printMoveLine(c.move); }), c.line);
+}
+
 TEST(GameLoop, EveryRunStartsAfresh) {
     // Settings, the side to move and the ply count left by one run must not
     // reach the next.
