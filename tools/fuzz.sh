@@ -51,7 +51,7 @@ status=0
 # -rss_limit_mb: the engine's fixed tables and the sanitizers' shadow memory
 # need more than libFuzzer's default allows.
 "$build/larkspur-fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-    -max_len=1024 -print_final_stats=1 \
+    -max_len=1024 -print_final_stats=1 -dict="$root/fuzz/commands.dict" \
     -artifact_prefix="$root/fuzz/crashes/" \
     "$build/corpus" "$root/fuzz/corpus" >"$log" 2>&1 || status=$?
 grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added)|^#[0-9]+ +DONE' "$log" || true
