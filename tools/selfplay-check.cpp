@@ -171,6 +171,11 @@ int main(int argc, char** argv) {
             judge.sawClaim = true;
         } else if (line == "draw") {
             judge.sawDraw = true;
+        } else if (line.rfind("Error", 0) == 0) {
+            // An opening move the program refused: the game went on from
+            // another position than the one judged here.
+            judge.errors.push_back("the program refused input: " + line);
+            break;
         } else if (line == "resign" || line == "LarkspurChess resigns") {
             judge.over = true;
             judge.result = "resigned";
