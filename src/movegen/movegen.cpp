@@ -38,9 +38,10 @@ KingSafety kingSafety(int32_t side) {
 namespace {
 
 // makeMove, the attack test and unmakeMove live in the position's own files;
-// each candidate calls all three, and inlined here they share the move's
-// fields in registers and save three calls per candidate. Compilers without
-// the attribute simply make the calls.
+// each candidate calls all three. Inlined into the filter, and the filter into
+// the generators of generateMoves, they share the move's fields and the saved
+// state block in registers, and every call per candidate is saved. Compilers
+// without the attribute simply make the calls.
 #if defined(__GNUC__)
 #define INLINE_CALLEES __attribute__((flatten))
 #else
@@ -54,23 +55,39 @@ constexpr int32_t FULL_TEST = -1;
 // no king move and no en passant and is made out of check: then it can only
 // expose the king along the line through the square it leaves, and only that
 // line is looked at. Otherwise FULL_TEST.
-INLINE_CALLEES void filterMove(int32_t side, Move& move, MoveList& list, int32_t lineKing) {
-    // makeMove changes every state word; unmakeMove restores only the board,
-    // the lists and the pawn counts, so the words come back from this copy.
-    const PositionState saved = state;
+//
+// makeMove changes every state word; unmakeMove restores only the board, the
+// lists and the pawn counts, so the words come back from `before`, the block
+// as it stood before the first candidate of the position. It is copied once
+// per position rather than once per candidate: a copy taken here would read
+// the block in wide pieces over the narrower stores that the last restore
+// and makeMove left, which the processor cannot forward, and stall.
+INLINE_CALLEES void filterMove(int32_t side, Move& move, MoveList& list, int32_t lineKing,
+                               const PositionState& before) {
     makeMove(side, move);
     const bool exposed = lineKing != FULL_TEST ? exposedThrough(side, lineKing, move.from)
                                                : squareAttacked(side, pieceList[side][0]);
     if (!exposed) {
-        // The copy is taken before the score is written: a wide load of the
-        // record over the fresh narrow store of its score would stall.
         const int32_t score = historyTable[historyIndex(move.from, move.to)];
-        appendMove(list, move);
-        list.moves[list.last].score = score;
         move.score = score;
+        // Appended field by field, as appendMove would (it keeps the
+        // capacity): the record was just built by narrow stores, and a copy
+        // of it whole would read it back in wide pieces, which the processor
+        // cannot forward from those stores, and stall.
+        if (list.last + 1 < MOVE_LIST_CAPACITY) {
+            Move& entry = list.moves[++list.last];
+            entry.piece = move.piece;
+            entry.slot = move.slot;
+            entry.from = move.from;
+            entry.to = move.to;
+            entry.captured = move.captured;
+            entry.capturedSlot = move.capturedSlot;
+            entry.special = move.special;
+            entry.score = score;
+        }
     }
     unmakeMove(side, move);
-    state = saved;
+    state = before;
 }
 
 // The line test's king for the moves of a man other than the king, decided
@@ -84,33 +101,36 @@ inline int32_t lineKingFor(const KingSafety* safety) {
 void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
     // En passant empties a second square, so it takes the full test.
     const bool lineMove = move.piece != KING && move.special != -1;
-    filterMove(side, move, list, lineMove ? lineKingFor(safety) : FULL_TEST);
+    const PositionState before = state;
+    filterMove(side, move, list, lineMove ? lineKingFor(safety) : FULL_TEST, before);
 }
 
 namespace {
 
 // Offers the four promotions of a pawn move, knight first.
-void addPromotions(int32_t side, Move& move, MoveList& list, int32_t lineKing) {
+void addPromotions(int32_t side, Move& move, MoveList& list, int32_t lineKing, const PositionState& before) {
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
         move.special = kind;
-        filterMove(side, move, list, lineKing);
+        filterMove(side, move, list, lineKing, before);
     }
     move.special = 0;
 }
 
 // Offers a step or jump to `to` unless an own man stands there.
-inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_t lineKing) {
+inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_t lineKing,
+                    const PositionState& before) {
     if (!onBoard(to)) return;
     const Square& target = board[to];
     if (target.side == side) return;
     move.to = to;
     move.captured = target.kind;
     move.capturedSlot = target.slot;
-    filterMove(side, move, list, lineKing);
+    filterMove(side, move, list, lineKing, before);
 }
 
 // Walks the directions stepTable[first .. first + 3] until blocked.
-inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety) {
+inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety,
+                      const PositionState& before) {
     Move move{board[from].kind, board[from].slot, from, 0, 0, -1, 0, 0};
     const int32_t lineKing = lineKingFor(safety);
     const int32_t opp = otherSide[side];
@@ -122,13 +142,13 @@ inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, con
             if (target.side == 0) {
                 move.captured = 0;
                 move.capturedSlot = -1;
-                filterMove(side, move, list, lineKing);
+                filterMove(side, move, list, lineKing, before);
                 continue;
             }
             if (target.side == opp) {
                 move.captured = target.kind;
                 move.capturedSlot = target.slot;
-                filterMove(side, move, list, lineKing);
+                filterMove(side, move, list, lineKing, before);
             }
             break;
         }
@@ -137,7 +157,10 @@ inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, con
 
 }  // namespace
 
-void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+namespace {
+
+void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+               const PositionState& before) {
     const int32_t forward = pawnForward[side];
     const int32_t opp = otherSide[side];
     Move move{PAWN, board[from].slot, from, from + forward, 0, -1, 0, 0};
@@ -146,12 +169,12 @@ void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
     // 1. Pushes: one square (or the four promotions), then two from the start rank.
     if (board[move.to].side == 0) {
         if (rankOf(move.to) == promotionRank[side]) {
-            addPromotions(side, move, list, lineKing);
+            addPromotions(side, move, list, lineKing, before);
         } else {
-            filterMove(side, move, list, lineKing);
+            filterMove(side, move, list, lineKing, before);
             if (rankOf(from) == pawnStartRank[side] && board[from + 2 * forward].side == 0) {
                 move.to = from + 2 * forward;
-                filterMove(side, move, list, lineKing);
+                filterMove(side, move, list, lineKing, before);
             }
         }
     }
@@ -163,8 +186,8 @@ void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
         move.to = to;
         move.captured = board[to].kind;
         move.capturedSlot = board[to].slot;
-        if (rankOf(to) == promotionRank[side]) addPromotions(side, move, list, lineKing);
-        else filterMove(side, move, list, lineKing);
+        if (rankOf(to) == promotionRank[side]) addPromotions(side, move, list, lineKing, before);
+        else filterMove(side, move, list, lineKing, before);
     }
 
     // 3. En passant, beside the pawn that has just stepped two squares.
@@ -178,19 +201,21 @@ void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
     move.captured = board[ep].kind;
     move.capturedSlot = board[ep].slot;
     move.special = -1;
-    filterMove(side, move, list, FULL_TEST);
+    filterMove(side, move, list, FULL_TEST, before);
 }
 
-void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+void knightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+                 const PositionState& before) {
     Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
     const int32_t lineKing = lineKingFor(safety);
-    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], lineKing);
+    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], lineKing, before);
 }
 
-void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+               const PositionState& before) {
     Move move{KING, board[from].slot, from, 0, 0, -1, 0, 0};
     // The filter tests the king on its destination against every enemy man.
-    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], FULL_TEST);
+    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], FULL_TEST, before);
 
     // Castling: the right stands for king and rook on their home squares.
     // The squares are tested with the king still at home; the destination is
@@ -203,7 +228,7 @@ void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
         inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k + 1) && !squareAttacked(side, k + 2)) {
             move.to = k + 2;
-            filterMove(side, move, list, FULL_TEST);
+            filterMove(side, move, list, FULL_TEST, before);
         }
     }
     if (state.castleQueenside[side] && board[k - 1].kind == 0 && board[k - 2].kind == 0 &&
@@ -211,36 +236,69 @@ void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
         if (inCheck == -1) inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k - 1) && !squareAttacked(side, k - 2)) {
             move.to = k - 2;
-            filterMove(side, move, list, FULL_TEST);
+            filterMove(side, move, list, FULL_TEST, before);
         }
     }
 }
 
+void diagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+                   const PositionState& before) {
+    addSlides(side, list, from, BISHOP_STEPS, safety, before);
+}
+
+void straightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+                   const PositionState& before) {
+    addSlides(side, list, from, ROOK_STEPS, safety, before);
+}
+
+}  // namespace
+
+// The public generators take the state block to restore from the position
+// as it stands; generateMoves takes it once for all its men.
+void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    const PositionState before = state;
+    pawnMoves(side, list, from, safety, before);
+}
+
+void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    const PositionState before = state;
+    knightMoves(side, list, from, safety, before);
+}
+
+void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    const PositionState before = state;
+    kingMoves(side, list, from, safety, before);
+}
+
 void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
-    addSlides(side, list, from, BISHOP_STEPS, safety);
+    const PositionState before = state;
+    diagonalMoves(side, list, from, safety, before);
 }
 
 void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
-    addSlides(side, list, from, ROOK_STEPS, safety);
+    const PositionState before = state;
+    straightMoves(side, list, from, safety, before);
 }
 
-void generateMoves(int32_t side, MoveList& list) {
+// The hot path of the whole engine: one list per node of every search.
+INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) {
     list.last = -1;
     const KingSafety safetyHere = kingSafety(side);
     const KingSafety* safety = &safetyHere;
+    const PositionState before = state;
     for (int slot = 0; slot < 16; ++slot) {
         const int32_t sq = pieceList[side][slot];
         if (sq < 0) continue;
         switch (board[sq].kind) {
-        case PAWN: generatePawnMoves(side, list, sq, safety); break;
-        case KNIGHT: generateKnightMoves(side, list, sq, safety); break;
-        case BISHOP: generateDiagonalMoves(side, list, sq, safety); break;
-        case ROOK: generateStraightMoves(side, list, sq, safety); break;
+        case PAWN: pawnMoves(side, list, sq, safety, before); break;
+        case KNIGHT: knightMoves(side, list, sq, safety, before); break;
+        case BISHOP: diagonalMoves(side, list, sq, safety, before); break;
+        case ROOK: straightMoves(side, list, sq, safety, before); break;
         case QUEEN:
-            generateDiagonalMoves(side, list, sq, safety);
-            generateStraightMoves(side, list, sq, safety);
+            diagonalMoves(side, list, sq, safety, before);
+            straightMoves(side, list, sq, safety, before);
             break;
-        case KING: generateKingMoves(side, list, sq, safety); break;
+        case KING: kingMoves(side, list, sq, safety, before); break;
         default: break;
         }
     }
