@@ -62,18 +62,17 @@ void makeMove(int32_t side, const Move& move) {
     board[from] = emptySquare;
     pieceList[side][slot] = to;
 
-    // Both keys in one go: the mover's addend leaves `from` (which gets the
+    // Each key in one sum: the mover's addend leaves `from` (which gets the
     // empty square's) and enters `to`, whose old addend is that of the man
     // taken or of the empty square. En passant enters the keys as if the
     // taken pawn had stood on `to`, and nothing is done for its own square.
     const int32_t code = codeOf(piece, side);
     const int32_t arrivingCode = codeOf(arriving, side);
     const int32_t takenCode = captured > 0 ? codeOf(captured, opp) : 0;
-    for (int key = 0; key < 2; ++key) {
-        const int32_t (*r)[128] = hashRandoms[key];
-        int32_t& k = key == 0 ? s.transKey : s.boardHash;
-        k = reduceKey(k + r[0][from] - r[code][from] + r[arrivingCode][to] - r[takenCode][to]);
-    }
+    const int32_t (*r0)[128] = hashRandoms[0];
+    const int32_t (*r1)[128] = hashRandoms[1];
+    s.transKey = reduceKey(s.transKey + r0[0][from] - r0[code][from] + r0[arrivingCode][to] - r0[takenCode][to]);
+    s.boardHash = reduceKey(s.boardHash + r1[0][from] - r1[code][from] + r1[arrivingCode][to] - r1[takenCode][to]);
     s.placementScore[side] += placementTable[side][piece][to] - placementTable[side][piece][from];
     s.ply = ply;
 
