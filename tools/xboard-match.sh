@@ -12,7 +12,9 @@
 #   -g  games to play (default 2); xboard alternates the colours, the first
 #       game with larkspur on the side given by -c (default white)
 #   -t  minutes per session and -m moves per session (default 1 and 40)
-#   -s  fixed time per move instead, as minutes:seconds (e.g. 0:02)
+#   -s  fixed time per move instead, as minutes:seconds (e.g. 0:02); start
+#       these matches with -c white: Fairy-Max as the first engine under a
+#       fixed time never answers its first "go"
 #   -o  where the logs, the games and the report go (default: a new
 #       directory under /tmp)
 #
@@ -123,11 +125,12 @@ report=$out/report.txt
     ' "$debugLog"
     echo "larkspur lines xboard found wrong or illegal:"
     grep -n -i "illegal move\|false claim\|forfeit" "$debugLog" | grep -v "^[0-9]*:.*>" | head -20 || true
-    echo "time losses, crashes and hangs reported by xboard:"
-    grep -n -i "loses on time\|time forfeit\|exited unexpectedly\|terminated\|hung\|not responding\|xboard: timeout" "$debugLog" | head -20 || true
+    echo "every game end xboard logged (time losses, crashes and hangs show here):"
+    grep '^GameEnds([0-9]*, [^(]' "$debugLog" | sed 's/^/  /' || true
+    grep "^xboard:" "$out/xboard.out" || true
 } >"$report"
 cat "$report"
 
 if [ "$status" -ne 0 ]; then exit 1; fi
-if grep -q -i "illegal move\|false claim\|exited unexpectedly" "$pgn" "$debugLog"; then exit 1; fi
+if grep -q -i "illegal move\|false claim\|exited unexpectedly\|on time\|error writing\|error reading" "$pgn" "$debugLog"; then exit 1; fi
 exit 0
