@@ -4,7 +4,7 @@
 # depth, and larkspur-selfplay-check judges every move and the verdict with
 # the separate reference rules.
 #
-#   tools/soak.sh [GAMES] [DEFAULT_DEPTH_GAMES]     defaults 60 and 4
+#   tools/soak.sh [GAMES] [DEFAULT_DEPTH_GAMES]     defaults 200 and 8
 #
 # Games differ by a few random legal opening moves typed in force mode
 # (-pS) before "go"; game N always gets the same opening and depth, so a
@@ -46,8 +46,8 @@ if [ "${1:-}" = "--game" ]; then
     exit 0
 fi
 
-games=${1:-60}
-deep_games=${2:-4}
+games=${1:-200}
+deep_games=${2:-8}
 jobs=${SOAK_JOBS:-6}
 for v in "$games" "$deep_games" "$jobs"; do
     case $v in ''|*[!0-9]*) echo "usage: $0 [GAMES] [DEFAULT_DEPTH_GAMES]" >&2; exit 2 ;; esac
