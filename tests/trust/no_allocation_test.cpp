@@ -148,7 +148,7 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
     const Root roots[] = {
         {nullptr, 4},
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
-        {"8/2P5/8/8/3k4/8/5p2/4K3 b - - 0 1", 4},  // both sides about to promote
+        {"8/2P5/8/8/3k4/8/5p2/1K6 b - - 0 1", 4},  // both sides about to promote
     };
     for (const Root& root : roots) {
         SCOPED_TRACE(root.fen ? root.fen : "initial position");
