@@ -20,6 +20,7 @@
 #include "position/geometry.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/reference_rules.h"
 
 namespace {
 
@@ -152,6 +153,8 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
     };
     for (const Root& root : roots) {
         SCOPED_TRACE(root.fen ? root.fen : "initial position");
+        // The engine takes any placement; a broken one would test nothing.
+        ASSERT_TRUE(!root.fen || reference::RefBoard().setFen(root.fen));
         int32_t side = WHITE;
         char error[256];
         AllocationWindow window;
@@ -190,6 +193,7 @@ TEST_F(NoAllocation, GameMovesAllocateNothing) {
     };
     for (const Game& game : games) {
         SCOPED_TRACE(game.fen ? game.fen : "initial position");
+        ASSERT_TRUE(!game.fen || reference::RefBoard().setFen(game.fen));
         setUpGame();
         int32_t side = WHITE;
         char error[256];

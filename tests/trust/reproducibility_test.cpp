@@ -19,6 +19,7 @@
 #include "position/geometry.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/reference_rules.h"
 
 namespace {
 
@@ -95,6 +96,7 @@ const struct {
 TEST(Reproducibility, NewGameForgetsThePreviousGame) {
     for (const auto& root : roots) {
         SCOPED_TRACE(root.fen ? root.fen : "initial position");
+        ASSERT_TRUE(!root.fen || reference::RefBoard().setFen(root.fen));
         newGameWithSeed();
         Outcome fresh = searchFrom(root.fen, root.depth);
         newGameWithSeed();
