@@ -108,7 +108,6 @@ bool positionConsistent() {
             if (sq < 0 || sq > 127 || !onBoard(sq)) return false;
             if (board[sq].side != side || board[sq].slot != slot) return false;
         }
-        if (pieceList[side][0] < 0) return false;
         for (int f = 0; f < 8; ++f)
             if (pawns[side][f] != pawnFileCount[side][f]) return false;
     }

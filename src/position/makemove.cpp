@@ -7,6 +7,8 @@
 // makes and unmakes each one), so the common case, a quiet move, takes a
 // short straight path, and captures, promotions, castling and the rights of a
 // rook are handled off it.
+#include <cassert>
+
 #include "eval/eval.h"
 #include "position/geometry.h"
 #include "position/position.h"
@@ -146,6 +148,8 @@ void makeMove(int32_t side, const Move& move) {
     snapshot.ply = ply;
     snapshot.transKey = s.transKey;
     snapshot.boardHash = s.boardHash;
+    // Debug builds prove every move leaves the board and the lists agreeing.
+    assert(positionConsistent());
 }
 
 void unmakeMove(int32_t side, const Move& move) {
@@ -178,4 +182,5 @@ void unmakeMove(int32_t side, const Move& move) {
         if (to - from == 2) moveRook(side, to - 1, to + 1);
         else if (from - to == 2) moveRook(side, to + 1, to - 2);
     }
+    assert(positionConsistent());
 }

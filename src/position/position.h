@@ -107,5 +107,7 @@ void unmakeMove(int32_t side, const Move& move);
 
 // True when the board, the piece lists and the pawn counts agree with each
 // other: every occupied cell's slot points back to it and the reverse, every
-// off-board cell is empty, each side has its king in slot 0.
+// off-board cell is empty, only a king stands in slot 0. (A king may be
+// missing for a moment: the root preparation lists the moves of the side
+// not to move, which may take a king that stands in check.)
 bool positionConsistent();

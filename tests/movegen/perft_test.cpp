@@ -54,7 +54,7 @@ TEST_F(PerftTest, ReferenceCounts) {
 #ifdef NDEBUG
     checkRows(5'000'000);
 #else
-    checkRows(1'000'000);  // sanitizer and debug builds run far slower
+    checkRows(200'000);  // debug builds check the position around every move
 #endif
 }
 
