@@ -9,6 +9,7 @@
 #include "driver/driver.h"
 #include "driver/driver_support.h"
 #include "position/position.h"
+#include "position/position_image.h"
 #include "search/search.h"
 
 namespace {
@@ -51,29 +52,6 @@ TEST(Options, AreReadUpToTheFirstWordWithoutADash) {
     }
 }
 
-// Everything a take-back must restore.
-struct PositionCopy {
-    Square cells[128];
-    int32_t lists[3][16];
-    int32_t files[3][8];
-    PositionState words;
-
-    static PositionCopy take() {
-        PositionCopy c;
-        std::memcpy(c.cells, board, sizeof board);
-        std::memcpy(c.lists, pieceList, sizeof pieceList);
-        std::memcpy(c.files, pawnFileCount, sizeof pawnFileCount);
-        c.words = state;
-        return c;
-    }
-    bool operator==(const PositionCopy& o) const {
-        return std::memcmp(cells, o.cells, sizeof cells) == 0 &&
-               std::memcmp(lists, o.lists, sizeof lists) == 0 &&
-               std::memcmp(files, o.files, sizeof files) == 0 &&
-               std::memcmp(&words, &o.words, sizeof words) == 0;
-    }
-};
-
 std::string lines(const std::vector<std::string>& moves) {
     std::string s;
     for (const std::string& m : moves) s += m + "\n";
@@ -101,11 +79,11 @@ TEST(TakeBack, RestoresThePositionBeforeEveryKindOfMove) {
     };
     for (const Case& c : cases) {
         runInProcess({"-pS"}, lines(c.before));
-        const PositionCopy before = PositionCopy::take();
+        const PositionImage before = PositionImage::take();
         const int32_t moverBefore = sideToMove;
         std::string out = runInProcess({"-pS"}, lines(c.before) + c.move + "\nundo\n");
         EXPECT_EQ(out.find("Error"), std::string::npos) << c.name;
-        EXPECT_TRUE(PositionCopy::take() == before) << c.name;
+        EXPECT_TRUE(PositionImage::take() == before) << c.name;
         EXPECT_TRUE(positionConsistent()) << c.name;
         EXPECT_EQ(sideToMove, moverBefore) << c.name;
         EXPECT_EQ(forceMode, 1) << c.name;

@@ -65,7 +65,7 @@ TEST_F(EvalTablesTest, HistoryAgesBySixteenAndStaysDefinedAtTheTop) {
 
 TEST_F(EvalTablesTest, InitialPositionWorkingTablesAndSquareBonus) {
     setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    const PositionSnapshot before = PositionSnapshot::take();
+    const PositionImage before = PositionImage::take();
     prepareEvalTables(WHITE);
     expectSamePosition(before);
     EXPECT_EQ(0, gamePhase);

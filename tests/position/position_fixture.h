@@ -11,6 +11,7 @@
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
+#include "position/position_image.h"
 
 class PositionTest : public ::testing::Test {
 public:
@@ -69,23 +70,4 @@ public:
             if (onBoard(sq)) sum += hashRandoms[key][pieceCode(board[sq])][sq];
         return sum % KEY_MODULUS;
     }
-};
-
-// Everything a move can change, for exact before-and-after comparison.
-struct PositionImage {
-    Square cells[128];
-    int32_t slots[3][16];
-    int32_t pawns[3][8];
-    PositionState words;
-
-    static PositionImage take() {
-        PositionImage image;
-        std::memcpy(image.cells, board, sizeof board);
-        std::memcpy(image.slots, pieceList, sizeof pieceList);
-        std::memcpy(image.pawns, pawnFileCount, sizeof pawnFileCount);
-        image.words = state;
-        return image;
-    }
-
-    bool operator==(const PositionImage& other) const { return std::memcmp(this, &other, sizeof *this) == 0; }
 };

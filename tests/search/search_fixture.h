@@ -12,31 +12,16 @@
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
+#include "position/position_image.h"
 #include "search/search.h"
-
-struct PositionSnapshot {
-    Square cells[128];
-    int32_t slots[3][16];
-    int32_t pawnCounts[3][8];
-    PositionState words;
-
-    static PositionSnapshot take() {
-        PositionSnapshot s;
-        std::memcpy(s.cells, board, sizeof board);
-        std::memcpy(s.slots, pieceList, sizeof pieceList);
-        std::memcpy(s.pawnCounts, pawnFileCount, sizeof pawnFileCount);
-        s.words = state;
-        return s;
-    }
-};
 
 // Every cell, slot, pawn count and state word equal; rootSearch zeroes the
 // two placementScore words, which `comparePlacement` false leaves out.
-inline void expectSamePosition(const PositionSnapshot& before, bool comparePlacement = true) {
-    const PositionSnapshot after = PositionSnapshot::take();
+inline void expectSamePosition(const PositionImage& before, bool comparePlacement = true) {
+    const PositionImage after = PositionImage::take();
     for (int sq = 0; sq < 128; ++sq) EXPECT_EQ(before.cells[sq], after.cells[sq]) << "cell " << sq;
     EXPECT_EQ(0, std::memcmp(before.slots, after.slots, sizeof before.slots));
-    EXPECT_EQ(0, std::memcmp(before.pawnCounts, after.pawnCounts, sizeof before.pawnCounts));
+    EXPECT_EQ(0, std::memcmp(before.pawns, after.pawns, sizeof before.pawns));
     PositionState a = before.words;
     PositionState b = after.words;
     if (!comparePlacement) {

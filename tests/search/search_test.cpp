@@ -319,7 +319,7 @@ TEST_F(SearchNodeTest, SearchesLeaveThePositionExactlyAsFound) {
         const int32_t side = setUpFen(fen);
         state.placementScore[WHITE] = 17;
         state.placementScore[BLACK] = -3;
-        const PositionSnapshot before = PositionSnapshot::take();
+        const PositionImage before = PositionImage::take();
         markSearchRoot();
         PvLine pv;
         search(otherSide[side], 3, -10000, 10000, pv);
@@ -349,7 +349,7 @@ TEST_F(SearchNodeTest, AnyTableContentsNeverGiveAChildAnEmptyWindow) {
         ++corrupted;
     }
     ASSERT_GT(corrupted, 1000);
-    const PositionSnapshot before = PositionSnapshot::take();
+    const PositionImage before = PositionImage::take();
     const int32_t windows[][2] = {{-10000, 10000}, {-900, 10000}, {-60, 40}, {9990, 10000}, {-10000, -890}, {-1, 0}};
     PvLine pv;
     for (const auto& w : windows) {
