@@ -225,7 +225,7 @@ void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* saf
     const int32_t k = pieceList[side][0];
     int32_t inCheck = safety ? safety->inCheck : -1;  // tested once, when first needed
     if (state.castleKingside[side] && board[k + 1].kind == 0 && board[k + 2].kind == 0) {
-        inCheck = squareAttacked(side, k);
+        if (inCheck == -1) inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k + 1) && !squareAttacked(side, k + 2)) {
             move.to = k + 2;
             filterMove(side, move, list, FULL_TEST, before);
