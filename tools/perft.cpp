@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
             printf("%s: %" PRIu64 "\n", text, n);
             total += n;
         }
-        printf("\n");
     } else {
         total = perft(side, depth);
     }

@@ -149,6 +149,7 @@ void startNewGame() {
     setUpTables();
     startGameRecord();
     gameOver = 0;
+    verdictPly = -1;
     forceMode = 0;
     depthLimit = 0;
 }
@@ -287,8 +288,8 @@ Move readCommand(int32_t side) {
             if (given && xboardMode) depthLimit = depth;
         } else if (strcmp(word, "otim") == 0) {
             // The opponent's clock plays no part in the time rules.
-        } else if (strcmp(word, "result") == 0 && resultReply(line) != nullptr) {
-            printf("%s", resultReply(line));
+        } else if (const char* reply = strcmp(word, "result") == 0 ? resultReply(line) : nullptr) {
+            printf("%s", reply);
         } else if (strcmp(word, "xboard") == 0) {
             xboardMode = 1;
             printf("feature done=0\n");

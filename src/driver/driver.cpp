@@ -20,6 +20,7 @@ int32_t sideToMove = 1;
 int32_t depthLimit = 0;
 FILE* commandInput = nullptr;
 int32_t inputEnded = 0;
+int32_t verdictPly = -1;
 
 namespace {
 
@@ -82,6 +83,7 @@ void resetSettings() {
     depthLimit = 0;
     inputEnded = 0;
     gameOver = 0;
+    verdictPly = -1;
     searchActive = 0;
     resignCount = 0;
     nodeCount = hitCount = addCount = 0;
@@ -167,6 +169,12 @@ void takeBack() {
     unmakeMove(mover, m);
     state = plyHistory[p - 1];
     sideToMove = mover;
+    // A front end that takes back the move a verdict fell on goes on with
+    // the game, and expects the engine to play its side again.
+    if (xboardMode && gameOver && verdictPly > state.ply) {
+        gameOver = 0;
+        verdictPly = -1;
+    }
     if (!xboardMode) drawBoard();
 }
 

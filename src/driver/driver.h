@@ -30,6 +30,8 @@ extern int32_t depthLimit;
 extern FILE* commandInput;
 // Set by the reader when commandInput has no more lines.
 extern int32_t inputEnded;
+// Ply of the position the game-end check judged final; -1 while none is.
+extern int32_t verdictPly;
 
 // Command results: a Move whose `from` is one of these is not a move.
 constexpr int32_t CMD_GO = -2;

@@ -15,6 +15,7 @@ void claimDraw(const char* reason) {
     else
         printf("Claim a draw!\ndraw\n");
     gameOver = 1;
+    verdictPly = state.ply;
 }
 
 }  // namespace
@@ -35,6 +36,7 @@ void checkGameEnd(int32_t mover) {
             printf(xboardMode ? "1/2-1/2 {Stalemate}\n" : "draw\n");
         }
         gameOver = 1;
+        verdictPly = state.ply;
         // A front end reads one result; the console also hears a draw claim
         // that falls on the same move.
         if (xboardMode) return;

@@ -281,10 +281,11 @@ void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const Kin
 }
 
 // The hot path of the whole engine: one list per node of every search.
-INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) {
+void generateMoves(int32_t side, MoveList& list) { generateMoves(side, list, kingSafety(side)); }
+
+INLINE_CALLEES void generateMoves(int32_t side, MoveList& list, const KingSafety& kingNow) {
     list.last = -1;
-    const KingSafety safetyHere = kingSafety(side);
-    const KingSafety* safety = &safetyHere;
+    const KingSafety* safety = &kingNow;
     const PositionState before = state;
     for (int slot = 0; slot < 16; ++slot) {
         const int32_t sq = pieceList[side][slot];

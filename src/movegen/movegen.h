@@ -24,6 +24,10 @@ struct KingSafety {
 // The king's square and check state of `side` in the current position.
 KingSafety kingSafety(int32_t side);
 
+// generateMoves for a caller that has already tested the king: `safety`
+// must be that of `side` in the current position.
+void generateMoves(int32_t side, MoveList& list, const KingSafety& safety);
+
 // Makes `move`, appends it with its history score when the own king is
 // safe, unmakes it and restores the state block. Writes the score into `move`.
 // Without `safety` the king is tested against every enemy man; with the

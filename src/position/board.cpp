@@ -20,6 +20,7 @@ int64_t fixedRandomSeed = -1;
 
 namespace {
 
+// The generator's state, seeded by initHashTables and advanced by every draw.
 uint32_t randomState = 1;
 
 // The back rank from the a-file to the h-file: kinds and the slots they own.

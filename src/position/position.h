@@ -48,7 +48,8 @@ struct PositionState {
 static_assert(sizeof(PositionState) == 17 * sizeof(int32_t), "PositionState is 17 words");
 
 // Longest game the record holds. With the fifty-move claim a game ends well
-// before this; moves past it are refused by the game loop.
+// before this; the command reader refuses moves past it, and the engine
+// does not search there.
 constexpr int32_t MAX_GAME_PLIES = 12288;
 // Deepest distance from the root the search may reach.
 constexpr int32_t MAX_SEARCH_PLY = 128;

@@ -16,7 +16,6 @@ int32_t resignCount;
 
 namespace {
 
-constexpr int32_t MATE_SCORE = 10000;
 constexpr int32_t DEPTH_LIMIT = 32;
 constexpr int32_t RESIGN_SCORE = -800;
 

@@ -14,8 +14,6 @@ int32_t nodeCount;
 
 namespace {
 
-constexpr int32_t MATE_SCORE = 10000;
-
 // ply of the root position; distances from the root are measured from it.
 int32_t rootPly;
 
@@ -127,12 +125,13 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
         if (list.last < 0) return e;
         best = e;
     } else {
-        // 6. Full-width node: every legal move, captures first.
-        generateMoves(side, list);
+        // 6. Full-width node: every legal move, captures first. The king
+        // was tested for the check extension: depth was 0 or more.
+        generateMoves(side, list, KingSafety{pieceList[side][0], inCheck ? 1 : 0});
         sortByCaptureThenScore(list);
         // 7. Mate or stalemate.
         if (list.last < 0) return inCheck ? -MATE_SCORE : 0;
-        // 8.
+        // 8. Every move must beat being mated.
         best = -MATE_SCORE;
     }
 

@@ -10,6 +10,8 @@
 // ---- Settings and results shared with the game loop ----
 
 constexpr int32_t NO_TIME_LIMIT = 33554432;
+// Score of a side to move that is checkmated, negated: at any distance.
+constexpr int32_t MATE_SCORE = 10000;
 
 // Seconds the root search may use for a move.
 extern int32_t timePerMove;

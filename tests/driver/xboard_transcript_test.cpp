@@ -150,6 +150,23 @@ TEST(XboardTranscript, RemoveTakesBackAMoveOfEachSide) {
     });
 }
 
+// A front end that retracts the mating move and its reply goes on with the
+// game: the engine must play its side again.
+TEST(XboardTranscript, TakingBackAMateLetsTheGameGoOn) {
+    Session engine({});
+    engine.send(xboardStart + "force\nf2f3\ne7e5\ng2g4\ngo\nping 2\n");
+    std::string chunk = engine.readUntil("pong 2\n");
+    EXPECT_NE(chunk.find("move d8h4\n"), std::string::npos) << chunk;
+    EXPECT_NE(chunk.find("0-1 {Black mates}\n"), std::string::npos) << chunk;
+    engine.send("remove\ng2g3\nping 3\n");
+    chunk = engine.readUntil("pong 3\n");
+    EXPECT_EQ(1u, engineMoves(chunk).size()) << chunk;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
 TEST(XboardTranscript, AnIllegalMoveIsRefusedAndTheEngineWaits) {
     Session engine({});
     engine.send(xboardStart + "e2e5\nping 2\n");
