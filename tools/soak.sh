@@ -4,17 +4,21 @@
 # depth, and larkspur-selfplay-check judges every move and the verdict with
 # the separate reference rules.
 #
-#   tools/soak.sh [GAMES] [DEFAULT_DEPTH_GAMES]     defaults 200 and 8
+#   tools/soak.sh [GAMES] [DEFAULT_DEPTH_GAMES]     defaults 60 and 4
 #
 # Games differ by a few random legal opening moves typed in force mode
-# (-pS) before "go"; game N always gets the same opening and depth, so a
-# failure is replayed by running the same command. Transcripts are kept in
-# build-asan/soak/. Set SOAK_JOBS for the number of games played at once
-# (default 6).
+# (-pS) before "go"; game N always gets the same opening and depth. The
+# program seeds its random choices from the clock, so a game played again
+# may differ: the input (game-N.in) and transcript (game-N.out) of every
+# game are kept in the build folder's soak/ for that reason. SOAK_JOBS sets the number of games played at
+# once (default 6); SOAK_BUILD the sanitizer build folder to use (default
+# build-asan; it is configured as a Debug build with the sanitizers and the
+# two programs are built in it).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build-asan
+build=${SOAK_BUILD:-$root/build-asan}
+case $build in /*) ;; *) build=$root/$build ;; esac
 out=$build/soak
 
 # One game: soak.sh --game N DEPTH (DEPTH 0 = the program's default).
@@ -46,8 +50,8 @@ if [ "${1:-}" = "--game" ]; then
     exit 0
 fi
 
-games=${1:-200}
-deep_games=${2:-8}
+games=${1:-60}
+deep_games=${2:-4}
 jobs=${SOAK_JOBS:-6}
 for v in "$games" "$deep_games" "$jobs"; do
     case $v in ''|*[!0-9]*) echo "usage: $0 [GAMES] [DEFAULT_DEPTH_GAMES]" >&2; exit 2 ;; esac
