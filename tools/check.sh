@@ -49,7 +49,7 @@ fi
 
 if [ -x tools/soak.sh ]; then
   step "Self-play soak"
-  tools/soak.sh
+  SOAK_BUILD=build-sanitize tools/soak.sh
 fi
 
 step "All checks passed"
