@@ -45,5 +45,5 @@ void checkGameEnd(int32_t mover) {
         claimDraw("Draw by fifty move rule");
         return;
     }
-    if (repetitionCount() >= 3) claimDraw("Draw by repetition");
+    if (repetitionCount(true) >= 3) claimDraw("Draw by repetition");
 }

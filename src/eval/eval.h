@@ -33,8 +33,10 @@ int32_t evaluateUnrepeated(int32_t side);
 
 // Times the current position has occurred with the same side to move since
 // the last capture or pawn move, itself included (0 when ply is below
-// lastIrreversiblePly).
-int32_t repetitionCount();
+// lastIrreversiblePly), told by transKey. A claim made to the outside asks
+// for boardHash to agree as well: two placements share a transKey about once
+// in 60,000 comparisons, and a false claim loses the game.
+int32_t repetitionCount(bool confirmWithBoardHash = false);
 
 // Late-endgame term for `side`: kings close together, enemy king on the edge.
 int32_t endgameKingTerm(int32_t side);

@@ -81,12 +81,14 @@ void addPawnStructure() {
 
 }  // namespace
 
-int32_t repetitionCount() {
+int32_t repetitionCount(bool confirmWithBoardHash) {
     const int32_t key = state.transKey;
     const int32_t oldest = std::max(state.lastIrreversiblePly, 0);
     int32_t count = 0;
     for (int32_t p = state.ply; p >= oldest; p -= 2) {
-        if (plyHistory[p].transKey == key) ++count;
+        if (plyHistory[p].transKey != key) continue;
+        if (confirmWithBoardHash && plyHistory[p].boardHash != state.boardHash) continue;
+        ++count;
     }
     return count;
 }

@@ -17,11 +17,11 @@ int compareByScore(const Move& a, const Move& b) {
 }
 
 void sortByCaptureThenScore(MoveList& list) {
-    std::sort(list.moves, list.moves + list.last + 1,
+    std::sort(list.moves, list.moves + (list.last + 1),
               [](const Move& a, const Move& b) { return compareByCaptureThenScore(a, b) < 0; });
 }
 
 void sortByScore(MoveList& list) {
-    std::sort(list.moves, list.moves + list.last + 1,
+    std::sort(list.moves, list.moves + (list.last + 1),
               [](const Move& a, const Move& b) { return compareByScore(a, b) < 0; });
 }

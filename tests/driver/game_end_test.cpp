@@ -120,6 +120,16 @@ TEST_P(GameEnd, KnightShuffleIsClaimedWhenAPositionStandsTheThirdTime) {
     EXPECT_EQ(gameOver, 1);
 }
 
+TEST_P(GameEnd, APositionThatOnlySharesTheFirstKeyIsNoRepetition) {
+    play({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"});
+    // Let the position after the second Nf3 be another placement whose first
+    // key happens to be the same: the second key tells them apart.
+    plyHistory[5].boardHash = (plyHistory[5].boardHash + 1) % KEY_MODULUS;
+    std::vector<std::string> v = play({"g1f3"});
+    EXPECT_EQ(v[0], "");
+    EXPECT_EQ(gameOver, 0);
+}
+
 TEST_P(GameEnd, AMateOnTheHundredthQuietPly) {
     // Black is mated by a quiet move that also makes the hundredth ply: the
     // console hears both verdicts, a front end only the mate.
