@@ -281,7 +281,7 @@ void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const Kin
 }
 
 // The hot path of the whole engine: one list per node of every search.
-void generateMoves(int32_t side, MoveList& list) { generateMoves(side, list, kingSafety(side)); }
+INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) { generateMoves(side, list, kingSafety(side)); }
 
 INLINE_CALLEES void generateMoves(int32_t side, MoveList& list, const KingSafety& kingNow) {
     list.last = -1;
