@@ -35,10 +35,15 @@ const char* const initialGrid =
     "|R|N|B|Q|K|B|N|R|\n"
     "-----------------\n";
 
-std::string runBinary(const std::vector<std::string>& args, const std::string& input, int* status) {
+namespace {
+
+// Starts the built program with `args`; *in receives the write end of its
+// standard input, *out the read end of its standard output. Returns its pid,
+// or -1 when no pipe could be made.
+pid_t startProgram(const std::vector<std::string>& args, int* in, int* out) {
     int toChild[2];
     int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return "pipe failed";
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return -1;
     pid_t pid = fork();
     if (pid == 0) {
         dup2(toChild[0], 0);
@@ -58,12 +63,23 @@ std::string runBinary(const std::vector<std::string>& args, const std::string& i
     close(fromChild[1]);
     // A program that stopped reading must not kill the test with SIGPIPE.
     signal(SIGPIPE, SIG_IGN);
+    *in = toChild[1];
+    *out = fromChild[0];
+    return pid;
+}
+
+}  // namespace
+
+std::string runBinary(const std::vector<std::string>& args, const std::string& input, int* status) {
+    int toProgram = -1, fromProgram = -1;
+    const pid_t pid = startProgram(args, &toProgram, &fromProgram);
+    if (pid < 0) return "pipe failed";
 
     // Feed the script and collect the output at the same time, so that
     // neither pipe can fill up and stall both processes.
     std::string output;
     size_t written = 0;
-    int writeEnd = toChild[1];
+    int writeEnd = toProgram;
     if (input.empty()) {
         close(writeEnd);
         writeEnd = -1;
@@ -71,7 +87,7 @@ std::string runBinary(const std::vector<std::string>& args, const std::string& i
     for (;;) {
         pollfd fds[2];
         int n = 0;
-        fds[n++] = {fromChild[0], POLLIN, 0};
+        fds[n++] = {fromProgram, POLLIN, 0};
         if (writeEnd >= 0) fds[n++] = {writeEnd, POLLOUT, 0};
         if (poll(fds, n, -1) < 0) continue;
         if (writeEnd >= 0 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
@@ -84,44 +100,20 @@ std::string runBinary(const std::vector<std::string>& args, const std::string& i
         }
         if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
             char buf[65536];
-            ssize_t r = read(fromChild[0], buf, sizeof buf);
+            ssize_t r = read(fromProgram, buf, sizeof buf);
             if (r <= 0) break;
             output.append(buf, static_cast<size_t>(r));
         }
     }
     if (writeEnd >= 0) close(writeEnd);
-    close(fromChild[0]);
+    close(fromProgram);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     if (status) *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     return output;
 }
 
-Session::Session(const std::vector<std::string>& args) {
-    int toChild[2];
-    int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[0]);
-        close(toChild[1]);
-        close(fromChild[0]);
-        close(fromChild[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(LARKSPUR_BINARY));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(LARKSPUR_BINARY, argv.data());
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    signal(SIGPIPE, SIG_IGN);
-    in_ = toChild[1];
-    out_ = fromChild[0];
-}
+Session::Session(const std::vector<std::string>& args) { pid_ = startProgram(args, &in_, &out_); }
 
 Session::~Session() {
     int status = 0;
