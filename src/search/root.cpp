@@ -13,6 +13,9 @@ int32_t searchActive;
 int32_t gameOver;
 Move currentMove;
 int32_t resignCount;
+SearchOutput searchOutput = {printThinkingLine, printExitLine};
+RootMoveFilter rootMoveFilter;
+PvLine lastRootLine;
 
 namespace {
 
@@ -24,16 +27,46 @@ int32_t upperEnd(int32_t beta) { return beta <= -900 ? -890 : beta; }
 // A lower end at the mate score would leave no room above it.
 int32_t lowerEnd(int32_t alpha) { return alpha >= MATE_SCORE ? 9990 : alpha; }
 
-void printThinkingLine(int32_t depth, int32_t best, int32_t elapsed, const PvLine& line) {
-    printf("%d %d %d %d ", depth, best, elapsed, nodeCount);
-    for (int32_t i = line.count; i >= 1; --i) {
-        const Move& m = line.moves[i];
+// Only the root moves the filter names stay in the list, in their order.
+void applyRootMoveFilter(MoveList& list) {
+    if (rootMoveFilter.count == 0) return;
+    int32_t kept = -1;
+    for (int32_t i = 0; i <= list.last; ++i) {
+        const Move& m = list.moves[i];
+        for (int32_t j = 0; j < rootMoveFilter.count; ++j) {
+            const Move& f = rootMoveFilter.moves[j];
+            if (f.from == m.from && f.to == m.to && f.special == m.special) {
+                list.moves[++kept] = m;
+                break;
+            }
+        }
+    }
+    list.last = kept;
+}
+
+// The soft rule's measure: whole seconds of the calendar clock at the
+// console, milliseconds on the monotonic clock otherwise.
+struct SoftClock {
+    time_t startSeconds;
+    int32_t elapsed() const {
+        if (!searchLimits.milliseconds) return static_cast<int32_t>(time(nullptr) - startSeconds);
+        const int64_t ms = searchElapsedMs();
+        return static_cast<int32_t>(ms > INT32_MAX ? INT32_MAX : ms);
+    }
+};
+
+}  // namespace
+
+void printThinkingLine(const IterationReport& report) {
+    printf("%d %d %d %d ", report.depth, report.score, report.elapsed, nodeCount);
+    for (int32_t i = report.line->count; i >= 1; --i) {
+        const Move& m = report.line->moves[i];
         printf("%c%d%c%d ", 'a' + m.from % 16, m.from / 16 + 1, 'a' + m.to % 16, m.to / 16 + 1);
     }
     printf("\n");
 }
 
-}  // namespace
+void printExitLine(int32_t depth, int32_t searched) { printf("Exit move = %d.%d\n", depth, searched); }
 
 SearchWindow failLowWindow(int32_t best) { return {-MATE_SCORE, upperEnd(best + 2)}; }
 SearchWindow failHighWindow(int32_t best) { return {lowerEnd(best - 2), MATE_SCORE}; }
@@ -58,11 +91,22 @@ void rootSearch(int32_t side) {
     PvLine rootLine;
     rootLine.count = 0;
     PvLine childPv;
-    const time_t searchStart = time(nullptr);
+    lastRootLine.count = 0;
+    const SoftClock clock{time(nullptr)};
+    // On the clock, no target means no limit; the console's seconds rule
+    // compares with timePerMove whatever it holds.
+    const int64_t softLimit = !searchLimits.milliseconds ? timePerMove
+                              : searchLimits.targetMs < 0 ? INT64_MAX
+                                                          : searchLimits.targetMs;
+    stopRequest = STOP_NONE;
+    searchAborted = false;
+    rootPassesDone = 0;
+    searchNodes = 0;
     markSearchRoot();
     // 2. Captures by the kind taken, then by history.
     MoveList list;
     generateMoves(side, list);
+    applyRootMoveFilter(list);
     sortByCaptureThenScore(list);
     // 3.
     int32_t iterationDepth = 1;
@@ -75,6 +119,9 @@ void rootSearch(int32_t side) {
     bool failLowResearch = false;
     int32_t searched = 0;
     int32_t elapsed = 0;
+    // The score the resignation rule judges: a pass cut before its first
+    // root move finished leaves the last finished one's.
+    int32_t finalScore = best;
 
     // 4. The game loop always sets searchActive; without it nothing runs.
     while (searchActive && iterationDepth < DEPTH_LIMIT && iterationDepth <= maxDepth) {
@@ -92,7 +139,12 @@ void rootSearch(int32_t side) {
             Move& move = list.moves[i];
             const PositionState saved = state;
             makeMove(side, move);
-            move.score = -search(side, iterationDepth - 1, -window.beta, -window.alpha, childPv);
+            const int32_t score = -search(side, iterationDepth - 1, -window.beta, -window.alpha, childPv);
+            unmakeMove(side, move);
+            state = saved;
+            // A root move whose search was cut has no score.
+            if (searchAborted) break;
+            move.score = score;
             if (move.score > best) {
                 best = move.score;
                 bestMove = move;
@@ -102,19 +154,31 @@ void rootSearch(int32_t side) {
                 rootLine.moves[rootLine.count] = move;
                 if (move.score > window.alpha) window.alpha = raisedRootAlpha(move.score, window.beta);
             }
-            unmakeMove(side, move);
-            state = saved;
-            elapsed = static_cast<int32_t>(time(nullptr) - searchStart);
-            if (elapsed >= timePerMove && iterationDepth > 2 && best >= lastScore && !failLowResearch) {
+            elapsed = clock.elapsed();
+            if (elapsed >= softLimit && iterationDepth > 2 && best >= lastScore && !failLowResearch) {
                 searchActive = 0;
             }
             ++searched;
-            if (!searchActive) break;
+            pollSearchLimits();
+            if (searchAborted || !searchActive) break;
         }
+        if (searched > 0) finalScore = best;
+        if (searchAborted) {
+            // The moves searched keep their new scores for the next search's
+            // order; the unsearched ones their old.
+            if (searched > 0) {
+                sortByScore(list);
+                if (showStats) searchOutput.iteration({iterationDepth, best, elapsed, searchElapsedMs(), &rootLine});
+                lastRootLine = rootLine;
+            }
+            break;
+        }
+        ++rootPassesDone;
         // 10. The next iteration starts with this one's best move.
         sortByScore(list);
         // 11.
-        if (showStats) printThinkingLine(iterationDepth, best, elapsed, rootLine);
+        if (showStats) searchOutput.iteration({iterationDepth, best, elapsed, searchElapsedMs(), &rootLine});
+        lastRootLine = rootLine;
         // 12.
         lastScore = best;
         if (best <= startAlpha && !researched) {
@@ -123,6 +187,7 @@ void rootSearch(int32_t side) {
             researched = failLowResearch = true;
             window = failLowWindow(best);
             if (best == MATE_SCORE) break;
+            if (stopRequest != STOP_NONE) break;
             continue;
         }
         if (best >= window.beta && !researched) {
@@ -135,14 +200,14 @@ void rootSearch(int32_t side) {
             researched = failLowResearch = false;
             window = nextDepthWindow(best);
         }
-        // 13.
-        if (elapsed >= timePerMove || best == MATE_SCORE) break;
+        // 13. A stop that waited for the first pass is carried out now.
+        if (elapsed >= softLimit || best == MATE_SCORE || stopRequest != STOP_NONE) break;
     }
 
     // 14.
-    if (showStats) printf("Exit move = %d.%d\n", iterationDepth, searched);
+    if (showStats) searchOutput.exit(iterationDepth, searched);
     // 15.
-    applyResignationRule(best);
+    if (searchLimits.resign) applyResignationRule(finalScore);
     // 16. A side with a legal move always gets one, even when every move
     // loses at once or no iteration ran.
     if (gameOver) return;

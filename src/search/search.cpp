@@ -11,14 +11,25 @@
 #include "search/search.h"
 
 int32_t nodeCount;
+bool searchAborted;
+int32_t rootPassesDone;
 
 namespace {
+
+int32_t pollCountdown = POLL_INTERVAL;
 
 // ply of the root position; distances from the root are measured from it.
 int32_t rootPly;
 
 // A counter that runs for hours wraps around instead of overflowing.
-void countNode() { nodeCount = static_cast<int32_t>(static_cast<uint32_t>(nodeCount) + 1); }
+void countNode() {
+    nodeCount = static_cast<int32_t>(static_cast<uint32_t>(nodeCount) + 1);
+    ++searchNodes;
+}
+
+// With no time at all the first quiet horizon ends the search. On the clock
+// that means a budget of 0 ms, not a budget below one second.
+bool noTimeAtAll() { return searchLimits.milliseconds ? searchLimits.targetMs == 0 : timePerMove <= 0; }
 
 // Deep iterations add 2^depth many times over; a cell stops at the top of
 // its range rather than turning negative.
@@ -42,6 +53,20 @@ void addCapture(int32_t side, MoveList& list, int32_t from, int32_t t, int32_t s
 }  // namespace
 
 void markSearchRoot() { rootPly = state.ply; }
+
+void pollSearchLimits() {
+    pollCountdown = POLL_INTERVAL;
+    if (searchLimits.pollInput != nullptr) searchLimits.pollInput();
+    if (searchLimits.milliseconds && searchLimits.hardMs >= 0 && searchElapsedMs() >= searchLimits.hardMs &&
+        stopRequest == STOP_NONE)
+        stopRequest = STOP_AND_PLAY;
+    if (searchLimits.nodeLimit > 0 && searchNodes >= searchLimits.nodeLimit && stopRequest == STOP_NONE)
+        stopRequest = STOP_AND_PLAY;
+    // A move must be played, so the first pass over the root moves always
+    // finishes; a search whose move would be thrown away stops at once.
+    if (stopRequest == STOP_AND_DISCARD || (stopRequest == STOP_AND_PLAY && rootPassesDone > 0))
+        searchAborted = true;
+}
 
 void generatePawnCaptures(int32_t side, MoveList& list, int32_t sq) {
     const int32_t opp = otherSide[side];
@@ -88,6 +113,8 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
     childPv.count = 0;
     // 2. The root and the move loop never pass an empty window.
     if (alpha >= beta) abort();
+    if (--pollCountdown <= 0) pollSearchLimits();
+    if (searchAborted) return 0;
     // At the distance bound the line ends on the static score, so no ply
     // history or line buffer can overrun.
     const int32_t distance = state.ply - rootPly;
@@ -115,8 +142,7 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
         if (e > alpha) {
             alpha = e;
             if (e >= beta) return e;
-            // With no time at all the first quiet horizon ends the search.
-            if (timePerMove <= 0) {
+            if (noTimeAtAll()) {
                 searchActive = 0;
                 return e;
             }
@@ -167,6 +193,13 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
             // 13. Search and record the move.
             if (needsSearch) {
                 moveScore = -search(side, depth - 1, -moveBeta, -alpha, childPv);
+                if (searchAborted) {
+                    // Half a search proves nothing: nothing is stored or
+                    // counted, and every node above unwinds the same way.
+                    unmakeMove(side, move);
+                    state = saved;
+                    return 0;
+                }
                 storeTransTable(side, depth, moveScore, alpha, beta);
             }
         }

@@ -6,6 +6,7 @@
 
 #include "movegen/move.h"
 #include "position/position.h"
+#include "search/clock.h"
 
 // ---- Settings and results shared with the game loop ----
 
@@ -30,6 +31,18 @@ extern Move currentMove;
 extern int32_t nodeCount;
 // Consecutive searches that ended at -800 or below.
 extern int32_t resignCount;
+// Set once a stop request has cut the running search: every node then
+// returns at once, unmaking its move and storing nothing.
+extern bool searchAborted;
+// Root passes over the whole move list finished by the running search; a
+// request to stop and play waits for the first.
+extern int32_t rootPassesDone;
+// Nodes between two looks at the clock, the node limit and the input.
+constexpr int32_t POLL_INTERVAL = 4096;
+// Looks at the deadline, the node limit and the protocol's input, and cuts
+// the search when a stop request may be carried out. The tree calls it every
+// POLL_INTERVAL nodes, the root after every root move.
+void pollSearchLimits();
 
 // ---- Transposition table ----
 
@@ -84,6 +97,34 @@ void generateCaptures(int32_t side, MoveList& list);
 void generatePawnCaptures(int32_t side, MoveList& list, int32_t sq);
 
 // ---- Root search ----
+
+// What the root search tells after each iteration, re-searches included.
+struct IterationReport {
+    int32_t depth;
+    int32_t score;
+    int32_t elapsed;    // what the soft rule measured: seconds, or ms on the clock
+    int64_t elapsedMs;  // since the search was asked for
+    const PvLine* line;
+};
+// How the thinking lines and the exit line are printed; the protocol in use
+// sets them. The start values print the console's lines.
+struct SearchOutput {
+    void (*iteration)(const IterationReport& report);
+    void (*exit)(int32_t depth, int32_t searched);
+};
+extern SearchOutput searchOutput;
+// The console's lines: "depth score seconds nodes pv" and "Exit move = d.n".
+void printThinkingLine(const IterationReport& report);
+void printExitLine(int32_t depth, int32_t searched);
+// The root moves a search may choose from, when not all: each is matched by
+// from, to and special. Empty (count 0) means every legal move.
+struct RootMoveFilter {
+    int32_t count;
+    Move moves[MOVE_LIST_CAPACITY];
+};
+extern RootMoveFilter rootMoveFilter;
+// The principal line of the last iteration the root search reported.
+extern PvLine lastRootLine;
 
 // Chooses the move of `side` into currentMove, printing the thinking lines.
 // When no move has become best (or no iteration ran) the first move of the

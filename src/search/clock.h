@@ -1,0 +1,76 @@
+// Time: the monotonic millisecond clock, the budget a move may spend, and
+// the limits one search runs under, checked at the root and every few
+// thousand nodes inside the tree. Every protocol plans its moves here.
+#pragma once
+
+#include <cstdint>
+
+// ---- The clock ----
+
+// Milliseconds on a clock that never steps back; only differences mean anything.
+int64_t clockMs();
+
+// ---- The budget of one move ----
+
+// What a front end says about the time of the side to move. A value of -1
+// means "not given".
+struct ClockInput {
+    int64_t timeLeftMs = -1;  // the side's own clock
+    int64_t incrementMs = 0;  // added to the clock after each move
+    int32_t movesToGo = 0;    // moves to the next time control; 0 in sudden death
+    int64_t moveTimeMs = -1;  // exactly this long for the move
+};
+
+// How long the move should take (soft: the root breaks off between root
+// moves past it) and the point at which the tree itself unwinds. -1: no limit.
+struct MoveBudget {
+    int64_t targetMs;
+    int64_t hardMs;
+};
+
+// Kept back from every clock for the front end's own reading and writing.
+constexpr int64_t LAG_MARGIN_MS = 50;
+// Moves the time left is spread over when no time control is near: 1/39 of
+// the clock, as the engine's seconds rule always spent.
+constexpr int32_t DEFAULT_MOVES_LEFT = 39;
+// Largest time a front end may give, in ms (about 31 years); beyond it a
+// number is taken as out of range.
+constexpr int64_t MAX_CLOCK_MS = INT64_C(1000000000000);
+
+// The budget for a move under `clock`: no limit when neither a clock nor a
+// move time is given.
+MoveBudget planMoveBudget(const ClockInput& clock);
+
+// ---- The limits of one search ----
+
+// How a search was asked to stop: not at all, by playing the best move found
+// so far (deadline, "move now", a node limit), or by abandoning it because
+// the game changed under it and no move may be played.
+enum StopRequest : int32_t { STOP_NONE = 0, STOP_AND_PLAY = 1, STOP_AND_DISCARD = 2 };
+
+// What a protocol sets before calling rootSearch. The console sets
+// `milliseconds` off and keeps its whole-second rule on timePerMove.
+struct SearchLimits {
+    bool milliseconds;      // the soft rule and the deadline run on clockMs
+    int64_t startMs;        // clockMs() when the search was asked for
+    int64_t targetMs;       // soft budget, -1 for none
+    int64_t hardMs;         // the tree unwinds past it, -1 for none
+    uint64_t nodeLimit;     // stop once this many nodes are counted, 0 for none
+    bool resign;            // apply the resignation rule at the end
+    void (*pollInput)();    // looks at input that arrived during the search, or null
+};
+
+// The limits of the search that runs now or runs next.
+extern SearchLimits searchLimits;
+// Set by a protocol's input poll, or by the deadline; read by the search.
+extern StopRequest stopRequest;
+// Nodes counted by the running search, never wrapping (nodeCount wraps at 2^32).
+extern uint64_t searchNodes;
+
+// Limits for a search under the console's own rules: the whole-second rule
+// on timePerMove alone, no deadline, no node limit, no input looked at.
+SearchLimits consoleLimits();
+// Limits for a search planned in milliseconds from `budget`, starting now.
+SearchLimits clockLimits(const MoveBudget& budget);
+// Milliseconds since the search was asked for.
+int64_t searchElapsedMs();
