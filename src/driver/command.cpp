@@ -2,17 +2,12 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "driver/game.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
 
 namespace {
-
-constexpr int LINE_SIZE = 256;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -38,25 +33,8 @@ int scanDecimal(const char** text, int64_t* value) {
     return digits;
 }
 
-// The first word of the line: blanks before it skipped, at most 255 characters.
-void takeWord(const char* line, char* word) {
-    const char* p = line;
-    while (isBlank(*p)) p++;
-    int n = 0;
-    while (*p != '\0' && !isBlank(*p) && n < LINE_SIZE - 1) word[n++] = *p++;
-    word[n] = '\0';
-}
-
-// The text right after the first word.
-const char* endOfFirstWord(const char* line) {
-    const char* p = line;
-    while (isBlank(*p)) p++;
-    while (*p != '\0' && !isBlank(*p)) p++;
-    return p;
-}
-
 // The second word of the line, at most 255 characters.
-void takeSecondWord(const char* line, char* word) { takeWord(endOfFirstWord(line), word); }
+void takeSecondWord(const char* line, char* word) { takeWord(endOfFirstWord(line), word, LINE_SIZE); }
 
 // A command's numbers are read only when the command word starts the line,
 // directly followed by blanks and the number. Returns the text after the
@@ -66,48 +44,6 @@ const char* numberAfterWord(const char* line, const char* word, int32_t* value) 
     if (strncmp(line, word, n) != 0) return nullptr;
     const char* p = line + n;
     return parseNumber(&p, value) ? p : nullptr;
-}
-
-bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
-bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-// Four or five characters: file, rank, file, rank and perhaps a promotion letter.
-bool hasMoveShape(const char* word) {
-    size_t n = strlen(word);
-    if (n != 4 && n != 5) return false;
-    if (!isFileLetter(word[0]) || !isRankDigit(word[1]) || !isFileLetter(word[2]) ||
-        !isRankDigit(word[3]))
-        return false;
-    return n == 4 || isLetter(word[4]);
-}
-
-// The kind a typed promotion names: a letter in either case or the kind's
-// digit; four characters alone mean a queen; 0 when the fifth names no kind.
-int32_t typedPromotion(const char* word) {
-    if (word[4] == '\0') return QUEEN;
-    switch (word[4]) {
-    case 'q': case 'Q': case '5': return QUEEN;
-    case 'r': case 'R': case '4': return ROOK;
-    case 'b': case 'B': case '3': return BISHOP;
-    case 'n': case 'N': case '2': return KNIGHT;
-    default: return 0;
-    }
-}
-
-// Index of the list move the word names, or -1.
-int32_t matchMoveText(const char* word, const MoveList& list) {
-    if (strlen(word) < 4) return -1;
-    int32_t from = (word[0] - 'a') + 16 * (word[1] - '1');
-    int32_t to = (word[2] - 'a') + 16 * (word[3] - '1');
-    int32_t lastMatch = -1;
-    for (int32_t i = 0; i <= list.last; i++) {
-        const Move& m = list.moves[i];
-        if (m.from != from || m.to != to) continue;
-        if (m.special > 1 && m.special != typedPromotion(word)) continue;
-        lastMatch = i;
-    }
-    return lastMatch;
 }
 
 // The reply to a result command, or null when its second word is no result.
@@ -139,26 +75,54 @@ void printMoveList(const MoveList& list) {
     printf("\n");
 }
 
-void refuse(const char* reason, const char* word) {
-    if (!xboardMode) printf("Error (%s): %s\n", reason, word);
-}
+void refuse(const char* reason, const char* word) { printf("Error (%s): %s\n", reason, word); }
 
 // A fresh game in every respect: tables, position, side to move, record.
 void startNewGame() {
     computerSide = 2;
-    setUpTables();
-    startGameRecord();
-    gameOver = 0;
-    verdictPly = -1;
+    startFreshGame();
     forceMode = 0;
     depthLimit = 0;
 }
+
 
 // The depth that goes with a time setting: the search's own limit, unless
 // xboard fixed one with "sd".
 int32_t depthForTimeControl() { return depthLimit > 0 ? depthLimit : 32; }
 
+bool isFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 }  // namespace
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void takeWord(const char* line, char* word, int32_t size) {
+    const char* p = line;
+    while (isBlank(*p)) p++;
+    int32_t n = 0;
+    while (*p != '\0' && !isBlank(*p) && n < size - 1) word[n++] = *p++;
+    word[n] = '\0';
+}
+
+const char* endOfFirstWord(const char* line) {
+    const char* p = line;
+    while (isBlank(*p)) p++;
+    while (*p != '\0' && !isBlank(*p)) p++;
+    return p;
+}
+
+bool hasMoveShape(const char* word) {
+    size_t n = strlen(word);
+    if (n != 4 && n != 5) return false;
+    if (!isFileLetter(word[0]) || !isRankDigit(word[1]) || !isFileLetter(word[2]) ||
+        !isRankDigit(word[3]))
+        return false;
+    return n == 4 || isLetter(word[4]);
+}
 
 int32_t clampedNumber(const char* text) {
     int64_t v = 0;
@@ -166,6 +130,16 @@ int32_t clampedNumber(const char* text) {
     if (v > INT32_MAX) return INT32_MAX;
     if (v < INT32_MIN) return INT32_MIN;
     return static_cast<int32_t>(v);
+}
+
+bool parseNumber64(const char** text, int64_t* value) {
+    const char* p = *text;
+    int64_t v = 0;
+    // The scan stops growing past 2^40, far beyond every value a setting takes.
+    if (scanDecimal(&p, &v) == 0 || v > INT64_C(1) << 40 || v < -(INT64_C(1) << 40)) return false;
+    *value = v;
+    *text = p;
+    return true;
 }
 
 bool parseNumber(const char** text, int32_t* value) {
@@ -184,56 +158,39 @@ int32_t convertTime(int32_t n) {
     return static_cast<int32_t>(seconds);
 }
 
-bool readLine(FILE* in, char* buf) {
-    int n = 0;
-    bool gotAny = false;
-    while (n < LINE_SIZE - 1) {
-        int c = getc(in);
-        if (c == EOF) break;
-        gotAny = true;
-        if (c == '\n') break;
-        if (c == '\r') {
-            // "\r\n" is a line end; a lone "\r" stays in the line as a blank.
-            int next = getc(in);
-            if (next == '\n') break;
-            if (next != EOF) ungetc(next, in);
-        }
-        buf[n++] = static_cast<char>(c);
-    }
-    buf[n] = '\0';
-    return gotAny;
-}
-
 Move readCommand(int32_t side) {
     MoveList list;
     list.last = -1;
     generateMoves(side, list);
     sortByCaptureThenScore(list);
 
-    FILE* in = commandInput != nullptr ? commandInput : stdin;
     char line[LINE_SIZE];
     char word[LINE_SIZE];
     for (;;) {
-        printf(xboardMode ? "\n" : "Larkspur: enter move >\n");
-        if (!readLine(in, line)) {
+        printf("Larkspur: enter move >\n");
+        InputLine input;
+        if (!takeLine(&input)) {
             inputEnded = 1;
             return Move{0, 0, 0, 0, 0, 0, 0, 0};
         }
-        takeWord(line, word);
+        // A longer line is its first 255 characters; the rest is never a command.
+        if (copyLine(input, line, LINE_SIZE)) refuse("line too long", "the rest of the line was dropped");
+        takeWord(line, word, LINE_SIZE);
         if (word[0] == '\0') continue;
+        const bool first = commandsRead == 0;
+        commandsRead = 1;
 
-        if (strcmp(word, "list") == 0) {
+        if (strcmp(word, "uci") == 0 && first) {
+            return commandResult(CMD_UCI);
+        } else if (strcmp(word, "list") == 0) {
             printMoveList(list);
         } else if (strcmp(word, "go") == 0) {
-            // A front end starts the engine with "go" whatever it sent before.
-            if (!goBlocked || xboardMode) return commandResult(CMD_GO);
+            if (!goBlocked) return commandResult(CMD_GO);
         } else if (strcmp(word, "self") == 0) {
             return commandResult(CMD_SELF);
         } else if (strcmp(word, "back") == 0 || strcmp(word, "undo") == 0) {
-            if (state.ply > 0) return commandResult(CMD_UNDO);
+            if (state.ply > gameStartPly) return commandResult(CMD_UNDO);
             refuse("no move to take back", word);
-        } else if (xboardMode && strcmp(word, "remove") == 0) {
-            if (state.ply >= 2) return commandResult(CMD_REMOVE);
         } else if (strcmp(word, "black") == 0) {
             computerSide = 2;
             goBlocked = 1;
@@ -281,11 +238,10 @@ Move readCommand(int32_t side) {
             timePerMove = convertTime(n);
         } else if (strcmp(word, "sd") == 0) {
             int32_t depth = maxDepth;
-            bool given = numberAfterWord(line, "sd", &depth) != nullptr;
+            numberAfterWord(line, "sd", &depth);
             if (depth < 1) depth = 1;
             maxDepth = depth;
             timePerMove = NO_TIME_LIMIT;
-            if (given && xboardMode) depthLimit = depth;
         } else if (strcmp(word, "otim") == 0) {
             // The opponent's clock plays no part in the time rules.
         } else if (const char* reply = strcmp(word, "result") == 0 ? resultReply(line) : nullptr) {
@@ -293,18 +249,14 @@ Move readCommand(int32_t side) {
         } else if (strcmp(word, "xboard") == 0) {
             xboardMode = 1;
             printf("feature done=0\n");
+            return commandResult(CMD_XBOARD);
         } else {
             int32_t index = matchMoveText(word, list);
             if (index >= 0) {
-                if (state.ply < MAX_GAME_PLIES) return list.moves[index];
-                if (xboardMode)
-                    printf("Illegal move (game record full): %s\n", word);
-                else
-                    refuse("game record full", word);
-            } else if (!xboardMode) {
+                if (recordHasRoom()) return list.moves[index];
+                refuse("game record full", word);
+            } else {
                 refuse("unknown command", word);
-            } else if (hasMoveShape(word)) {
-                printf("Illegal move: %s\n", word);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "driver/game.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
@@ -16,11 +17,10 @@ int32_t xboardMode = 0;
 int32_t goBlocked = 1;
 int32_t forceMode = 0;
 int32_t playBothSides = 0;
-int32_t sideToMove = 1;
 int32_t depthLimit = 0;
 FILE* commandInput = nullptr;
 int32_t inputEnded = 0;
-int32_t verdictPly = -1;
+int32_t commandsRead = 0;
 
 namespace {
 
@@ -30,27 +30,9 @@ extern "C" void onInterrupt(int signalNumber) { signal(signalNumber, onInterrupt
 
 const char rule[] = "-----------------\n";
 
-// The engine's choice is checked against the legal moves before it is
-// played, so that a search that found nothing (an all-zero move) can never
-// reach makeMove.
-bool findLegalMove(int32_t side, const Move& m, Move* legal) {
-    MoveList list;
-    list.last = -1;
-    generateMoves(side, list);
-    for (int32_t i = 0; i <= list.last; i++) {
-        const Move& c = list.moves[i];
-        if (c.from == m.from && c.to == m.to && c.special == m.special && c.piece == m.piece &&
-            c.slot == m.slot && c.captured == m.captured && c.capturedSlot == m.capturedSlot) {
-            *legal = c;
-            legal->score = m.score;
-            return true;
-        }
-    }
-    return false;
-}
+}  // namespace
 
-void printStatistics(time_t startTime) {
-    int64_t elapsed = static_cast<int64_t>(time(nullptr) - startTime);
+void printStatistics(int64_t elapsed) {
     if (elapsed <= 0) elapsed = 1;
     printf("Nodes = %d Hits = %d Adds = %d\n", nodeCount, hitCount, addCount);
     int64_t rate = (static_cast<int64_t>(nodeCount) + hitCount) / elapsed;
@@ -58,8 +40,6 @@ void printStatistics(time_t startTime) {
     if (rate < INT32_MIN) rate = INT32_MIN;
     printf("Nodes per second = %d\n", static_cast<int32_t>(rate));
 }
-
-}  // namespace
 
 void printMoveLine(const Move& m) {
     char text[8];
@@ -80,8 +60,10 @@ void resetSettings() {
     forceMode = 0;
     playBothSides = 0;
     sideToMove = 1;
+    gameStartPly = 0;
     depthLimit = 0;
     inputEnded = 0;
+    commandsRead = 0;
     gameOver = 0;
     verdictPly = -1;
     searchActive = 0;
@@ -125,22 +107,6 @@ void parseOptions(int argc, char** argv) {
     }
 }
 
-void setUpTables() {
-    initHashTables();
-    newGame();
-    initEvalTables();
-    buildGeometryTables();
-}
-
-void startGameRecord() {
-    state.ply = 0;
-    // The set-up leaves the running placement sums alone; a game starts
-    // them from zero, so that nothing of an earlier game shows through.
-    state.placementScore[WHITE] = 0;
-    state.placementScore[BLACK] = 0;
-    sideToMove = WHITE;
-}
-
 void drawBoard() {
     printf("Move No:%d\n", (state.ply + 1) / 2);
     printf("Trans Table = %d Board Hash = %ld\n", state.transKey, static_cast<long>(state.boardHash));
@@ -160,34 +126,18 @@ void drawBoard() {
     }
 }
 
-void takeBack() {
-    int32_t p = state.ply;
-    const Move m = gameRecord[p - 1];
-    int32_t mover = otherSide[sideToMove];
-    // Putting the men back is the search's unmake; every state word comes
-    // back from the copy stored when ply p - 1 was reached.
-    unmakeMove(mover, m);
-    state = plyHistory[p - 1];
-    sideToMove = mover;
-    // A front end that takes back the move a verdict fell on goes on with
-    // the game, and expects the engine to play its side again.
-    if (xboardMode && gameOver && verdictPly > state.ply) {
-        gameOver = 0;
-        verdictPly = -1;
-    }
-    if (!xboardMode) drawBoard();
-}
-
 int runProgram(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
     resetSettings();
     signal(SIGINT, onInterrupt);
+    startInput(commandInput);
     printf("Larkspur Chess by Quorvath\n");
     printf("\n");
     parseOptions(argc, argv);
     setUpTables();
     startGameRecord();
+    searchOutput = {printThinkingLine, printExitLine};
 
     for (;;) {
         nodeCount = hitCount = addCount = 0;
@@ -195,24 +145,17 @@ int runProgram(int argc, char** argv) {
         if (playBothSides) computerSide = sideToMove;
         if (forceMode) computerSide = otherSide[sideToMove];
 
-        bool engineMoved = false;
-        if (sideToMove == computerSide && !gameOver && state.ply < MAX_GAME_PLIES) {
-            if (!xboardMode) drawBoard();
-            if (gamePhase < 3) prepareEvalTables(computerSide);
-            searchActive = 1;
-            rootSearch(sideToMove);
-            // After a resignation the next pass hands the turn to the reader.
-            if (gameOver) continue;
-            Move legal;
-            if (!findLegalMove(sideToMove, currentMove, &legal)) {
-                // The search had no move to offer: the engine stops playing
-                // rather than corrupt the game.
+        if (sideToMove == computerSide && !gameOver && recordHasRoom()) {
+            drawBoard();
+            searchLimits = consoleLimits();
+            // After a resignation the next pass hands the turn to the reader;
+            // a search with no move to offer ends the engine's play rather
+            // than corrupt the game.
+            if (!chooseEngineMove()) {
                 gameOver = 1;
                 continue;
             }
-            currentMove = legal;
             printMoveLine(currentMove);
-            engineMoved = true;
         } else {
             currentMove = readCommand(sideToMove);
             if (inputEnded) return 0;
@@ -227,27 +170,27 @@ int runProgram(int argc, char** argv) {
                 continue;
             case CMD_UNDO:
                 takeBack();
+                drawBoard();
                 forceMode = 1;
-                continue;
-            case CMD_REMOVE:
-                takeBack();
-                takeBack();
                 continue;
             case CMD_QUIT:
                 return 0;
+            case CMD_XBOARD:
+                return runXboard();
+            case CMD_UCI:
+                return runUci();
             default:
                 if (currentMove.from < 0) continue;
                 break;
             }
         }
 
-        if (showStats && engineMoved) printStatistics(startTime);
+        // The statistics follow a move of the side the engine plays at that
+        // moment, typed or its own.
+        if (showStats && sideToMove == computerSide) printStatistics(time(nullptr) - startTime);
 
-        gameRecord[state.ply] = currentMove;
-        plyHistory[state.ply] = state;
-        makeMove(sideToMove, currentMove);
-        if (showBoard && !xboardMode) drawBoard();
-        checkGameEnd(sideToMove);
-        sideToMove = otherSide[sideToMove];
+        playGameMove(currentMove);
+        if (showBoard) drawBoard();
+        checkGameEnd(otherSide[sideToMove]);
     }
 }

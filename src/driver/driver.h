@@ -1,11 +1,14 @@
-// The program: start-up and options, the game loop with its board drawing
-// and take-back, the command reader for the console and for xboard, and the
-// game-end check.
+// The program: start-up and options, the console's game loop and command
+// reader, the xboard and UCI protocols that take over when a front end
+// announces itself, and the input they all read. The game they share is in
+// driver/game.h.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
+#include "driver/game.h"
+#include "driver/input.h"
 #include "movegen/move.h"
 
 // ---- Settings and flags of the game loop ----
@@ -22,16 +25,14 @@ extern int32_t goBlocked;
 extern int32_t forceMode;
 // The engine plays whichever side is to move.
 extern int32_t playBothSides;
-// Side whose turn it is in the game.
-extern int32_t sideToMove;
 // Depth that "sd" fixed in xboard mode, kept through later time commands; 0 for none.
 extern int32_t depthLimit;
 // Where commands are read from; null (the start value) means standard input.
 extern FILE* commandInput;
 // Set by the reader when commandInput has no more lines.
 extern int32_t inputEnded;
-// Ply of the position the game-end check judged final; -1 while none is.
-extern int32_t verdictPly;
+// Set once the run has read a command; only the first may be "uci".
+extern int32_t commandsRead;
 
 // Command results: a Move whose `from` is one of these is not a move.
 constexpr int32_t CMD_GO = -2;
@@ -41,8 +42,12 @@ constexpr int32_t CMD_UNDO = -4;
 constexpr int32_t CMD_QUIT = -5;
 // xboard's "remove": take back a move of each side.
 constexpr int32_t CMD_REMOVE = -6;
+// "xboard": the xboard protocol takes over the rest of the run.
+constexpr int32_t CMD_XBOARD = -7;
+// "uci" as the first command of the run: UCI takes over.
+constexpr int32_t CMD_UCI = -8;
 
-// ---- Program entry and the game loop ----
+// ---- Program entry and the console's game loop ----
 
 // Runs the program with its command-line arguments until "quit" or the end
 // of input; returns the exit status. Every setting starts afresh at each
@@ -53,40 +58,53 @@ int runProgram(int argc, char** argv);
 void resetSettings();
 // Reads the command-line options into the settings.
 void parseOptions(int argc, char** argv);
-// The four set-up calls of a fresh game, in their order.
-void setUpTables();
-// Starts an empty game record at ply 0 with White to move.
-void startGameRecord();
 // Prints the two header lines and the board grid.
 void drawBoard();
 // Prints the engine's move line: "move e7e5", a promotion's new kind in
 // capitals ("move e7e8N").
 void printMoveLine(const Move& m);
-// Undoes the last game move (the caller makes sure there is one).
-void takeBack();
+// Prints the two statistics lines with the counters as they stand.
+void printStatistics(int64_t elapsedSeconds);
 
-// ---- Command reader ----
+// ---- The console's command reader ----
 
 // Reads lines until one is a legal move of `side` or a command that hands
 // control back; answers every other command on the spot. At the end of input
 // returns an all-zero Move and sets inputEnded.
 Move readCommand(int32_t side);
 
-// Reads one line of at most 255 characters from `in` into buf (256 bytes) as
-// a string without its line end; false at the end of input.
-bool readLine(FILE* in, char* buf);
+// ---- The protocols of front ends ----
+
+// The xboard protocol, from the line after "xboard" to "quit" or the end of
+// input; returns the exit status.
+int runXboard();
+// xboard's command reader: reads lines until a legal move of the side to
+// move or a command that hands control back, answering every other on the
+// spot. At the end of input returns an all-zero Move and sets inputEnded.
+Move readXboardCommand();
+// UCI, from the answer to "uci" to "quit" or the end of input; returns the
+// exit status.
+int runUci();
+
+// ---- Pieces of every reader ----
+
 // Reads a decimal integer at *text after blanks, with an optional sign, into
 // *value and moves *text past it; false (nothing changed) when there are no
 // digits or the number does not fit in 32 bits.
 bool parseNumber(const char** text, int32_t* value);
+// The same for 64 bits.
+bool parseNumber64(const char** text, int64_t* value);
 // The decimal value at the start of text, as the -t option reads it: blanks,
 // a sign, digits; 0 without digits, held at the 32-bit ends when too large.
 int32_t clampedNumber(const char* text);
 // Seconds per move for a time command's N: N * 14 / 55000, truncated.
 int32_t convertTime(int32_t n);
-
-// ---- Game end ----
-
-// Judges the position after a game move of `mover`: mate, stalemate, the
-// fifty-move rule and the third repetition; prints the verdict and sets gameOver.
-void checkGameEnd(int32_t mover);
+// True for the blanks that separate words.
+bool isBlank(char c);
+// Copies the first word of `line` (blanks before it skipped) into `word` of
+// `size` bytes, cut to fit.
+void takeWord(const char* line, char* word, int32_t size);
+// The text right after the first word.
+const char* endOfFirstWord(const char* line);
+// Four or five characters: file, rank, file, rank and perhaps a promotion letter.
+bool hasMoveShape(const char* word);

@@ -48,6 +48,13 @@ void applyRootMoveFilter(MoveList& list) {
 // console, milliseconds on the monotonic clock otherwise.
 struct SoftClock {
     time_t startSeconds;
+    // Read afresh at every test: a ponder search takes up its clock midway.
+    // On the clock, no target means no limit; the console's seconds rule
+    // compares with timePerMove whatever it holds.
+    static int64_t limit() {
+        if (!searchLimits.milliseconds) return timePerMove;
+        return searchLimits.targetMs < 0 ? INT64_MAX : searchLimits.targetMs;
+    }
     int32_t elapsed() const {
         if (!searchLimits.milliseconds) return static_cast<int32_t>(time(nullptr) - startSeconds);
         const int64_t ms = searchElapsedMs();
@@ -93,11 +100,6 @@ void rootSearch(int32_t side) {
     PvLine childPv;
     lastRootLine.count = 0;
     const SoftClock clock{time(nullptr)};
-    // On the clock, no target means no limit; the console's seconds rule
-    // compares with timePerMove whatever it holds.
-    const int64_t softLimit = !searchLimits.milliseconds ? timePerMove
-                              : searchLimits.targetMs < 0 ? INT64_MAX
-                                                          : searchLimits.targetMs;
     stopRequest = STOP_NONE;
     searchAborted = false;
     rootPassesDone = 0;
@@ -155,7 +157,7 @@ void rootSearch(int32_t side) {
                 if (move.score > window.alpha) window.alpha = raisedRootAlpha(move.score, window.beta);
             }
             elapsed = clock.elapsed();
-            if (elapsed >= softLimit && iterationDepth > 2 && best >= lastScore && !failLowResearch) {
+            if (elapsed >= SoftClock::limit() && iterationDepth > 2 && best >= lastScore && !failLowResearch) {
                 searchActive = 0;
             }
             ++searched;
@@ -201,7 +203,7 @@ void rootSearch(int32_t side) {
             window = nextDepthWindow(best);
         }
         // 13. A stop that waited for the first pass is carried out now.
-        if (elapsed >= softLimit || best == MATE_SCORE || stopRequest != STOP_NONE) break;
+        if (elapsed >= SoftClock::limit() || best == MATE_SCORE || stopRequest != STOP_NONE) break;
     }
 
     // 14.

@@ -1,0 +1,180 @@
+#include "driver/game.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "driver/driver.h"
+#include "eval/eval.h"
+#include "movegen/movegen.h"
+#include "position/geometry.h"
+#include "position/position.h"
+#include "search/search.h"
+
+int32_t sideToMove = 1;
+int32_t gameStartPly = 0;
+int32_t verdictPly = -1;
+
+namespace {
+
+// The kind a typed promotion names: a letter in either case or the kind's
+// digit; four characters alone mean a queen; 0 when the fifth names no kind.
+int32_t typedPromotion(const char* word) {
+    if (word[4] == '\0') return QUEEN;
+    switch (word[4]) {
+    case 'q': case 'Q': case '5': return QUEEN;
+    case 'r': case 'R': case '4': return ROOK;
+    case 'b': case 'B': case '3': return BISHOP;
+    case 'n': case 'N': case '2': return KNIGHT;
+    default: return 0;
+    }
+}
+
+// The engine's choice is checked against the legal moves before it is
+// played, so that a search that found nothing (an all-zero move) can never
+// reach makeMove.
+bool findLegalMove(int32_t side, const Move& m, Move* legal) {
+    MoveList list;
+    list.last = -1;
+    generateMoves(side, list);
+    for (int32_t i = 0; i <= list.last; i++) {
+        const Move& c = list.moves[i];
+        if (c.from == m.from && c.to == m.to && c.special == m.special && c.piece == m.piece &&
+            c.slot == m.slot && c.captured == m.captured && c.capturedSlot == m.capturedSlot) {
+            *legal = c;
+            legal->score = m.score;
+            return true;
+        }
+    }
+    return false;
+}
+
+void claimDraw(const char* reason) {
+    if (xboardMode)
+        printf("1/2-1/2 {%s}\n", reason);
+    else
+        printf("Claim a draw!\ndraw\n");
+    gameOver = 1;
+    verdictPly = state.ply;
+}
+
+}  // namespace
+
+void setUpTables() {
+    initHashTables();
+    newGame();
+    initEvalTables();
+    buildGeometryTables();
+}
+
+void startGameRecord() {
+    state.ply = 0;
+    gameStartPly = 0;
+    // The set-up leaves the running placement sums alone; a game starts
+    // them from zero, so that nothing of an earlier game shows through.
+    state.placementScore[WHITE] = 0;
+    state.placementScore[BLACK] = 0;
+    sideToMove = WHITE;
+}
+
+void startFreshGame() {
+    setUpTables();
+    startGameRecord();
+    gameOver = 0;
+    verdictPly = -1;
+}
+
+bool setUpGameFromFen(const char* fen, char* error, int errorSize) {
+    int32_t side = WHITE;
+    if (!setupFromFen(fen, &side, error, errorSize)) return false;
+    sideToMove = side;
+    gameStartPly = state.ply;
+    gameOver = 0;
+    verdictPly = -1;
+    return true;
+}
+
+void listGameMoves(MoveList& list) {
+    list.last = -1;
+    generateMoves(sideToMove, list);
+    sortByCaptureThenScore(list);
+}
+
+int32_t matchMoveText(const char* word, const MoveList& list) {
+    if (strlen(word) < 4) return -1;
+    int32_t from = (word[0] - 'a') + 16 * (word[1] - '1');
+    int32_t to = (word[2] - 'a') + 16 * (word[3] - '1');
+    int32_t lastMatch = -1;
+    for (int32_t i = 0; i <= list.last; i++) {
+        const Move& m = list.moves[i];
+        if (m.from != from || m.to != to) continue;
+        if (m.special > 1 && m.special != typedPromotion(word)) continue;
+        lastMatch = i;
+    }
+    return lastMatch;
+}
+
+bool recordHasRoom() { return state.ply < MAX_GAME_PLIES; }
+
+void playGameMove(const Move& move) {
+    gameRecord[state.ply] = move;
+    plyHistory[state.ply] = state;
+    makeMove(sideToMove, move);
+    sideToMove = otherSide[sideToMove];
+}
+
+void takeBack() {
+    int32_t p = state.ply;
+    const Move m = gameRecord[p - 1];
+    int32_t mover = otherSide[sideToMove];
+    // Putting the men back is the search's unmake; every state word comes
+    // back from the copy stored when ply p - 1 was reached.
+    unmakeMove(mover, m);
+    state = plyHistory[p - 1];
+    sideToMove = mover;
+    // A front end that takes back the move a verdict fell on goes on with
+    // the game, and expects the engine to play its side again.
+    if (xboardMode && gameOver && verdictPly > state.ply) {
+        gameOver = 0;
+        verdictPly = -1;
+    }
+}
+
+bool chooseEngineMove() {
+    if (gamePhase < 3) prepareEvalTables(sideToMove);
+    searchActive = 1;
+    rootSearch(sideToMove);
+    // The game changed under an abandoned search: nothing may be played.
+    if (gameOver || stopRequest == STOP_AND_DISCARD) return false;
+    Move legal;
+    if (!findLegalMove(sideToMove, currentMove, &legal)) return false;
+    currentMove = legal;
+    return true;
+}
+
+void checkGameEnd(int32_t mover) {
+    int32_t toMove = otherSide[mover];
+    MoveList list;
+    list.last = -1;
+    generateMoves(toMove, list);
+    if (list.last < 0) {
+        int32_t king = pieceList[toMove][0];
+        if (squareAttacked(toMove, king)) {
+            if (!xboardMode)
+                printf("computer mates\n");
+            else
+                printf(mover == WHITE ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+        } else {
+            printf(xboardMode ? "1/2-1/2 {Stalemate}\n" : "draw\n");
+        }
+        gameOver = 1;
+        verdictPly = state.ply;
+        // A front end reads one result; the console also hears a draw claim
+        // that falls on the same move.
+        if (xboardMode) return;
+    }
+    if (state.ply - state.lastIrreversiblePly >= 100) {
+        claimDraw("Draw by fifty move rule");
+        return;
+    }
+    if (repetitionCount(true) >= 3) claimDraw("Draw by repetition");
+}
