@@ -233,8 +233,13 @@ Move readXboardCommand() {
         } else if (strcmp(word, "self") == 0) {
             return commandResult(CMD_SELF);
         } else if (strcmp(word, "time") == 0) {
-            // A clock past zero has nothing left to spend.
-            if (readArgument(line, INT32_MIN, INT32_MAX, &n)) xclock.timeLeftMs = n < 0 ? 0 : n * 10;
+            // A clock past zero has nothing left to spend. Like every time
+            // command, it brings the clock back after "sd".
+            if (readArgument(line, INT32_MIN, INT32_MAX, &n)) {
+                xclock.timeLeftMs = n < 0 ? 0 : n * 10;
+                xclock.inForce = true;
+                maxDepth = depthForTimeControl();
+            }
         } else if (strcmp(word, "otim") == 0) {
             // The opponent's clock plays no part in the budget.
         } else if (strcmp(word, "level") == 0) {
