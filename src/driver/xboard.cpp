@@ -305,6 +305,10 @@ int runXboard() {
 
         if (sideToMove == computerSide && !gameOver && recordHasRoom() && !commandWaits) {
             searchLimits = limitsForMove();
+            // A comment line for logs and people; front ends pass over it.
+            if (showStats && searchLimits.targetMs >= 0)
+                printf("# budget %lld ms, hard limit %lld ms\n", static_cast<long long>(searchLimits.targetMs),
+                       static_cast<long long>(searchLimits.hardMs));
             if (!chooseEngineMove()) {
                 // An abandoned search leaves the command that ended it to
                 // the reader; otherwise the engine has resigned, or had no
