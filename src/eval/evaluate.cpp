@@ -3,6 +3,7 @@
 // position is a draw.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "eval/eval.h"
 #include "position/geometry.h"
@@ -81,19 +82,32 @@ void addKingShelter() {
 // isolated pawns 20 each: a file from b to g with pawns and none on either
 // neighbouring file (pawns on the a- and h-files are never taken as
 // isolated).
+int32_t pawnStructurePenalty(const int32_t* count) {
+    int32_t doubled = 0;
+    uint32_t occupied = 0;
+    for (int32_t f = 0; f < 8; ++f) {
+        doubled += count[f] > 1 ? count[f] : 0;
+        occupied |= static_cast<uint32_t>(count[f] > 0) << f;
+    }
+    uint32_t isolatedFiles = occupied & ~(occupied << 1) & ~(occupied >> 1) & 0x7eu;
+    int32_t isolated = 0;
+    for (; isolatedFiles != 0; isolatedFiles &= isolatedFiles - 1) isolated += count[__builtin_ctz(isolatedFiles)];
+    return DOUBLED_PAWN_PENALTY * doubled + ISOLATED_PAWN_PENALTY * isolated;
+}
+
+// The pawn counts of each side at its last evaluation and their penalty: the
+// pawns seldom change from one leaf to the next. No count is ever -1.
+int32_t lastPawnCounts[3][8] = {{-1}, {-1}, {-1}};
+int32_t lastPawnPenalty[3];
+
 void addPawnStructure() {
     for (int32_t s = WHITE; s <= BLACK; ++s) {
         const int32_t* count = pawnFileCount[s];
-        int32_t doubled = 0;
-        uint32_t occupied = 0;
-        for (int32_t f = 0; f < 8; ++f) {
-            doubled += count[f] > 1 ? count[f] : 0;
-            occupied |= static_cast<uint32_t>(count[f] > 0) << f;
+        if (std::memcmp(count, lastPawnCounts[s], sizeof lastPawnCounts[s]) != 0) {
+            std::memcpy(lastPawnCounts[s], count, sizeof lastPawnCounts[s]);
+            lastPawnPenalty[s] = pawnStructurePenalty(count);
         }
-        uint32_t isolatedFiles = occupied & ~(occupied << 1) & ~(occupied >> 1) & 0x7eu;
-        int32_t isolated = 0;
-        for (; isolatedFiles != 0; isolatedFiles &= isolatedFiles - 1) isolated += count[__builtin_ctz(isolatedFiles)];
-        state.placementScore[s] -= DOUBLED_PAWN_PENALTY * doubled + ISOLATED_PAWN_PENALTY * isolated;
+        state.placementScore[s] -= lastPawnPenalty[s];
     }
 }
 
