@@ -81,19 +81,24 @@ void pawnCaptures(int32_t side, MoveList& list, int32_t sq, LazySafety* lazy) {
 
 void generateCaptures(int32_t side, MoveList& list) {
     list.last = -1;
+    // The enemy men on the board by slot; the king (slot 0) is never a target.
     const int32_t* enemy = pieceList[otherSide[side]];
+    int32_t targets[15];
+    int32_t targetCount = 0;
+    for (int32_t target = 1; target < 16; ++target) {
+        if (enemy[target] >= 0) targets[targetCount++] = enemy[target];
+    }
     LazySafety lazy;
     for (int32_t slot = 0; slot < 16; ++slot) {
         const int32_t a = pieceList[side][slot];
         if (a < 0) continue;
-        if (board[a].kind == PAWN) {
+        const int32_t kind = board[a].kind;
+        if (kind == PAWN) {
             pawnCaptures(side, list, a, &lazy);
             continue;
         }
-        // The enemy king (slot 0) is never a target.
-        for (int32_t target = 1; target < 16; ++target) {
-            const int32_t t = enemy[target];
-            if (t >= 0 && manAttacks(a, t)) addCapture(side, list, a, t, 0, &lazy);
+        for (int32_t i = 0; i < targetCount; ++i) {
+            if (kindAttacks(kind, a, targets[i])) addCapture(side, list, a, targets[i], 0, &lazy);
         }
     }
     sortByCaptureThenScore(list);
@@ -154,8 +159,12 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
         best = -MATE_SCORE;
     }
 
+    // The table slot of each child is fetched while the move before it is
+    // tried.
+    __builtin_prefetch(&transTable[transKeyAfter(side, list.moves[0])]);
     for (int32_t i = 0; i <= list.last; ++i) {
         const Move& move = list.moves[i];
+        if (i < list.last) __builtin_prefetch(&transTable[transKeyAfter(side, list.moves[i + 1])]);
         // 9.
         int32_t moveBeta = beta;
         // 10. The move's continuation starts empty.
