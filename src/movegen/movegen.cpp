@@ -119,10 +119,13 @@ inline bool attackedAfter(int32_t side, const Move& move) {
     return attacked;
 }
 
-// Passes a candidate to the test `lineKing` asks for.
+// Passes a candidate to the test `lineKing` asks for. The generators are
+// built twice: with Known, for a man whose moves are all known to be legal,
+// the test is left out when compiled.
+template <bool Known>
 INLINE_CALLEES inline void offerMove(int32_t side, Move& move, MoveList& list, int32_t lineKing,
                                      const PositionState& before) {
-    if (lineKing == KNOWN_LEGAL) {
+    if (Known || lineKing == KNOWN_LEGAL) {
         appendLegal(move, list);
     } else if (lineKing == VIRTUAL_TEST) {
         if (!attackedAfter(side, move)) appendLegal(move, list);
@@ -174,21 +177,23 @@ void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safe
     } else {
         test = lineKingFor(side, safety, move.from);
     }
-    offerMove(side, move, list, test, before);
+    offerMove<false>(side, move, list, test, before);
 }
 
 namespace {
 
 // Offers the four promotions of a pawn move, knight first.
+template <bool Known>
 void addPromotions(int32_t side, Move& move, MoveList& list, int32_t lineKing, const PositionState& before) {
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
         move.special = kind;
-        offerMove(side, move, list, lineKing, before);
+        offerMove<Known>(side, move, list, lineKing, before);
     }
     move.special = 0;
 }
 
 // Offers a step or jump to `to` unless an own man stands there.
+template <bool Known>
 inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_t lineKing,
                     const PositionState& before) {
     if (!onBoard(to)) return;
@@ -197,14 +202,14 @@ inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_
     move.to = to;
     move.captured = target.kind;
     move.capturedSlot = target.slot;
-    offerMove(side, move, list, lineKing, before);
+    offerMove<Known>(side, move, list, lineKing, before);
 }
 
 // Walks the directions stepTable[first .. first + 3] until blocked.
-inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety,
-                      const PositionState& before) {
+template <bool Known>
+inline void slideLines(int32_t side, MoveList& list, int32_t from, int first, int32_t lineKing,
+                       const PositionState& before) {
     Move move{board[from].kind, board[from].slot, from, 0, 0, -1, 0, 0};
-    const int32_t lineKing = lineKingFor(side, safety, from);
     const int32_t opp = otherSide[side];
     for (int i = first; i < first + 4; ++i) {
         const int32_t step = stepTable[i];
@@ -214,39 +219,45 @@ inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, con
             if (target.side == 0) {
                 move.captured = 0;
                 move.capturedSlot = -1;
-                offerMove(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, list, lineKing, before);
                 continue;
             }
             if (target.side == opp) {
                 move.captured = target.kind;
                 move.capturedSlot = target.slot;
-                offerMove(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, list, lineKing, before);
             }
             break;
         }
     }
 }
 
+inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety,
+                      const PositionState& before) {
+    const int32_t lineKing = lineKingFor(side, safety, from);
+    if (lineKing == KNOWN_LEGAL) slideLines<true>(side, list, from, first, lineKing, before);
+    else slideLines<false>(side, list, from, first, lineKing, before);
+}
+
 }  // namespace
 
 namespace {
 
-void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
-               const PositionState& before) {
+template <bool Known>
+void pawnMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, const PositionState& before) {
     const int32_t forward = pawnForward[side];
     const int32_t opp = otherSide[side];
     Move move{PAWN, board[from].slot, from, from + forward, 0, -1, 0, 0};
-    const int32_t lineKing = lineKingFor(side, safety, from);
 
     // 1. Pushes: one square (or the four promotions), then two from the start rank.
     if (board[move.to].side == 0) {
         if (rankOf(move.to) == promotionRank[side]) {
-            addPromotions(side, move, list, lineKing, before);
+            addPromotions<Known>(side, move, list, lineKing, before);
         } else {
-            offerMove(side, move, list, lineKing, before);
+            offerMove<Known>(side, move, list, lineKing, before);
             if (rankOf(from) == pawnStartRank[side] && board[from + 2 * forward].side == 0) {
                 move.to = from + 2 * forward;
-                offerMove(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, list, lineKing, before);
             }
         }
     }
@@ -258,8 +269,8 @@ void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* saf
         move.to = to;
         move.captured = board[to].kind;
         move.capturedSlot = board[to].slot;
-        if (rankOf(to) == promotionRank[side]) addPromotions(side, move, list, lineKing, before);
-        else offerMove(side, move, list, lineKing, before);
+        if (rankOf(to) == promotionRank[side]) addPromotions<Known>(side, move, list, lineKing, before);
+        else offerMove<Known>(side, move, list, lineKing, before);
     }
 
     // 3. En passant, beside the pawn that has just stepped two squares.
@@ -276,18 +287,32 @@ void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* saf
     filterMove(side, move, list, FULL_TEST, before);
 }
 
+void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+               const PositionState& before) {
+    const int32_t lineKing = lineKingFor(side, safety, from);
+    if (lineKing == KNOWN_LEGAL) pawnMovesAs<true>(side, list, from, lineKing, before);
+    else pawnMovesAs<false>(side, list, from, lineKing, before);
+}
+
+template <bool Known>
+void knightMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, const PositionState& before) {
+    Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
+    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i)
+        addStep<Known>(side, move, list, from + stepTable[i], lineKing, before);
+}
+
 void knightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
                  const PositionState& before) {
-    Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
     const int32_t lineKing = lineKingFor(side, safety, from);
-    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], lineKing, before);
+    if (lineKing == KNOWN_LEGAL) knightMovesAs<true>(side, list, from, lineKing, before);
+    else knightMovesAs<false>(side, list, from, lineKing, before);
 }
 
 void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
                const PositionState& before) {
     Move move{KING, board[from].slot, from, 0, 0, -1, 0, 0};
     // The filter tests the king on its destination against every enemy man.
-    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], VIRTUAL_TEST, before);
+    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep<false>(side, move, list, from + stepTable[i], VIRTUAL_TEST, before);
 
     // Castling: the right stands for king and rook on their home squares.
     // The squares are tested with the king still at home; the destination is
