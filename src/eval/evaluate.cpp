@@ -3,6 +3,7 @@
 // position is a draw.
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "eval/eval.h"
 #include "position/geometry.h"
@@ -18,7 +19,9 @@ constexpr int32_t ISOLATED_PAWN_PENALTY = 20;
 constexpr int32_t BISHOP_BIT = 1 << BISHOP;
 
 // A bishop aiming at the enemy king, queen or rooks is worth something even
-// through men in between: they may move away.
+// through men in between: they may move away. The tests are summed without
+// a branch: a man missing from slot t has square -1, and the table entry of
+// b + 1 is read and ignored.
 void addBishopLines() {
     for (int32_t s = WHITE; s <= BLACK; ++s) {
         const int32_t* enemy = pieceList[otherSide[s]];
@@ -28,7 +31,7 @@ void addBishopLines() {
             int32_t count = 0;
             for (int32_t target = 0; target <= 3; ++target) {
                 const int32_t t = enemy[target];
-                if (t != -1 && (attackEntry(b - t).kindMask & BISHOP_BIT)) ++count;
+                count += (t != -1) & (attackEntry(b - t).kindMask >> BISHOP);
             }
             state.placementScore[s] += BISHOP_LINE_BONUS * count;
         }
@@ -48,34 +51,63 @@ void addKingFiles() {
     }
 }
 
+// 1 when sq is on the board and holds a pawn of side s.
+inline int32_t ownPawnOn(int32_t s, int32_t sq) {
+    return onBoard(sq) && board[sq].kind == PAWN && board[sq].side == s ? 1 : 0;
+}
+
 // Own pawns one rank in front of the king and its neighbouring files earn
-// 4, two ranks in front 2.
+// 4, two ranks in front 2. The files beside the king count only on the
+// board; a square ahead of one off the board is off the board as well, or
+// on the other edge, where it must not count.
 void addKingShelter() {
     for (int32_t s = WHITE; s <= BLACK; ++s) {
         const int32_t k = pieceList[s][0];
-        for (int32_t x = k - 1; x <= k + 1; ++x) {
-            if (!onBoard(x)) continue;
-            for (int32_t n = 1; n <= 2; ++n) {
-                const int32_t sq = x + n * pawnForward[s];
-                if (onBoard(sq) && board[sq].kind == PAWN && board[sq].side == s) state.placementScore[s] += 6 - 2 * n;
-            }
+        const int32_t one = k + pawnForward[s];
+        const int32_t two = one + pawnForward[s];
+        int32_t near = ownPawnOn(s, one) , far = ownPawnOn(s, two);
+        if (onBoard(k - 1)) {
+            near += ownPawnOn(s, one - 1);
+            far += ownPawnOn(s, two - 1);
         }
+        if (onBoard(k + 1)) {
+            near += ownPawnOn(s, one + 1);
+            far += ownPawnOn(s, two + 1);
+        }
+        state.placementScore[s] += 4 * near + 2 * far;
     }
 }
+
+// Doubled pawns cost 5 for each pawn on a file with more than one, and
+// isolated pawns 20 each: a file from b to g with pawns and none on either
+// neighbouring file (pawns on the a- and h-files are never taken as
+// isolated).
+int32_t pawnStructurePenalty(const int32_t* count) {
+    int32_t doubled = 0;
+    uint32_t occupied = 0;
+    for (int32_t f = 0; f < 8; ++f) {
+        doubled += count[f] > 1 ? count[f] : 0;
+        occupied |= static_cast<uint32_t>(count[f] > 0) << f;
+    }
+    uint32_t isolatedFiles = occupied & ~(occupied << 1) & ~(occupied >> 1) & 0x7eu;
+    int32_t isolated = 0;
+    for (; isolatedFiles != 0; isolatedFiles &= isolatedFiles - 1) isolated += count[__builtin_ctz(isolatedFiles)];
+    return DOUBLED_PAWN_PENALTY * doubled + ISOLATED_PAWN_PENALTY * isolated;
+}
+
+// The pawn counts of each side at its last evaluation and their penalty: the
+// pawns seldom change from one leaf to the next. No count is ever -1.
+int32_t lastPawnCounts[3][8] = {{-1}, {-1}, {-1}};
+int32_t lastPawnPenalty[3];
 
 void addPawnStructure() {
     for (int32_t s = WHITE; s <= BLACK; ++s) {
         const int32_t* count = pawnFileCount[s];
-        for (int32_t f = 0; f < 8; ++f) {
-            if (count[f] > 1) state.placementScore[s] -= DOUBLED_PAWN_PENALTY * count[f];
+        if (std::memcmp(count, lastPawnCounts[s], sizeof lastPawnCounts[s]) != 0) {
+            std::memcpy(lastPawnCounts[s], count, sizeof lastPawnCounts[s]);
+            lastPawnPenalty[s] = pawnStructurePenalty(count);
         }
-        // Pawns on the a- and h-files are never taken as isolated.
-        for (int32_t f = 1; f <= 6; ++f) {
-            if (count[f] > 0 && count[f - 1] == 0 && count[f + 1] == 0) {
-                state.placementScore[s] -= ISOLATED_PAWN_PENALTY * count[f];
-                ++f;  // the next file is known to be empty
-            }
-        }
+        state.placementScore[s] -= lastPawnPenalty[s];
     }
 }
 

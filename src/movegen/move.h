@@ -58,7 +58,9 @@ int compareByCaptureThenScore(const Move& a, const Move& b);
 // qsort-style order: higher score first.
 int compareByScore(const Move& a, const Move& b);
 
-// Sorts moves[0..last] in place with the capture-then-score order.
+// Sorts moves[0..last] in place with the capture-then-score order; moves
+// that order alike keep their order in the list.
 void sortByCaptureThenScore(MoveList& list);
-// Sorts moves[0..last] in place with the score order.
+// Sorts moves[0..last] in place with the score order; moves of equal score
+// keep their order in the list.
 void sortByScore(MoveList& list);

@@ -48,75 +48,152 @@ namespace {
 #define INLINE_CALLEES
 #endif
 
-// The value of `lineKing` below that asks for the test against every enemy man.
+// The values of `lineKing` below that are no king's square.
+// FULL_TEST: the move is made and the king tested against every enemy man
+// (castling and en passant, which move or take a second man).
+// VIRTUAL_TEST: the king is tested against every enemy man on the board as
+// the move would leave it, without making the move (any other move that may
+// expose the king to more than one line: a king move, or a move in check).
+// KNOWN_LEGAL: the move cannot expose the king and is taken as it is.
+// A king's square: the move is made and only the line through the square it
+// leaves is looked at (a man pinned on that line).
 constexpr int32_t FULL_TEST = -1;
+constexpr int32_t VIRTUAL_TEST = -2;
+constexpr int32_t KNOWN_LEGAL = -3;
 
-// The filter itself. `lineKing` is the square of the king when the move is
-// no king move and no en passant and is made out of check: then it can only
-// expose the king along the line through the square it leaves, and only that
-// line is looked at. Otherwise FULL_TEST.
-//
-// makeMove changes every state word; unmakeMove restores only the board, the
-// lists and the pawn counts, so the words come back from `before`, the block
-// as it stood before the first candidate of the position. It is copied once
-// per position rather than once per candidate: a copy taken here would read
-// the block in wide pieces over the narrower stores that the last restore
-// and makeMove left, which the processor cannot forward, and stall.
+// Appends a legal move with its history score, which is written into `move`
+// as well. Field by field, as appendMove would (it keeps the capacity): the
+// record was just built by narrow stores, and a copy of it whole would read
+// it back in wide pieces, which the processor cannot forward from those
+// stores, and stall.
+inline void appendLegal(Move& move, MoveList& list) {
+    const int32_t score = historyTable[historyIndex(move.from, move.to)];
+    move.score = score;
+    if (list.last + 1 < MOVE_LIST_CAPACITY) {
+        Move& entry = list.moves[++list.last];
+        entry.piece = move.piece;
+        entry.slot = move.slot;
+        entry.from = move.from;
+        entry.to = move.to;
+        entry.captured = move.captured;
+        entry.capturedSlot = move.capturedSlot;
+        entry.special = move.special;
+        entry.score = score;
+    }
+}
+
+// The made-move filter. makeMove changes every state word; unmakeMove
+// restores only the board, the lists and the pawn counts, so the words come
+// back from `before`, the block as it stood before the first candidate of the
+// position. It is copied once per position rather than once per candidate: a
+// copy taken here would read the block in wide pieces over the narrower
+// stores that the last restore and makeMove left, which the processor cannot
+// forward, and stall.
 INLINE_CALLEES void filterMove(int32_t side, Move& move, MoveList& list, int32_t lineKing,
                                const PositionState& before) {
     makeMove(side, move);
     const bool exposed = lineKing != FULL_TEST ? exposedThrough(side, lineKing, move.from)
                                                : squareAttacked(side, pieceList[side][0]);
-    if (!exposed) {
-        const int32_t score = historyTable[historyIndex(move.from, move.to)];
-        move.score = score;
-        // Appended field by field, as appendMove would (it keeps the
-        // capacity): the record was just built by narrow stores, and a copy
-        // of it whole would read it back in wide pieces, which the processor
-        // cannot forward from those stores, and stall.
-        if (list.last + 1 < MOVE_LIST_CAPACITY) {
-            Move& entry = list.moves[++list.last];
-            entry.piece = move.piece;
-            entry.slot = move.slot;
-            entry.from = move.from;
-            entry.to = move.to;
-            entry.captured = move.captured;
-            entry.capturedSlot = move.capturedSlot;
-            entry.special = move.special;
-            entry.score = score;
-        }
-    }
+    if (!exposed) appendLegal(move, list);
     unmakeMove(side, move);
     state = before;
 }
 
-// The line test's king for the moves of a man other than the king, decided
-// once for all the man's moves; en passant still takes the full test.
-inline int32_t lineKingFor(const KingSafety* safety) {
-    return safety && !safety->inCheck ? safety->king : FULL_TEST;
+// True when the king would stand attacked after `move`, which neither
+// castles nor takes en passant. The board is changed for the test in the two
+// cells the move changes, and the man taken leaves its list, just as
+// makeMove leaves them (the mover's kind does not matter to an attack on its
+// own king), and put back. Nothing else the attack test reads changes.
+inline bool attackedAfter(int32_t side, const Move& move) {
+    const int32_t from = move.from, to = move.to;
+    const Square mover = board[from];
+    const Square target = board[to];
+    int32_t* enemySlots = pieceList[otherSide[side]];
+    board[from] = emptySquare;
+    board[to] = mover;
+    if (move.captured > 0) enemySlots[move.capturedSlot] = -1;
+    const bool attacked = squareAttacked(side, move.piece == KING ? to : pieceList[side][0]);
+    if (move.captured > 0) enemySlots[move.capturedSlot] = to;
+    board[to] = target;
+    board[from] = mover;
+    return attacked;
+}
+
+// Passes a candidate to the test `lineKing` asks for. The generators are
+// built twice: with Known, for a man whose moves are all known to be legal,
+// the test is left out when compiled.
+template <bool Known>
+INLINE_CALLEES inline void offerMove(int32_t side, Move& move, MoveList& list, int32_t lineKing,
+                                     const PositionState& before) {
+    if (Known || lineKing == KNOWN_LEGAL) {
+        appendLegal(move, list);
+    } else if (lineKing == VIRTUAL_TEST) {
+        if (!attackedAfter(side, move)) appendLegal(move, list);
+    } else {
+        filterMove(side, move, list, lineKing, before);
+    }
+}
+
+// True when the man on `from` stands pinned: it is the first man on a line
+// from the king at k, and the first man behind it is an enemy slider that
+// moves along that line.
+inline bool pinnedToKing(int32_t side, int32_t k, int32_t from) {
+    const AttackEntry& line = attackEntry(from - k);
+    constexpr int32_t SLIDER_BITS = (1 << BISHOP) | (1 << ROOK);
+    if ((line.kindMask & SLIDER_BITS) == 0) return false;
+    int32_t s = k + line.step;
+    for (; s != from; s += line.step) {
+        if (board[s].side != 0) return false;
+    }
+    do {
+        s += line.step;
+        if (!onBoard(s)) return false;
+    } while (board[s].side == 0);
+    const Square& man = board[s];
+    return man.side == otherSide[side] && (attackEntry(s - k).kindMask & (1 << man.kind)) != 0;
+}
+
+// The test for the moves of the man on `from`, other than the king, decided
+// once for all the man's moves (en passant still takes the full test). Out
+// of check, a man that stands pinned can expose the king along the pin's
+// line only; one that does not cannot expose it at all: a move changes the
+// cells on that line only at `from` and `to`, and `to` then holds an own man.
+inline int32_t lineKingFor(int32_t side, const KingSafety* safety, int32_t from) {
+    if (!safety || safety->inCheck) return VIRTUAL_TEST;
+    return pinnedToKing(side, safety->king, from) ? safety->king : KNOWN_LEGAL;
 }
 
 }  // namespace
 
 void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
-    // En passant empties a second square, so it takes the full test.
-    const bool lineMove = move.piece != KING && move.special != -1;
     const PositionState before = state;
-    filterMove(side, move, list, lineMove ? lineKingFor(safety) : FULL_TEST, before);
+    int32_t test;
+    if (move.special == -1) {
+        // En passant empties a second square, so it takes the full test.
+        test = FULL_TEST;
+    } else if (move.piece == KING) {
+        const int32_t stride = move.to - move.from;
+        test = stride == 2 || stride == -2 ? FULL_TEST : VIRTUAL_TEST;
+    } else {
+        test = lineKingFor(side, safety, move.from);
+    }
+    offerMove<false>(side, move, list, test, before);
 }
 
 namespace {
 
 // Offers the four promotions of a pawn move, knight first.
+template <bool Known>
 void addPromotions(int32_t side, Move& move, MoveList& list, int32_t lineKing, const PositionState& before) {
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
         move.special = kind;
-        filterMove(side, move, list, lineKing, before);
+        offerMove<Known>(side, move, list, lineKing, before);
     }
     move.special = 0;
 }
 
 // Offers a step or jump to `to` unless an own man stands there.
+template <bool Known>
 inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_t lineKing,
                     const PositionState& before) {
     if (!onBoard(to)) return;
@@ -125,14 +202,14 @@ inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_
     move.to = to;
     move.captured = target.kind;
     move.capturedSlot = target.slot;
-    filterMove(side, move, list, lineKing, before);
+    offerMove<Known>(side, move, list, lineKing, before);
 }
 
 // Walks the directions stepTable[first .. first + 3] until blocked.
-inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety,
-                      const PositionState& before) {
+template <bool Known>
+inline void slideLines(int32_t side, MoveList& list, int32_t from, int first, int32_t lineKing,
+                       const PositionState& before) {
     Move move{board[from].kind, board[from].slot, from, 0, 0, -1, 0, 0};
-    const int32_t lineKing = lineKingFor(safety);
     const int32_t opp = otherSide[side];
     for (int i = first; i < first + 4; ++i) {
         const int32_t step = stepTable[i];
@@ -142,39 +219,45 @@ inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, con
             if (target.side == 0) {
                 move.captured = 0;
                 move.capturedSlot = -1;
-                filterMove(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, list, lineKing, before);
                 continue;
             }
             if (target.side == opp) {
                 move.captured = target.kind;
                 move.capturedSlot = target.slot;
-                filterMove(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, list, lineKing, before);
             }
             break;
         }
     }
 }
 
+inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety,
+                      const PositionState& before) {
+    const int32_t lineKing = lineKingFor(side, safety, from);
+    if (lineKing == KNOWN_LEGAL) slideLines<true>(side, list, from, first, lineKing, before);
+    else slideLines<false>(side, list, from, first, lineKing, before);
+}
+
 }  // namespace
 
 namespace {
 
-void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
-               const PositionState& before) {
+template <bool Known>
+void pawnMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, const PositionState& before) {
     const int32_t forward = pawnForward[side];
     const int32_t opp = otherSide[side];
     Move move{PAWN, board[from].slot, from, from + forward, 0, -1, 0, 0};
-    const int32_t lineKing = lineKingFor(safety);
 
     // 1. Pushes: one square (or the four promotions), then two from the start rank.
     if (board[move.to].side == 0) {
         if (rankOf(move.to) == promotionRank[side]) {
-            addPromotions(side, move, list, lineKing, before);
+            addPromotions<Known>(side, move, list, lineKing, before);
         } else {
-            filterMove(side, move, list, lineKing, before);
+            offerMove<Known>(side, move, list, lineKing, before);
             if (rankOf(from) == pawnStartRank[side] && board[from + 2 * forward].side == 0) {
                 move.to = from + 2 * forward;
-                filterMove(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, list, lineKing, before);
             }
         }
     }
@@ -186,8 +269,8 @@ void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* saf
         move.to = to;
         move.captured = board[to].kind;
         move.capturedSlot = board[to].slot;
-        if (rankOf(to) == promotionRank[side]) addPromotions(side, move, list, lineKing, before);
-        else filterMove(side, move, list, lineKing, before);
+        if (rankOf(to) == promotionRank[side]) addPromotions<Known>(side, move, list, lineKing, before);
+        else offerMove<Known>(side, move, list, lineKing, before);
     }
 
     // 3. En passant, beside the pawn that has just stepped two squares.
@@ -204,18 +287,32 @@ void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* saf
     filterMove(side, move, list, FULL_TEST, before);
 }
 
+void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+               const PositionState& before) {
+    const int32_t lineKing = lineKingFor(side, safety, from);
+    if (lineKing == KNOWN_LEGAL) pawnMovesAs<true>(side, list, from, lineKing, before);
+    else pawnMovesAs<false>(side, list, from, lineKing, before);
+}
+
+template <bool Known>
+void knightMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, const PositionState& before) {
+    Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
+    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i)
+        addStep<Known>(side, move, list, from + stepTable[i], lineKing, before);
+}
+
 void knightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
                  const PositionState& before) {
-    Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
-    const int32_t lineKing = lineKingFor(safety);
-    for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], lineKing, before);
+    const int32_t lineKing = lineKingFor(side, safety, from);
+    if (lineKing == KNOWN_LEGAL) knightMovesAs<true>(side, list, from, lineKing, before);
+    else knightMovesAs<false>(side, list, from, lineKing, before);
 }
 
 void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
                const PositionState& before) {
     Move move{KING, board[from].slot, from, 0, 0, -1, 0, 0};
     // The filter tests the king on its destination against every enemy man.
-    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep(side, move, list, from + stepTable[i], FULL_TEST, before);
+    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep<false>(side, move, list, from + stepTable[i], VIRTUAL_TEST, before);
 
     // Castling: the right stands for king and rook on their home squares.
     // The squares are tested with the king still at home; the destination is

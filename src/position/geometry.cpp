@@ -47,16 +47,7 @@ void buildGeometryTables() {
             addAttack(n * stepTable[ROOK_STEPS + i], ROOK_BIT | QUEEN_BIT, stepTable[ROOK_STEPS + i]);
 }
 
-bool manAttacks(int32_t a, int32_t t) {
-    const int32_t kind = board[a].kind;
-    const AttackEntry& e = attackTable[a - t + 128];
-    if ((e.kindMask & (1 << kind)) == 0) return false;
-    if (kind == KNIGHT || kind == KING) return true;
-    // A slider: the line from the target toward the attacker must be clear.
-    int32_t s = t + e.step;
-    while (board[s].side == 0) s += e.step;
-    return s == a;
-}
+bool manAttacks(int32_t a, int32_t t) { return kindAttacks(board[a].kind, a, t); }
 
 bool squareAttacked(int32_t side, int32_t sq) {
     const int32_t opp = otherSide[side];

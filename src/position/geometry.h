@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "position/position.h"
+
 // The 24 steps in four groups, walked in this order by the generators.
 extern const int32_t stepTable[24];
 constexpr int ROOK_STEPS = 0;    // +16, +1, -16, -1
@@ -31,6 +33,17 @@ void buildGeometryTables();
 
 // True when the knight, bishop, rook, queen or king on a attacks square t.
 bool manAttacks(int32_t a, int32_t t);
+
+// manAttacks for a caller that knows the man's kind (board[a].kind).
+inline bool kindAttacks(int32_t kind, int32_t a, int32_t t) {
+    const AttackEntry& e = attackEntry(a - t);
+    if ((e.kindMask & (1 << kind)) == 0) return false;
+    if (kind == KNIGHT || kind == KING) return true;
+    // A slider: the line from the target toward the attacker must be clear.
+    int32_t s = t + e.step;
+    while (board[s].side == 0) s += e.step;
+    return s == a;
+}
 
 // True when any man of the enemy of `side` attacks square sq.
 bool squareAttacked(int32_t side, int32_t sq);

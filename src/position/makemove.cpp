@@ -152,6 +152,15 @@ void makeMove(int32_t side, const Move& move) {
     assert(positionConsistent());
 }
 
+int32_t transKeyAfter(int32_t side, const Move& move) {
+    const int32_t from = move.from, to = move.to, piece = move.piece, captured = move.captured;
+    const int32_t arriving = move.special > 0 ? move.special : piece;
+    const int32_t takenCode = captured > 0 ? codeOf(captured, 3 - side) : 0;
+    const int32_t (*r0)[128] = hashRandoms[0];
+    return reduceKey(state.transKey + r0[0][from] - r0[codeOf(piece, side)][from] + r0[codeOf(arriving, side)][to] -
+                     r0[takenCode][to]);
+}
+
 void unmakeMove(int32_t side, const Move& move) {
     const int32_t piece = move.piece, slot = move.slot, from = move.from, to = move.to;
     const int32_t captured = move.captured, special = move.special;

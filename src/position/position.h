@@ -102,6 +102,10 @@ bool setupFromFen(const char* fen, int32_t* sideToMove, char* error, int errorSi
 // Plays `move` for `side` on the position, every state word included, and
 // stores the new state in plyHistory[ply].
 void makeMove(int32_t side, const Move& move);
+// The transKey of the position after `move` by `side`, as makeMove would
+// leave it, without making the move: for a caller that fetches the
+// transposition-table slot ahead of the move.
+int32_t transKeyAfter(int32_t side, const Move& move);
 // Takes the move back on the board, the lists and the pawn counts only; the
 // caller copies its saved PositionState back.
 void unmakeMove(int32_t side, const Move& move);

@@ -43,12 +43,24 @@ int32_t historyIncrement(int32_t depth) {
     return depth >= 31 ? INT32_MAX : INT32_C(1) << depth;
 }
 
+// The king safety of the position whose captures are listed, tested when
+// the first candidate needs it (inCheck -1 until then).
+struct LazySafety {
+    KingSafety safety{-1, -1};
+    const KingSafety* of(int32_t side) {
+        if (safety.inCheck < 0) safety = kingSafety(side);
+        return &safety;
+    }
+};
+
 // Passes the capture of the man on t by the man on `from` through the
-// legality filter.
-void addCapture(int32_t side, MoveList& list, int32_t from, int32_t t, int32_t special) {
+// legality filter; `lazy`, when given, belongs to the current position.
+void addCapture(int32_t side, MoveList& list, int32_t from, int32_t t, int32_t special, LazySafety* lazy) {
     Move m{board[from].kind, board[from].slot, from, t, board[t].kind, board[t].slot, special, 0};
-    addIfLegal(side, m, list);
+    addIfLegal(side, m, list, lazy ? lazy->of(side) : nullptr);
 }
+
+void pawnCaptures(int32_t side, MoveList& list, int32_t sq, LazySafety* lazy);
 
 }  // namespace
 
@@ -68,38 +80,50 @@ void pollSearchLimits() {
         searchAborted = true;
 }
 
-void generatePawnCaptures(int32_t side, MoveList& list, int32_t sq) {
+void generatePawnCaptures(int32_t side, MoveList& list, int32_t sq) { pawnCaptures(side, list, sq, nullptr); }
+
+namespace {
+
+void pawnCaptures(int32_t side, MoveList& list, int32_t sq, LazySafety* lazy) {
     const int32_t opp = otherSide[side];
     const int32_t ahead = sq + pawnForward[side];
     for (const int32_t t : {ahead - 1, ahead + 1}) {
         if (!onBoard(t) || board[t].side != opp) continue;
         if (rankOf(t) == promotionRank[side]) {
-            for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) addCapture(side, list, sq, t, kind);
+            for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) addCapture(side, list, sq, t, kind, lazy);
         } else {
-            addCapture(side, list, sq, t, 0);
+            addCapture(side, list, sq, t, 0, lazy);
         }
     }
     const int32_t ep = state.epSquare;
     if ((ep == sq - 1 || ep == sq + 1) && board[ep].side == opp) {
         Move m{PAWN, board[sq].slot, sq, ahead + (ep - sq), board[ep].kind, board[ep].slot, -1, 0};
-        addIfLegal(side, m, list);
+        addIfLegal(side, m, list, lazy ? lazy->of(side) : nullptr);
     }
 }
 
+}  // namespace
+
 void generateCaptures(int32_t side, MoveList& list) {
     list.last = -1;
+    // The enemy men on the board by slot; the king (slot 0) is never a target.
     const int32_t* enemy = pieceList[otherSide[side]];
+    int32_t targets[15];
+    int32_t targetCount = 0;
+    for (int32_t target = 1; target < 16; ++target) {
+        if (enemy[target] >= 0) targets[targetCount++] = enemy[target];
+    }
+    LazySafety lazy;
     for (int32_t slot = 0; slot < 16; ++slot) {
         const int32_t a = pieceList[side][slot];
         if (a < 0) continue;
-        if (board[a].kind == PAWN) {
-            generatePawnCaptures(side, list, a);
+        const int32_t kind = board[a].kind;
+        if (kind == PAWN) {
+            pawnCaptures(side, list, a, &lazy);
             continue;
         }
-        // The enemy king (slot 0) is never a target.
-        for (int32_t target = 1; target < 16; ++target) {
-            const int32_t t = enemy[target];
-            if (t >= 0 && manAttacks(a, t)) addCapture(side, list, a, t, 0);
+        for (int32_t i = 0; i < targetCount; ++i) {
+            if (kindAttacks(kind, a, targets[i])) addCapture(side, list, a, targets[i], 0, &lazy);
         }
     }
     sortByCaptureThenScore(list);
@@ -161,8 +185,12 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
         best = -MATE_SCORE;
     }
 
+    // The table slot of each child is fetched while the move before it is
+    // tried.
+    __builtin_prefetch(&transTable[transKeyAfter(side, list.moves[0])]);
     for (int32_t i = 0; i <= list.last; ++i) {
         const Move& move = list.moves[i];
+        if (i < list.last) __builtin_prefetch(&transTable[transKeyAfter(side, list.moves[i + 1])]);
         // 9.
         int32_t moveBeta = beta;
         // 10. The move's continuation starts empty.

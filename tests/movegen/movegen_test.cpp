@@ -240,6 +240,34 @@ TEST(MoveOrderTest, CapturesByKindTakenThenScore) {
     EXPECT_EQ(112, list.moves[4].to);
 }
 
+// Moves of equal keys keep the order in which they were generated, in lists
+// short and long.
+TEST(MoveOrderTest, EqualKeysKeepTheirOrder) {
+    for (int32_t n : {2, 5, 16, 17, 40, 218}) {
+        MoveList list;
+        list.last = -1;
+        for (int32_t i = 0; i < n; ++i) {
+            // Keys repeat every three moves; every seventh is a capture.
+            const int32_t captured = i % 7 == 0 ? PAWN : 0;
+            appendMove(list, Move{KNIGHT, 6, i, 0, captured, captured ? 8 : -1, 0, (i % 3) * 10});
+        }
+        sortByCaptureThenScore(list);
+        for (int32_t i = 1; i < n; ++i) {
+            const Move& a = list.moves[i - 1];
+            const Move& b = list.moves[i];
+            ASSERT_TRUE(a.captured > b.captured || (a.captured == b.captured && a.score > b.score) ||
+                        (a.captured == b.captured && a.score == b.score && a.from < b.from))
+                << n << " " << i;
+        }
+        sortByScore(list);
+        for (int32_t i = 1; i < n; ++i) {
+            const Move& a = list.moves[i - 1];
+            const Move& b = list.moves[i];
+            ASSERT_TRUE(a.score > b.score || (a.score == b.score && a.captured >= b.captured)) << n << " " << i;
+        }
+    }
+}
+
 TEST(MoveOrderTest, HistoryIndexIsDestinationMajor) {
     EXPECT_EQ(0, square64(0));
     EXPECT_EQ(7, square64(7));

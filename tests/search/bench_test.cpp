@@ -8,7 +8,7 @@ namespace {
 
 // Any change to the search, the evaluation, the move order or the random
 // sequence changes this number: update it together with the README.
-constexpr int64_t SIGNATURE_AT_DEPTH_3 = 27887;
+constexpr int64_t SIGNATURE_AT_DEPTH_3 = 28546;
 
 TEST(BenchTest, SignatureAtDepthThree) {
     int64_t total = 0;

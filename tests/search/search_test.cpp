@@ -75,12 +75,16 @@ TEST_F(SearchNodeTest, FiftyMoveRuleAtOneHundredPlies) {
     setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 98 60");
     markSearchRoot();
     EXPECT_LT(search(WHITE, 1, -10000, 10000, pv), -500);
-    // 100 plies: every quiet move is a draw.
+    // 100 plies: every quiet move is a draw, so the first one tried stays
+    // the line.
     setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 99 60");
+    MoveList ordered;
+    generateMoves(BLACK, ordered);
+    sortByCaptureThenScore(ordered);
     markSearchRoot();
     EXPECT_EQ(0, search(WHITE, 1, -10000, 10000, pv));
     ASSERT_EQ(1, pv.count);
-    EXPECT_EQ(KNIGHT, pv.moves[1].piece);
+    EXPECT_EQ(ordered.moves[0], pv.moves[1]);
 }
 
 TEST_F(SearchNodeTest, HorizonStandsPatAtOrAboveBetaWithoutCaptures) {
