@@ -138,25 +138,6 @@ TEST_F(CommandReader, WordsThatAreNoLegalMoveGetTheErrorAtTheConsole) {
     EXPECT_EQ(output_, cat({prompt, "Error (unknown command): result\n", prompt}));
 }
 
-TEST_F(CommandReader, InXboardModeOnlyMoveShapedWordsAreRefused) {
-    struct Case {
-        const char* word;
-        const char* reply;
-    };
-    const Case cases[] = {
-        {"e2e5", "Illegal move: e2e5\n"},   {"e7e8q", "Illegal move: e7e8q\n"},
-        {"a1h8", "Illegal move: a1h8\n"},   {"E2E4", ""},
-        {"e2e5qq", ""},                     {"computer", ""},
-        {"random", ""},                     {"accepted", ""},
-        {"result", ""},                     {"e9e4", ""},
-    };
-    for (const Case& c : cases) {
-        SetUp();
-        readAll(std::string("xboard\n") + c.word + "\n");
-        EXPECT_EQ(output_, cat({prompt, "feature done=0\n\n", c.reply, "\n"})) << c.word;
-    }
-}
-
 TEST_F(CommandReader, ListShowsTheTwentyOpeningMoves) {
     readAll("list\n");
     const std::string head = cat({prompt, "\n"});
@@ -245,12 +226,6 @@ TEST_F(CommandReader, DepthAndTimeSettings) {
         // At the console a later time command lifts the depth again.
         {"sd 2\ntime 30000\n", 32, 7},
         {"time 30000\nsd 2\n", 2, NO_TIME_LIMIT},
-        // A front end's depth limit holds through its time commands, until "new".
-        {"xboard\nsd 2\ntime 30000\n", 2, 7},
-        {"xboard\nsd 3\nlevel 40 5 0\nst 10\ntime 6000\n", 3, 1},
-        {"xboard\nsd 0\ntime 6000\n", 1, 1},
-        {"xboard\nsd 3\nnew\ntime 30000\n", 32, 7},
-        {"xboard\nset_depth 3\ntime 30000\n", 32, 7},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -270,9 +245,6 @@ TEST_F(CommandReader, GoIsPassedOverAtTheConsoleUntilWhite) {
         {"go\n", false, 2},
         {"white\ngo\n", true, 1},
         {"white\nblack\ngo\n", false, 2},
-        {"xboard\ngo\n", true, 2},
-        {"xboard\nblack\ngo\n", true, 2},
-        {"xboard\nwhite\ngo\n", true, 1},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -311,27 +283,12 @@ TEST_F(CommandReader, NothingToTakeBack) {
     readAll("undo\nback\n");
     EXPECT_EQ(output_, cat({prompt, "Error (no move to take back): undo\n", prompt,
                             "Error (no move to take back): back\n", prompt}));
-    SetUp();
-    readAll("xboard\nundo\nremove\n");
-    EXPECT_EQ(output_, cat({prompt, "feature done=0\n\n\n\n"}));
-    // "remove" takes back a move of each side, so it needs two.
-    SetUp();
-    playGameMove(WHITE, "e2e4");
-    std::vector<Move> got = readAll("xboard\nremove\n", BLACK);
-    EXPECT_TRUE(got.empty());
-    playGameMove(BLACK, "e7e5");
-    got = readAll("remove\n");
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].from, CMD_REMOVE);
 }
 
-TEST_F(CommandReader, ForceEntersForceModeInBothModes) {
+TEST_F(CommandReader, ForceEntersForceMode) {
     readAll("force\n");
     EXPECT_EQ(forceMode, 1);
-    SetUp();
-    readAll("xboard\nforce\n");
-    EXPECT_EQ(forceMode, 1);
-    EXPECT_EQ(output_, cat({prompt, "feature done=0\n\n\n"}));
+    EXPECT_EQ(output_, prompts(2));
 }
 
 TEST_F(CommandReader, NewStartsAFreshGame) {
@@ -387,19 +344,30 @@ TEST_F(CommandReader, AFullRecordRefusesMoves) {
     std::vector<Move> got = readAll("e2e4\n");
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(output_, cat({prompt, "Error (game record full): e2e4\n", prompt}));
-    got = readAll("xboard\ne2e4\n");
-    EXPECT_TRUE(got.empty());
-    EXPECT_EQ(output_, cat({prompt, "feature done=0\n\nIllegal move (game record full): e2e4\n\n"}));
 }
 
 TEST_F(CommandReader, LongAndBinaryLinesAreHarmless) {
-    // 300 letters come as a piece of 255 and one of 45, each its own word.
+    // A line past 255 characters is one line: its first 255 are the command,
+    // the rest is dropped after a warning, never read as a command of its own.
+    const std::string tooLong = "Error (line too long): the rest of the line was dropped\n";
     readAll(std::string(300, 'x') + "\n");
-    EXPECT_EQ(output_, cat({prompt, "Error (unknown command): ", std::string(255, 'x'), "\n", prompt,
-                            "Error (unknown command): ", std::string(45, 'x'), "\n", prompt}));
-    // A move text split across the boundary is two failed words.
+    EXPECT_EQ(output_, cat({prompt, tooLong, "Error (unknown command): ", std::string(255, 'x'), "\n", prompt}));
+    // A move text cut at the boundary is a failed word, and its end is no word at all.
     std::vector<Move> got = readAll(std::string(253, ' ') + "e2e4\n");
     EXPECT_TRUE(got.empty());
+    EXPECT_EQ(output_, cat({prompt, tooLong, "Error (unknown command): e2\n", prompt}));
+    // 255 characters are still a whole line; one more is cut.
+    got = readAll(std::string(251, ' ') + "e2e4\n");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], legalMove(WHITE, 20, 52, 0));
+    EXPECT_EQ(output_, prompts(2));
+    got = readAll(std::string(252, ' ') + "e2e4\n");
+    EXPECT_TRUE(got.empty());
+    EXPECT_EQ(output_, cat({prompt, tooLong, "Error (unknown command): e2e\n", prompt}));
+    // The dropped rest ends the program no more than it plays a move.
+    got = readAll(std::string(290, 'y') + " quit\ne2e4\n");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], legalMove(WHITE, 20, 52, 0));
     std::string binary("\x01\x02\xff\xfe\n\0\0e2e4\n\xc3\xa9t\xe9\n", 17);
     for (int i = 0; i < 40; i++) binary += static_cast<char>(i * 37 % 256);
     binary += "\ne2e4\n";

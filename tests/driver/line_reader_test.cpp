@@ -1,4 +1,4 @@
-// The pieces under the command reader: lines in 255-character pieces, the
+// The pieces under the command reader: lines cut at 255 characters, the
 // numbers of commands and options, and the time conversion.
 #include <gtest/gtest.h>
 
@@ -42,14 +42,31 @@ TEST(LineReader, SplitsLinesAndDropsTheirEnds) {
     for (const Case& c : cases) EXPECT_EQ(readAllLines(c.input), c.lines) << c.input;
 }
 
-TEST(LineReader, LongLinesComeInPiecesOf255) {
+TEST(LineReader, ALongLineIsOneLineCutAt255) {
+    struct Case {
+        std::string input;
+        std::vector<std::string> lines;
+        bool firstCut;
+    };
     const std::string a255(255, 'a');
-    EXPECT_EQ(readAllLines(a255 + "\n"), (std::vector<std::string>{a255, ""}));
-    EXPECT_EQ(readAllLines(std::string(254, 'b') + "\n"),
-              (std::vector<std::string>{std::string(254, 'b')}));
-    EXPECT_EQ(readAllLines(std::string(600, 'c') + "\nx\n"),
-              (std::vector<std::string>{std::string(255, 'c'),
-                                        std::string(255, 'c'), std::string(90, 'c'), "x"}));
+    const Case cases[] = {
+        {std::string(254, 'b') + "\n", {std::string(254, 'b')}, false},
+        {a255 + "\n", {a255}, false},
+        {a255 + "\r\n", {a255}, false},
+        {std::string(256, 'a') + "\nx\n", {a255, "x"}, true},
+        {std::string(600, 'c') + "\nx\n", {std::string(255, 'c'), "x"}, true},
+        {std::string(600, 'c'), {std::string(255, 'c')}, true},
+    };
+    for (const Case& c : cases) {
+        std::string input = c.input;
+        EXPECT_EQ(readAllLines(input), c.lines) << input.size();
+        FILE* in = fmemopen(input.data(), input.size(), "r");
+        char buf[256];
+        bool cut = !c.firstCut;
+        ASSERT_TRUE(readLine(in, buf, &cut));
+        EXPECT_EQ(cut, c.firstCut) << input.size();
+        fclose(in);
+    }
 }
 
 TEST(LineReader, NulAndHighBytesStayInsideTheirLine) {

@@ -42,6 +42,11 @@ protected:
         // As at program start, so no test sees tables an earlier one prepared.
         std::memset(placementTable, 0, sizeof placementTable);
         std::memset(squareBonus, 0, sizeof squareBonus);
+        // The console's limits: a protocol test before may have left its own.
+        searchLimits = consoleLimits();
+        stopRequest = STOP_NONE;
+        searchOutput = {printThinkingLine, printExitLine};
+        rootMoveFilter.count = 0;
         timePerMove = NO_TIME_LIMIT;
         maxDepth = 4;
         showStats = 0;

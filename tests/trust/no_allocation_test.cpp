@@ -228,13 +228,19 @@ TEST_F(NoAllocation, GameMovesAllocateNothing) {
     }
 }
 
-// The whole program, game loop and command reader included, over a dialogue
-// with engine moves, typed moves, take-backs, "new" and the xboard commands.
+// The whole program, game loop and command readers included, over a dialogue
+// with engine moves, typed moves, take-backs, "new", set-up and the xboard
+// commands. A script's lines all wait at once, as a front end's that wrote
+// ahead would: the one search comes last, so that nothing after it abandons it,
+// and the lines after its "go" are read while it thinks.
 TEST_F(NoAllocation, ProgramDialogueAllocatesNothing) {
     static char script[] =
         "sd 3\ne2e4\nlist\nd2d4\nundo\nundo\ngo\nself\ne7e5\nping 3\nnew\n"
-        "xboard\nprotover 2\nnew\nlevel 40 5 0\nsd 2\nforce\ne2e4\ne7e5\nwhite\ngo\n"
-        "time 3000\notim 3000\nremove\nresult 1-0 {White mates}\nquit\n";
+        "xboard\nprotover 2\nnew\nlevel 40 5 0\nsd 2\nforce\ne2e4\ne7e5\nremove\n"
+        "setboard 4k3/8/8/8/8/8/8/4K3 z - - 0 1\n"
+        "setboard r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R w KQkq - 0 1\n"
+        "e1c1\ne8g8\nundo\nresult 1-0 {White mates}\ntime 3000\notim 3000\nwhite\ngo\n"
+        "post\nping 4\n";
     FILE* in = fmemopen(script, sizeof script - 1, "r");
     ASSERT_NE(in, nullptr);
     fflush(stdout);
