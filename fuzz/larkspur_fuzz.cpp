@@ -20,8 +20,10 @@
 namespace {
 
 // Deeper searches add nothing to what the fuzzer can reach and cost most of
-// the time: every time the reader asks for input the depth is held here.
-constexpr int32_t FUZZ_MAX_DEPTH = 2;
+// the time; depth 1 still reaches every kind of node (a check extends the
+// horizon into a full-width node). Every time the program asks for input or
+// writes output the depth is held here.
+constexpr int32_t FUZZ_MAX_DEPTH = 1;
 constexpr size_t MAX_OPTIONS = 16;
 
 struct InputCursor {
@@ -40,7 +42,12 @@ ssize_t readInput(void* cookie, char* buf, size_t size) {
     return static_cast<ssize_t>(n);
 }
 
-ssize_t discardOutput(void*, const char*, size_t size) { return static_cast<ssize_t>(size); }
+ssize_t discardOutput(void*, const char*, size_t size) {
+    // The program prints before its first search, which may come before it
+    // reads anything (-pW): the depth is held here as well.
+    if (maxDepth > FUZZ_MAX_DEPTH) maxDepth = FUZZ_MAX_DEPTH;
+    return static_cast<ssize_t>(size);
+}
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
     fprintf(stderr, "larkspur_fuzz: %s %s\n", what, detail.c_str());

@@ -1,22 +1,37 @@
 #!/bin/sh
-# Fuzzes the option reader and the command dialogue with libFuzzer.
+# Fuzzes what the program reads from outside with libFuzzer, in two targets
+# that run side by side:
+#   dialogue  the option reader and the command dialogue (fuzz/larkspur_fuzz.cpp)
+#   fen       the FEN set-up (fuzz/fen_fuzz.cpp)
 #
-#   tools/fuzz.sh [SECONDS]     default 60; a longer run is the same command
-#                               with a larger number, e.g. tools/fuzz.sh 3600;
-#                               0 only builds the harness
+#   tools/fuzz.sh [SECONDS [TARGET...]]   default 60 s, both targets; each
+#                               target fuzzes for SECONDS, so the run takes
+#                               SECONDS in all; a longer run is the same
+#                               command with a larger number, e.g.
+#                               tools/fuzz.sh 3600; 0 only builds the harness
 #
 # Builds the harness with clang in build-fuzz (installing clang and the
-# fuzzer runtime when they are missing), runs it from the seed corpus in
-# fuzz/corpus and keeps what it learns in build-fuzz/corpus, so the checked-in
-# corpus only changes by hand. A crash leaves its input in fuzz/crashes/ and
-# makes the script fail; replay one with
+# fuzzer runtime when they are missing), runs each target from its seed
+# corpus (fuzz/corpus, fuzz/corpus-fen) and keeps what it learns in
+# build-fuzz/corpus and build-fuzz/corpus-fen, so the checked-in corpora only
+# change by hand. A crash leaves its input in fuzz/crashes/ (the FEN target's
+# with the prefix fen-) and makes the script fail; replay one with
 #   build-fuzz/larkspur-fuzz fuzz/crashes/FILE
+#   build-fuzz/larkspur-fuzz-fen fuzz/crashes/fen-FILE
 set -eu
 
 seconds=${1:-60}
 case $seconds in
-    ''|*[!0-9]*) echo "usage: $0 [SECONDS]" >&2; exit 2 ;;
+    ''|*[!0-9]*) echo "usage: $0 [SECONDS [dialogue|fen]...]" >&2; exit 2 ;;
 esac
+[ $# -gt 0 ] && shift
+targets=${*:-dialogue fen}
+for target in $targets; do
+    case $target in
+        dialogue|fen) ;;
+        *) echo "fuzz.sh: unknown target $target (dialogue or fen)" >&2; exit 2 ;;
+    esac
+done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
@@ -40,24 +55,51 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DLARKSPUR_FUZZ=ON -DLARKSPUR_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target larkspur-fuzz
+cmake --build "$build" -j"$jobs" --target larkspur-fuzz larkspur-fuzz-fen
 
 [ "$seconds" -gt 0 ] || exit 0
 
-mkdir -p "$build/corpus" "$root/fuzz/crashes"
-log=$build/fuzz.log
-echo "fuzz.sh: fuzzing for $seconds s (log in $log)"
-status=0
+mkdir -p "$root/fuzz/crashes"
+
+# Starts one target in the background; its log is build-fuzz/fuzz[-fen].log.
+# The dialogue's time goes into the engine's searches, about one for every
+# few commands, so it grows with the input: inputs of 512 bytes (lines past
+# the 255 characters the reader takes, a hundred moves) run twice as many a
+# second as inputs of 1024.
 # -rss_limit_mb: the engine's fixed tables and the sanitizers' shadow memory
-# need more than libFuzzer's default allows.
-"$build/larkspur-fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-    -max_len=1024 -print_final_stats=1 -dict="$root/fuzz/commands.dict" \
-    -artifact_prefix="$root/fuzz/crashes/" \
-    "$build/corpus" "$root/fuzz/corpus" >"$log" 2>&1 || status=$?
-grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added)|^#[0-9]+ +DONE' "$log" || true
-if [ "$status" -ne 0 ]; then
-    echo "fuzz.sh: the fuzzer stopped with status $status; its report:" >&2
-    grep -E 'ERROR|SUMMARY|larkspur_fuzz:|Test unit written' "$log" >&2 || tail -n 40 "$log" >&2
-    exit 1
-fi
+# need more than libFuzzer's default allows. -reload=0: no other process
+# adds to the corpus, so it need not be read again every second.
+start() {
+    case $1 in
+        dialogue) binary=larkspur-fuzz; seeds=corpus; dict=commands.dict; suffix=""; max_len=512; prefix="" ;;
+        fen) binary=larkspur-fuzz-fen; seeds=corpus-fen; dict=fen.dict; suffix=-fen; max_len=256; prefix=fen- ;;
+    esac
+    mkdir -p "$build/corpus$suffix"
+    "$build/$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -reload=0 \
+        -max_len=$max_len -print_final_stats=1 -dict="$root/fuzz/$dict" \
+        -artifact_prefix="$root/fuzz/crashes/$prefix" \
+        "$build/corpus$suffix" "$root/fuzz/$seeds" >"$build/fuzz$suffix.log" 2>&1 &
+    echo $! >"$build/fuzz$suffix.pid"
+}
+
+echo "fuzz.sh: fuzzing $targets for $seconds s (logs in $build/fuzz*.log)"
+for target in $targets; do start "$target"; done
+
+failed=0
+for target in $targets; do
+    suffix=""
+    [ "$target" = fen ] && suffix=-fen
+    log=$build/fuzz$suffix.log
+    status=0
+    wait "$(cat "$build/fuzz$suffix.pid")" || status=$?
+    rm -f "$build/fuzz$suffix.pid"
+    echo "fuzz.sh: $target:"
+    grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added)|^#[0-9]+ +DONE' "$log" || true
+    if [ "$status" -ne 0 ]; then
+        echo "fuzz.sh: the $target fuzzer stopped with status $status; its report:" >&2
+        grep -E 'ERROR|SUMMARY|larkspur_fuzz:|fen_fuzz:|Test unit written' "$log" >&2 || tail -n 40 "$log" >&2
+        failed=1
+    fi
+done
+[ "$failed" -eq 0 ] || exit 1
 echo "fuzz.sh: no crash"

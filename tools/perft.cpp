@@ -41,8 +41,8 @@ int main(int argc, char** argv) {
     int32_t side = WHITE;
     char error[128];
     if (!setupFromFen(argv[1], &side, error, sizeof error)) {
-        fprintf(stderr, "larkspur-perft: %s\n", error);
-        return usage();
+        fprintf(stderr, "larkspur-perft: FEN refused: %s\n", error);
+        return 1;
     }
 
     const auto start = std::chrono::steady_clock::now();

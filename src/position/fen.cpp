@@ -25,22 +25,49 @@ int32_t kindOfLetter(char c) {
     }
 }
 
-// Reads a decimal field of at most `maxValue` into *out; false when the text
-// is not digits alone or the value is out of range.
-bool readNumber(const char*& p, int32_t maxValue, int32_t* out) {
-    if (*p < '0' || *p > '9') return false;
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One blank-separated field of the text.
+struct Field {
+    const char* text;
+    int length;
+};
+
+// Six fields and one more, to tell text after the last field.
+constexpr int MAX_FIELDS = 7;
+
+// Splits the text at blanks; a line end may close it. Returns the number of
+// fields, or -1 when anything else follows a line end.
+int splitFields(const char* p, Field* fields) {
+    int count = 0;
+    for (;;) {
+        while (isBlank(*p)) ++p;
+        if (*p == '\0') return count;
+        if (*p == '\n' || *p == '\r') {
+            if (*p == '\r' && p[1] == '\n') ++p;
+            ++p;
+            while (isBlank(*p)) ++p;
+            return *p == '\0' ? count : -1;
+        }
+        const char* start = p;
+        while (*p && !isBlank(*p) && *p != '\n' && *p != '\r') ++p;
+        if (count == MAX_FIELDS) return count;
+        fields[count++] = {start, static_cast<int>(p - start)};
+    }
+}
+
+// Reads a field of decimal digits alone, of at most `maxValue`, into *out.
+bool readNumber(const Field& f, int32_t maxValue, int32_t* out) {
+    if (f.length == 0) return false;
     int64_t value = 0;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10 + (*p - '0');
+    for (int i = 0; i < f.length; ++i) {
+        const char c = f.text[i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
         if (value > maxValue) return false;
-        ++p;
     }
     *out = static_cast<int32_t>(value);
     return true;
-}
-
-void skipBlanks(const char*& p) {
-    while (*p == ' ' || *p == '\t') ++p;
 }
 
 bool fail(char* error, int errorSize, const char* message) {
@@ -54,110 +81,162 @@ constexpr int32_t initialCount[7] = {0, 8, 2, 2, 2, 1, 1};
 // The slots a man of each kind takes first, as in a new game, by file order.
 constexpr int32_t homeSlots[7][2] = {{-1, -1}, {-1, -1}, {6, 7}, {4, 5}, {2, 3}, {1, -1}, {0, -1}};
 
+// The men of a FEN on a board of their own, so that the position can be
+// judged before the real board changes.
+struct Cells {
+    int32_t kind[128];
+    int32_t side[128];
+
+    bool holds(int32_t sq, int32_t k, int32_t s) const { return onBoard(sq) && kind[sq] == k && side[sq] == s; }
+};
+
+// True when a man of `attacker` attacks sq on `cells`.
+bool attackedOn(const Cells& cells, int32_t attacker, int32_t sq) {
+    const int32_t pawnFrom = sq - pawnForward[attacker];
+    if (cells.holds(pawnFrom - 1, PAWN, attacker) || cells.holds(pawnFrom + 1, PAWN, attacker)) return true;
+    for (int i = 0; i < 8; ++i) {
+        if (cells.holds(sq + stepTable[KNIGHT_STEPS + i], KNIGHT, attacker)) return true;
+        if (cells.holds(sq + stepTable[KING_STEPS + i], KING, attacker)) return true;
+    }
+    // Straight lines first, then diagonals: the first man met decides.
+    for (int i = 0; i < 8; ++i) {
+        const int32_t step = i < 4 ? stepTable[ROOK_STEPS + i] : stepTable[BISHOP_STEPS + i - 4];
+        const int32_t slider = i < 4 ? ROOK : BISHOP;
+        int32_t t = sq + step;
+        while (onBoard(t) && cells.kind[t] == 0) t += step;
+        if (cells.holds(t, slider, attacker) || cells.holds(t, QUEEN, attacker)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool setupFromFen(const char* fen, int32_t* sideToMove, char* error, int errorSize) {
-    if (fen == nullptr) return fail(error, errorSize, "no FEN text");
-    const char* p = fen;
-    skipBlanks(p);
+    if (fen == nullptr) return fail(error, errorSize, "no fen text");
+    Field fields[MAX_FIELDS];
+    const int fieldCount = splitFields(fen, fields);
+    if (fieldCount < 0 || fieldCount > 6) return fail(error, errorSize, "text after the last field");
+    if (fieldCount == 0) return fail(error, errorSize, "no placement field");
+    if (fieldCount == 1) return fail(error, errorSize, "no side to move");
+    if (fieldCount == 2) return fail(error, errorSize, "no castling field");
+    if (fieldCount == 3) return fail(error, errorSize, "no en-passant field");
+    // Four fields are the form without clocks that front ends also send.
+    if (fieldCount == 5) return fail(error, errorSize, "half-move clock without a move number");
 
     // 1. Placement, rank 8 first. Men are gathered before anything changes.
-    Placed men[3][32];
+    Placed men[3][16];
     int32_t menCount[3] = {0, 0, 0};
-    for (int rank = 7; rank >= 0; --rank) {
-        int file = 0;
-        while (*p && *p != '/' && *p != ' ') {
-            const char c = *p++;
-            if (c >= '1' && c <= '8') {
-                file += c - '0';
-            } else {
+    Cells cells;
+    for (int sq = 0; sq < 128; ++sq) cells.kind[sq] = cells.side[sq] = 0;
+    {
+        const Field& f = fields[0];
+        int i = 0;
+        for (int rank = 7; rank >= 0; --rank) {
+            int file = 0;
+            while (i < f.length && f.text[i] != '/') {
+                const char c = f.text[i++];
+                if (c >= '1' && c <= '8') {
+                    file += c - '0';
+                    if (file > 8) return fail(error, errorSize, "a rank with more than eight files");
+                    continue;
+                }
                 const int32_t kind = kindOfLetter(c);
-                if (kind == 0) return fail(error, errorSize, "bad piece letter in FEN placement");
-                if (file > 7) return fail(error, errorSize, "FEN rank has more than eight files");
+                if (kind == 0) return fail(error, errorSize, "bad piece letter");
+                if (file > 7) return fail(error, errorSize, "a rank with more than eight files");
                 const int32_t side = (c >= 'a') ? BLACK : WHITE;
                 if (kind == PAWN && (rank == 0 || rank == 7))
                     return fail(error, errorSize, "pawn on the first or last rank");
                 if (menCount[side] == 16) return fail(error, errorSize, "more than 16 men of a side");
-                men[side][menCount[side]++] = {kind, side, rank * 16 + file};
+                const int32_t sq = rank * 16 + file;
+                men[side][menCount[side]++] = {kind, side, sq};
+                cells.kind[sq] = kind;
+                cells.side[sq] = side;
                 ++file;
             }
-            if (file > 8) return fail(error, errorSize, "FEN rank has more than eight files");
+            if (file != 8) return fail(error, errorSize, "a rank with fewer than eight files");
+            if (rank > 0) {
+                if (i == f.length) return fail(error, errorSize, "fewer than eight ranks");
+                ++i;  // the '/'
+            }
         }
-        if (file != 8) return fail(error, errorSize, "FEN rank does not have eight files");
-        if (rank > 0) {
-            if (*p != '/') return fail(error, errorSize, "FEN placement needs eight ranks");
-            ++p;
-        }
+        if (i != f.length) return fail(error, errorSize, "more than eight ranks");
     }
 
     // 2. Side to move.
-    if (*p != ' ') return fail(error, errorSize, "FEN needs a side to move");
-    skipBlanks(p);
-    int32_t side;
-    if (*p == 'w') side = WHITE;
-    else if (*p == 'b') side = BLACK;
-    else return fail(error, errorSize, "FEN side to move must be w or b");
-    ++p;
+    if (fields[1].length != 1 || (fields[1].text[0] != 'w' && fields[1].text[0] != 'b'))
+        return fail(error, errorSize, "side to move must be w or b");
+    const int32_t side = fields[1].text[0] == 'w' ? WHITE : BLACK;
+    const int32_t mover = otherSide[side];  // the side that made the last move
 
-    // 3. Castling rights, granted only with king and rook at home.
+    // 3. Castling rights; a right without king and rook at home is dropped
+    // at the commit below.
     int32_t kingside[3] = {0, 0, 0}, queenside[3] = {0, 0, 0};
-    skipBlanks(p);
-    if (*p == '-') {
-        ++p;
-    } else {
-        if (*p == '\0') return fail(error, errorSize, "FEN needs castling rights");
-        while (*p && *p != ' ') {
+    if (!(fields[2].length == 1 && fields[2].text[0] == '-')) {
+        for (int i = 0; i < fields[2].length; ++i) {
             int32_t* right = nullptr;
-            switch (*p) {
+            switch (fields[2].text[i]) {
             case 'K': right = &kingside[WHITE]; break;
             case 'Q': right = &queenside[WHITE]; break;
             case 'k': right = &kingside[BLACK]; break;
             case 'q': right = &queenside[BLACK]; break;
-            default: return fail(error, errorSize, "bad FEN castling rights");
+            default: return fail(error, errorSize, "bad castling rights");
             }
-            if (*right) return fail(error, errorSize, "bad FEN castling rights");
+            if (*right) return fail(error, errorSize, "bad castling rights");
             *right = 1;
-            ++p;
         }
     }
 
     // 4. En-passant target square.
-    skipBlanks(p);
     int32_t epTarget = -1;
-    if (*p == '-') {
-        ++p;
-    } else if (p[0] >= 'a' && p[0] <= 'h' && (p[1] == '3' || p[1] == '6')) {
-        epTarget = (p[1] - '1') * 16 + (p[0] - 'a');
-        p += 2;
-    } else {
-        return fail(error, errorSize, "bad FEN en-passant square");
+    const Field& ep = fields[3];
+    if (!(ep.length == 1 && ep.text[0] == '-')) {
+        if (ep.length != 2 || ep.text[0] < 'a' || ep.text[0] > 'h' || ep.text[1] < '1' || ep.text[1] > '8')
+            return fail(error, errorSize, "bad en-passant square");
+        epTarget = (ep.text[1] - '1') * 16 + (ep.text[0] - 'a');
     }
 
-    // 5. Half-move clock and move number, both optional.
+    // 5. Half-move clock and move number, both or neither.
     int32_t halfMoves = 0, moveNumber = 1;
-    skipBlanks(p);
-    if (*p) {
-        if (!readNumber(p, 1000, &halfMoves)) return fail(error, errorSize, "bad FEN half-move clock");
-        skipBlanks(p);
-        if (*p) {
-            if (!readNumber(p, 5000, &moveNumber) || moveNumber < 1)
-                return fail(error, errorSize, "bad FEN move number");
-        }
+    if (fieldCount == 6) {
+        if (!readNumber(fields[4], 1000, &halfMoves)) return fail(error, errorSize, "bad half-move clock");
+        if (!readNumber(fields[5], 5000, &moveNumber) || moveNumber < 1)
+            return fail(error, errorSize, "bad move number");
     }
-    skipBlanks(p);
-    if (*p == '\n' || *p == '\r') ++p;
-    if (*p) return fail(error, errorSize, "unexpected text after FEN");
 
-    // 6. Slots: home slots first, pawns on their file's slot, then any
+    // 6. The position itself: what no game can reach is refused.
+    int32_t kindCount[3][7] = {};
+    int32_t kingSquare[3] = {-1, -1, -1};
+    for (int s = WHITE; s <= BLACK; ++s) {
+        for (int i = 0; i < menCount[s]; ++i) {
+            ++kindCount[s][men[s][i].kind];
+            if (men[s][i].kind == KING) kingSquare[s] = men[s][i].sq;
+        }
+        if (kindCount[s][KING] != 1) return fail(error, errorSize, "each side needs exactly one king");
+        if (kindCount[s][PAWN] > 8) return fail(error, errorSize, "more than 8 pawns of a side");
+        // Each man beyond a kind's initial number was a pawn once.
+        int32_t promoted = 0;
+        for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind)
+            if (kindCount[s][kind] > initialCount[kind]) promoted += kindCount[s][kind] - initialCount[kind];
+        if (kindCount[s][PAWN] + promoted > 8) return fail(error, errorSize, "more promoted men than missing pawns");
+    }
+    if (attackedOn(cells, side, kingSquare[mover])) return fail(error, errorSize, "side not to move is in check");
+    if (epTarget >= 0) {
+        // The pawn of the last move stepped from behind the target to beyond it.
+        if (rankOf(epTarget) != (side == WHITE ? 5 : 2))
+            return fail(error, errorSize, "en-passant square on the wrong rank");
+        if (cells.kind[epTarget] != 0) return fail(error, errorSize, "en-passant square is not empty");
+        if (!cells.holds(epTarget + pawnForward[mover], PAWN, mover))
+            return fail(error, errorSize, "no pawn beyond the en-passant square");
+        if (cells.kind[epTarget - pawnForward[mover]] != 0)
+            return fail(error, errorSize, "en-passant pawn's start square is not empty");
+    }
+
+    // 7. Slots: home slots first, pawns on their file's slot, then any
     // further man in a free slot, pawn slots first.
     int32_t slotSquare[3][16];
-    int32_t kindCount[3][7] = {};
     for (int s = WHITE; s <= BLACK; ++s) {
-        int kings = 0;
-        for (int i = 0; i < menCount[s]; ++i) kings += men[s][i].kind == KING;
-        if (kings != 1) return fail(error, errorSize, "each side needs exactly one king");
         for (int32_t& sq : slotSquare[s]) sq = -1;
-        bool placed[32] = {};
+        bool placed[16] = {};
         for (int32_t kind = KNIGHT; kind <= KING; ++kind) {
             int used = 0;
             for (int file = 0; file < 8 && used < 2; ++file)
@@ -187,10 +266,9 @@ bool setupFromFen(const char* fen, int32_t* sideToMove, char* error, int errorSi
             slotSquare[s][slot] = men[s][i].sq;
             placed[i] = true;
         }
-        for (int i = 0; i < menCount[s]; ++i) ++kindCount[s][men[s][i].kind];
     }
 
-    // 7. Commit: board, lists, counts and the state block.
+    // 8. Commit: board, lists, counts and the state block.
     for (Square& cell : board) cell = emptySquare;
     for (int s = WHITE; s <= BLACK; ++s) {
         for (int f = 0; f < 8; ++f) pawnFileCount[s][f] = 0;
@@ -230,14 +308,8 @@ bool setupFromFen(const char* fen, int32_t* sideToMove, char* error, int errorSi
     state.material[0] = state.placementScore[0] = 0;
 
     // This program keeps the square of the pawn that stepped, one rank
-    // beyond the target square, and only when that pawn is there.
-    state.epSquare = -1;
-    if (epTarget >= 0) {
-        const int32_t mover = otherSide[side];
-        const int32_t pawnSq = epTarget + pawnForward[mover];
-        if (rankOf(epTarget) == (side == WHITE ? 5 : 2) && board[pawnSq].kind == PAWN && board[pawnSq].side == mover)
-            state.epSquare = pawnSq;
-    }
+    // beyond the target square.
+    state.epSquare = epTarget >= 0 ? epTarget + pawnForward[mover] : -1;
 
     // The ply counter follows the move number; the plies before it hold no
     // position, so no repetition scan can match them.

@@ -34,7 +34,8 @@ TEST_F(EvaluateTest, StructuralTermsByPhase) {
         {"bishop line, opening", "4k3/8/7q/8/8/8/3N4/2B4K w - - 0 1", 0, 5, 0},
         {"bishop line, middle game", "4k3/8/7q/8/8/8/3N4/2B4K w - - 0 1", 1, 5 - 50, -50},
         {"bishop line, endgame", "4k3/8/7q/8/8/8/3N4/2B4K w - - 0 1", 2, 0, 0},
-        {"bishop lines to king and rook", "r3k2r/8/8/1B1B4/8/8/8/7K w - - 0 1", 0, 5 + 5, 0},
+        // The lines count through men: a knight on d7 shields the king.
+        {"bishop lines to king and rook", "r3k2r/3N4/8/1B1B4/8/8/8/7K w - - 0 1", 0, 5 + 5, 0},
         {"king file with enemy pawn only", "4k3/6p1/8/8/8/8/8/6K1 w - - 0 1", 1, -10, -50 - 20},
         {"king file without pawns", "4k3/8/8/8/8/8/8/6K1 w - - 0 1", 1, -50, -50},
         {"king file with both pawns", "4k3/6p1/8/8/8/8/5PP1/6K1 w - - 0 1", 1, 4 + 4, -50 - 20},
@@ -86,7 +87,7 @@ TEST_F(EvaluateTest, ScoreIsMaterialPlusPlacementPlusNoise) {
 }
 
 TEST_F(EvaluateTest, LateEndgameKingTerm) {
-    setUpFen("k7/8/8/8/4K3/8/8/R7 w - - 0 1");
+    setUpFen("k7/8/8/8/4K3/8/8/1R6 w - - 0 1");
     gamePhase = 3;
     EXPECT_EQ(60, endgameKingTerm(WHITE));  // distance 4, enemy king on the edge
     const int32_t material = state.material[WHITE] - state.material[BLACK];

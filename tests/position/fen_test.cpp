@@ -48,8 +48,10 @@ TEST_F(FenTest, EnPassantFieldNamesThePawnThatStepped) {
     EXPECT_EQ(51, state.epSquare);  // the pawn on d4
     setUp("rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3");
     EXPECT_EQ(69, state.epSquare);
-    setUp("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 1");
-    EXPECT_EQ(-1, state.epSquare);  // no pawn stepped there
+    // A capture that would expose the king does not make the field wrong.
+    setUp("8/8/8/KPp4r/8/8/8/7k w - c6 0 1");
+    EXPECT_EQ(66, state.epSquare);
+    EXPECT_EQ(std::string::npos, movesText(WHITE).find("b5c6"));
 }
 
 TEST_F(FenTest, ClocksSetPlyAndTheLastIrreversiblePly) {
