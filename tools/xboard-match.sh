@@ -46,8 +46,12 @@
 # the fixed time, the clock divided by the moves left to the next control,
 # or in sudden death a thirtieth of the clock plus the increment.
 #
-# Exit status: 0 when no game had a loss on time, an illegal move, a false
-# claim, a crash or broken pipe, or a hang, by either side; 1 otherwise;
+# Incidents of the opponent are shown and counted apart ("opponent-...").
+# Fairy-Max now and then never answers its first "go" when it has White, and
+# loses on time at move one; such games prove nothing either way.
+#
+# Exit status: 0 when the engine under test had no loss on time, illegal
+# move, false claim, crash or broken pipe, and no game hung; 1 otherwise;
 # 2 when the match could not be set up.
 set -euo pipefail
 
@@ -216,7 +220,14 @@ summarise() {
     read -r side index <"$out/game$g.setup"
     status=$(cat "$out/game$g.status" 2>/dev/null || echo 124)
     result=$(sed -n 's/^\[Result "\(.*\)"\]$/\1/p' "$out/game$g.pgn" 2>/dev/null | tail -n1 || true)
-    [ -n "$result" ] || result='*'
+    # xboard saves no game that ended before its first move: take the
+    # result from the end it logged (its codes for white wins, black wins,
+    # drawn).
+    if [ -z "$result" ] || [ "$result" = '*' ]; then
+        case $(sed -n 's/^GameEnds(\([0-9]*\), [^(].*/\1/p' "$out/game$g.debug" 2>/dev/null | head -n1 || true) in
+        26) result=1-0 ;; 27) result=0-1 ;; 28) result=1/2-1/2 ;; *) result='*' ;;
+        esac
+    fi
     # xboard ends the game text with "{reason} result".
     reason=$(tr '\n' ' ' 2>/dev/null <"$out/game$g.pgn" | grep -o '{[^}]*} *[-/012*]*[[:space:]]*$' | sed 's/^{\([^}]*\)}.*/\1/' || true)
     [ -n "$reason" ] || reason=$(sed -n 's/^GameEnds([0-9]*, \([^()]*\), [0-9]*)$/\1/p' "$out/game$g.debug" 2>/dev/null | head -n1 || true)
@@ -250,17 +261,25 @@ summarise() {
             }
             if (line ~ /^Illegal move/) refused++
         }
-        /^GameEnds\(/ && ends == "" { ends = $0 }
-        /exited unexpectedly|[Ee]rror writing to|[Ee]rror reading from|Broken pipe|killed by signal/ { crash++ }
+        /exited unexpectedly|[Ee]rror writing to|[Ee]rror reading from|Broken pipe|killed by signal/ {
+            if ($0 ~ who) crash++; else oppCrash++
+        }
         END {
             r = tolower(reason)
-            time = (r ~ /on time|time forfeit|flag fell/)
-            illegal = (r ~ /illegal/) + refused
-            claim = (r ~ /false .*claim|bad claim|false draw|false win/)
-            crashed = (crash > 0 || r ~ /exited|terminated|crash|disconnect/)
-            hung = (status == 124 || status == 137)
-            if (result == "1-0") score = (side == "white") ? 1 : 0
-            else if (result == "0-1") score = (side == "black") ? 1 : 0
+            lost = (result == "1-0" && side == "black") || (result == "0-1" && side == "white")
+            won = (result == "1-0" && side == "white") || (result == "0-1" && side == "black")
+            # 1 for the engine under test, 2 for the opponent, 0 for none.
+            time = (r ~ /on time|time forfeit|flag fell/) ? (lost ? 1 : 2) : 0
+            if (r ~ /illegal/) illegal = (r ~ who) ? 1 : (r ~ /first|second/ ? 2 : (lost ? 1 : 2))
+            if (refused) illegal = 1
+            claim = (r ~ /false .*claim|bad claim|false draw|false win/) ? (lost ? 1 : 2) : 0
+            if (r ~ /exited|terminated|crash|disconnect|error writing|error reading/)
+                crashed = (r ~ who) ? 1 : (r ~ /first|second/ ? 2 : (lost ? 1 : 2))
+            if (crash) crashed = 1
+            else if (oppCrash && !crashed) crashed = 2
+            hung = (status == 124 || status == 137) ? 1 : 0
+            if (won) score = 1
+            else if (lost) score = 0
             else if (result == "1/2-1/2") score = 0.5
             else score = "-"
             if (reason == "") reason = hung ? "stopped as hung" : "none logged"
@@ -279,23 +298,26 @@ report=$out/report.txt
     echo "$name against $(basename "${oppCmd%% *}"), $clockText; score and times from $name's view (ms)"
     printf '%4s %-5s %4s %-7s %-38s %5s %5s %7s %7s %4s %8s  %s\n' \
         game side pos result "how it ended" score moves longest budget over "least" incidents
-    awk -F'\t' '{
-        inc = ""
-        if ($12) inc = inc " time-loss"; if ($13) inc = inc " illegal"; if ($14) inc = inc " false-claim"
-        if ($15) inc = inc " crash"; if ($16) inc = inc " hang"
+    awk -F'\t' '
+        function mark(v, what) { return v == 1 ? " " what : v == 2 ? " opponent-" what : "" }
+        {
+        inc = mark($12, "time-loss") mark($13, "illegal") mark($14, "false-claim") mark($15, "crash") mark($16, "hang")
         printf "%4d %-5s %4s %-7s %-38s %5s %5d %7d %7d %4d %8d %s\n", $1, $2, ($3 == 0 ? "-" : $3), $4,
             substr($5, 1, 38), $6, $7, $8, $9, $10, $11, inc
     }' "$rows"
     awk -F'\t' '{
         if ($6 != "-") { score += $6; played++ }
-        t += $12; i += $13; c += $14; x += $15; h += $16
+        for (k = 12; k <= 16; k++) { if ($k == 1) own[k]++; else if ($k == 2) opp[k]++ }
         if ($6 == 1) w++; else if ($6 == 0.5) d++; else if ($6 == "0") l++
     } END {
         printf "score %s of %d (+%d =%d -%d)\n", score + 0, played, w, d, l
-        printf "time losses %d, illegal moves %d, false claims %d, crashes or broken pipes %d, hangs %d\n", t, i, c, x, h
+        printf "time losses %d, illegal moves %d, false claims %d, crashes or broken pipes %d, hangs %d\n",
+            own[12], own[13], own[14], own[15], own[16]
+        printf "the opponent'"'"'s: time losses %d, illegal moves %d, false claims %d, crashes or broken pipes %d\n",
+            opp[12], opp[13], opp[14], opp[15]
     }' "$rows"
 } >"$report"
 cat "$report"
 
-if awk -F'\t' '$12 || $13 || $14 || $15 || $16 { bad = 1 } END { exit !bad }' "$rows"; then exit 1; fi
+if awk -F'\t' '$12 == 1 || $13 == 1 || $14 == 1 || $15 == 1 || $16 == 1 { bad = 1 } END { exit !bad }' "$rows"; then exit 1; fi
 exit 0
