@@ -190,7 +190,7 @@ summary=$out/summary.txt
     tally | awk -F'\t' '{ printf "%s: time losses %d, illegal moves %d, disconnects %d, stalls %d\n", $1, $2, $3, $4, $5 }'
     echo "terminations: $(sed -n 's/^\[Termination "\(.*\)"\]$/\1/p' "$pgn" 2>/dev/null | sort | uniq -c |
         awk '{ n = $1; $1 = ""; printf "%s%s %d", sep, substr($0, 2), n; sep = ", " }')"
-    grep -i "loses on time\|illegal move\|disconnects\|stalls\|crash" "$log" | head -20 || true
+    grep "^Finished game.*{.*\(loses on time\|illegal move\|disconnects\|stalls\)\|Crashed: [1-9]\|^Player:" "$log" | head -20 || true
 } >"$summary"
 cat "$summary"
 

@@ -47,8 +47,8 @@
 # or in sudden death a thirtieth of the clock plus the increment.
 #
 # Incidents of the opponent are shown and counted apart ("opponent-...").
-# Fairy-Max now and then never answers its first "go" when it has White, and
-# loses on time at move one; such games prove nothing either way.
+# Fairy-Max is started under "setarch -R": with its memory layout left to
+# chance it sometimes crashes or never answers its first "go".
 #
 # Exit status: 0 when the engine under test had no loss on time, illegal
 # move, false claim, crash or broken pipe, and no game hung; 1 otherwise;
@@ -123,7 +123,15 @@ resolve() {
     printf '%s\n%s\n' "$dir" "./$(basename "$prog")${rest:+ $rest}"
 }
 { read -r engineDir; read -r engineRun; } < <(resolve "$engineCmd")
-{ read -r oppDir; read -r oppRun; } < <(resolve "$oppCmd")
+# Debian's Fairy-Max now and then crashes or stops answering at the start
+# of a game, depending on where its memory is laid out: it runs with the
+# layout fixed.
+oppStart=$oppCmd
+case $(basename "${oppCmd%% *}") in
+fairymax|shamax|maxqi)
+    if command -v setarch >/dev/null 2>&1; then oppStart="$(command -v setarch) -R $oppCmd"; fi ;;
+esac
+{ read -r oppDir; read -r oppRun; } < <(resolve "$oppStart")
 [ -n "$name" ] || name=$(basename "${engineCmd%% *}")
 
 if [ "$useOpenings" = 1 ]; then
