@@ -239,13 +239,19 @@ TEST_F(XboardReader, AnOverlongLineIsOneCommandCutAt255AndSilent) {
         std::string line;
         bool move;  // the line is read as e2e4
     };
+    // Built by appending: GCC's overflow warning misfires on long + chains here.
+    const auto line = [](size_t fill, char c, const char* tail = "", size_t gap = 0, const char* end = "") {
+        std::string s(fill, c);
+        s.append(tail).append(gap, ' ').append(end);
+        return s;
+    };
     const Case cases[] = {
-        {std::string(300, 'x'), false},
+        {line(300, 'x'), false},
         // The dropped rest is no command: "quit" there ends nothing.
-        {std::string(295, 'x') + " quit", false},
-        {std::string(251, ' ') + "e2e4", true},
-        {std::string(252, ' ') + "e2e4", false},
-        {std::string(251, ' ') + "e2e4" + std::string(100, ' ') + "quit", true},
+        {line(295, 'x', " quit"), false},
+        {line(251, ' ', "e2e4"), true},
+        {line(252, ' ', "e2e4"), false},
+        {line(251, ' ', "e2e4", 100, "quit"), true},
     };
     for (const Case& c : cases) {
         SetUp();
