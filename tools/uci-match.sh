@@ -2,7 +2,9 @@
 # Plays larkspur, speaking UCI, against Debian's Stockfish at a reduced
 # Skill Level under the fastchess match runner, then prints fastchess's
 # score and Elo table and counts the games lost on time, by an illegal move,
-# by a disconnect or by a stalled connection.
+# by a disconnect or by a stalled connection. Games are adjudicated as match
+# runners usually do: won once both engines agree on 700 centipawns for four
+# moves, drawn after move 40 once both stay within 8 for ten.
 #
 #   tools/uci-match.sh [-e CMD] [-name NAME] [-eopt NAME=VALUE]...
 #                      [-opp CMD] [-oname NAME] [-skill N] [-oopt NAME=VALUE]...
@@ -154,6 +156,7 @@ echo "openings from $openings (seed $seed); fastchess $fastchess; output in $out
 status=0
 "$fastchess" "${engine[@]}" "${opponent[@]}" \
     -each "tc=$tc" -rounds "$rounds" -repeat -concurrency "$jobs" -recover \
+    -resign movecount=4 score=700 twosided=true -draw movenumber=40 movecount=10 score=8 \
     -openings "file=$openings" format=epd order=random -srand "$seed" \
     -pgnout "file=$pgn" -ratinginterval 0 >"$log" 2>&1 || status=$?
 
