@@ -107,6 +107,14 @@ void parseOptions(int argc, char** argv) {
     }
 }
 
+void announceGameEnd(int32_t mover) {
+    const GameVerdict verdict = judgeGameEnd(mover);
+    if (verdict.end == GAME_MATE) printf("computer mates\n");
+    if (verdict.end == GAME_STALEMATE) printf("draw\n");
+    // A draw by rule on the same move is claimed as well.
+    if (verdict.drawClaim != GAME_GOES_ON) printf("Claim a draw!\ndraw\n");
+}
+
 void drawBoard() {
     printf("Move No:%d\n", (state.ply + 1) / 2);
     printf("Trans Table = %d Board Hash = %ld\n", state.transKey, static_cast<long>(state.boardHash));
@@ -191,6 +199,6 @@ int runProgram(int argc, char** argv) {
 
         playGameMove(currentMove);
         if (showBoard) drawBoard();
-        checkGameEnd(otherSide[sideToMove]);
+        announceGameEnd(otherSide[sideToMove]);
     }
 }

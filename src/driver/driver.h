@@ -65,6 +65,9 @@ void drawBoard();
 void printMoveLine(const Move& m);
 // Prints the two statistics lines with the counters as they stand.
 void printStatistics(int64_t elapsedSeconds);
+// Judges the game after a move of `mover` and prints the console's verdict:
+// "computer mates", "draw", "Claim a draw!".
+void announceGameEnd(int32_t mover);
 
 // ---- The console's command reader ----
 
@@ -82,6 +85,9 @@ int runXboard();
 // move or a command that hands control back, answering every other on the
 // spot. At the end of input returns an all-zero Move and sets inputEnded.
 Move readXboardCommand();
+// Judges the game after a move of `mover` and sends the one result line a
+// front end reads ("1-0 {White mates}", "1/2-1/2 {Draw by repetition}").
+void announceXboardResult(int32_t mover);
 // UCI, from the answer to "uci" to "quit" or the end of input; returns the
 // exit status.
 int runUci();

@@ -48,14 +48,6 @@ bool findLegalMove(int32_t side, const Move& m, Move* legal) {
     return false;
 }
 
-void claimDraw(const char* reason) {
-    if (xboardMode)
-        printf("1/2-1/2 {%s}\n", reason);
-    else
-        printf("Claim a draw!\ndraw\n");
-    gameOver = 1;
-    verdictPly = state.ply;
-}
 
 }  // namespace
 
@@ -131,12 +123,6 @@ void takeBack() {
     unmakeMove(mover, m);
     state = plyHistory[p - 1];
     sideToMove = mover;
-    // A front end that takes back the move a verdict fell on goes on with
-    // the game, and expects the engine to play its side again.
-    if (xboardMode && gameOver && verdictPly > state.ply) {
-        gameOver = 0;
-        verdictPly = -1;
-    }
 }
 
 bool chooseEngineMove() {
@@ -151,30 +137,18 @@ bool chooseEngineMove() {
     return true;
 }
 
-void checkGameEnd(int32_t mover) {
-    int32_t toMove = otherSide[mover];
+GameVerdict judgeGameEnd(int32_t mover) {
+    GameVerdict verdict{GAME_GOES_ON, GAME_GOES_ON};
+    const int32_t toMove = otherSide[mover];
     MoveList list;
     list.last = -1;
     generateMoves(toMove, list);
-    if (list.last < 0) {
-        int32_t king = pieceList[toMove][0];
-        if (squareAttacked(toMove, king)) {
-            if (!xboardMode)
-                printf("computer mates\n");
-            else
-                printf(mover == WHITE ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
-        } else {
-            printf(xboardMode ? "1/2-1/2 {Stalemate}\n" : "draw\n");
-        }
+    if (list.last < 0) verdict.end = squareAttacked(toMove, pieceList[toMove][0]) ? GAME_MATE : GAME_STALEMATE;
+    if (state.ply - state.lastIrreversiblePly >= 100) verdict.drawClaim = GAME_FIFTY_MOVES;
+    else if (repetitionCount(true) >= 3) verdict.drawClaim = GAME_REPETITION;
+    if (verdict.end != GAME_GOES_ON || verdict.drawClaim != GAME_GOES_ON) {
         gameOver = 1;
         verdictPly = state.ply;
-        // A front end reads one result; the console also hears a draw claim
-        // that falls on the same move.
-        if (xboardMode) return;
     }
-    if (state.ply - state.lastIrreversiblePly >= 100) {
-        claimDraw("Draw by fifty move rule");
-        return;
-    }
-    if (repetitionCount(true) >= 3) claimDraw("Draw by repetition");
+    return verdict;
 }

@@ -43,7 +43,15 @@ void takeBack();
 // resignation, or a search that was abandoned or offered nothing).
 bool chooseEngineMove();
 
-// Judges the position after a game move of `mover`: mate, stalemate, the
-// fifty-move rule and the third repetition; prints the verdict in the words
-// of the mode in use and sets gameOver.
-void checkGameEnd(int32_t mover);
+// What the game-end check can find after a move.
+enum GameEnd : int32_t { GAME_GOES_ON, GAME_MATE, GAME_STALEMATE, GAME_FIFTY_MOVES, GAME_REPETITION };
+// The verdict on one position: mate or stalemate, and the draw a player may
+// claim there (the fifty-move rule before the third repetition). Both can
+// fall on one move; each protocol says what it reports.
+struct GameVerdict {
+    GameEnd end;
+    GameEnd drawClaim;
+};
+// Judges the position after a game move of `mover`; sets gameOver and
+// verdictPly when the game is over. Prints nothing.
+GameVerdict judgeGameEnd(int32_t mover);

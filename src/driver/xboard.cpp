@@ -184,7 +184,29 @@ Move commandResult(int32_t code) {
     return m;
 }
 
+// A front end that takes back the move a verdict fell on goes on with the
+// game, and expects the engine to play its side again.
+void takeBackMove() {
+    takeBack();
+    if (gameOver && verdictPly > state.ply) {
+        gameOver = 0;
+        verdictPly = -1;
+    }
+}
+
+const char* drawReason(GameEnd claim) {
+    return claim == GAME_FIFTY_MOVES ? "Draw by fifty move rule" : "Draw by repetition";
+}
+
 }  // namespace
+
+void announceXboardResult(int32_t mover) {
+    const GameVerdict verdict = judgeGameEnd(mover);
+    // A front end reads one result: a mate or stalemate before any claim.
+    if (verdict.end == GAME_MATE) printf(mover == WHITE ? "1-0 {White mates}\n" : "0-1 {Black mates}\n");
+    else if (verdict.end == GAME_STALEMATE) printf("1/2-1/2 {Stalemate}\n");
+    else if (verdict.drawClaim != GAME_GOES_ON) printf("1/2-1/2 {%s}\n", drawReason(verdict.drawClaim));
+}
 
 Move readXboardCommand() {
     MoveList list;
@@ -334,12 +356,12 @@ int runXboard() {
                 forceMode = 1;
                 continue;
             case CMD_UNDO:
-                takeBack();
+                takeBackMove();
                 forceMode = 1;
                 continue;
             case CMD_REMOVE:
-                takeBack();
-                takeBack();
+                takeBackMove();
+                takeBackMove();
                 continue;
             case CMD_QUIT:
                 return 0;
@@ -351,6 +373,6 @@ int runXboard() {
 
         if (showStats && sideToMove == computerSide) printStatistics(time(nullptr) - startTime);
         playGameMove(currentMove);
-        checkGameEnd(otherSide[sideToMove]);
+        announceXboardResult(otherSide[sideToMove]);
     }
 }

@@ -26,7 +26,6 @@ protected:
         setUpTables();
         state.ply = 0;
         std::memset(plyHistory, 0, sizeof plyHistory);
-        xboardMode = GetParam();
     }
     void TearDown() override { fixedRandomSeed = savedSeed_; }
 
@@ -59,7 +58,10 @@ protected:
             plyHistory[state.ply] = state;
             makeMove(toMove_, *found);
             const int32_t mover = toMove_;
-            verdicts.push_back(captureOutput([&] { checkGameEnd(mover); }));
+            verdicts.push_back(captureOutput([&] {
+                if (xboard()) announceXboardResult(mover);
+                else announceGameEnd(mover);
+            }));
             toMove_ = otherSide[toMove_];
         }
         return verdicts;

@@ -58,7 +58,7 @@ TEST_F(FenRefusal, EachImpossiblePositionIsRefusedWithItsReason) {
         {"4k3/8/8/8/3Pp3/8/3N4/4K3 b - d3 0 1", "en-passant pawn's start square is not empty"},
     };
     makeMove(WHITE, find(WHITE, "e2e4"));
-    const PositionImage before = PositionImage::take();
+    PositionImage before = PositionImage::take();
     for (const Case& c : cases) {
         int32_t side = 7;
         char error[160] = "";
@@ -68,6 +68,7 @@ TEST_F(FenRefusal, EachImpossiblePositionIsRefusedWithItsReason) {
             // Back to the position the refusals must leave alone.
             newGame();
             makeMove(WHITE, find(WHITE, "e2e4"));
+            before = PositionImage::take();
             continue;
         }
         EXPECT_FALSE(accepted) << c.fen;
