@@ -52,3 +52,8 @@ SearchLimits clockLimits(const MoveBudget& budget) {
 }
 
 int64_t searchElapsedMs() { return clockMs() - searchLimits.startMs; }
+
+bool deeperIterationFits(const SearchLimits& limits, int64_t elapsedMs) {
+    if (!limits.milliseconds || limits.targetMs < 0 || limits.hardMs == limits.targetMs) return true;
+    return elapsedMs * 2 < limits.targetMs;
+}

@@ -74,3 +74,9 @@ SearchLimits consoleLimits();
 SearchLimits clockLimits(const MoveBudget& budget);
 // Milliseconds since the search was asked for.
 int64_t searchElapsedMs();
+// Whether a search `elapsedMs` into its budget starts one more depth. On a
+// clock with room beyond its target, an iteration started past half the
+// target would end far beyond it (each takes several times the one before),
+// so none is; a fixed time per move (target = hard limit) runs to its end,
+// and the console's seconds rule is its own.
+bool deeperIterationFits(const SearchLimits& limits, int64_t elapsedMs);

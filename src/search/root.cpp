@@ -204,6 +204,7 @@ void rootSearch(int32_t side) {
         }
         // 13. A stop that waited for the first pass is carried out now.
         if (elapsed >= SoftClock::limit() || best == MATE_SCORE || stopRequest != STOP_NONE) break;
+        if (!researched && !deeperIterationFits(searchLimits, elapsed)) break;
     }
 
     // 14.
