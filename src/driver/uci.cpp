@@ -63,6 +63,8 @@ bool waitForStop = false;
 bool quitting = false;
 // The next waiting line the running search has not looked at.
 uint64_t nextUnseenLine = 0;
+// The running search has no limit of its own: only "stop" ends it.
+bool unbounded = false;
 
 // What a search must do at once: answer "isready", stop on "stop", take up
 // the clock on "ponderhit", end on "quit". Everything else waits until the
@@ -97,6 +99,13 @@ void handleDuringSearch(uint64_t number) {
 void pollDuringSearch() {
     for (const uint64_t end = endOfWaitingLines(); nextUnseenLine < end; ++nextUnseenLine)
         handleDuringSearch(nextUnseenLine);
+    // Once the input has ended no stop can come: a search without a limit
+    // would run on for ever, so it plays what it has.
+    if (unbounded && stopRequest == STOP_NONE && inputFinished()) {
+        waitForStop = false;
+        pondering = false;
+        stopRequest = STOP_AND_PLAY;
+    }
 }
 
 // ---- Output ----
@@ -203,10 +212,19 @@ void setPosition(const char* p) {
     if (is(kind, "startpos")) {
         strcpy(fen, START_FEN);
     } else if (is(kind, "fen")) {
+        // The FEN runs to the word "moves", whichever blank comes before it.
         const char* start = p;
-        const char* movesAt = strstr(p, " moves");
-        const char* end = movesAt != nullptr ? movesAt : p + strlen(p);
+        const char* end = p + strlen(p);
+        for (const char* q = p;;) {
+            const Word w = nextWord(q);
+            if (w.length == 0) break;
+            if (is(w, "moves")) {
+                end = w.text;
+                break;
+            }
+        }
         while (start < end && isBlank(*start)) ++start;
+        while (end > start && isBlank(end[-1])) --end;
         if (end - start >= LINE_SIZE) {
             printf("info string bad position: the FEN is too long\n");
             return;
@@ -297,6 +315,7 @@ void go(const char* p) {
         clock.incrementMs = blackIncrement;
     }
     const MoveBudget budget = planMoveBudget(clock);
+    unbounded = infinite || ponder || (budget.targetMs < 0 && budget.hardMs < 0 && depth >= MAX_UCI_DEPTH && nodes == 0);
     pondering = ponder;
     waitForStop = infinite || ponder;
     quitting = false;
