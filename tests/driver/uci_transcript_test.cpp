@@ -129,6 +129,8 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
          "position fen r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1 moves e5d6 e8g8 e1c1 f8f7 b7a8n",
          "r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1", {"e5d6", "e8g8", "e1c1", "f8f7", "b7a8n"}, ""},
         {"startpos with a line", "position startpos moves e2e4 e7e5 g1f3", startFen, {"e2e4", "e7e5", "g1f3"}, ""},
+        {"tabs around the words", "position\tfen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\tmoves\te2e4\t",
+         "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", {"e2e4"}, ""},
         {"four-field FEN", "position fen 4k3/8/8/8/8/8/4P3/4K3 b - -", "4k3/8/8/8/8/8/4P3/4K3 b - -", {}, ""},
         {"ten thousand moves", "position startpos moves " + repeated(shuffle, 2500), startFen, {}, ""},
         {"bad FEN keeps the old position", "position fen rnbqkbnr/pppppppp/8/8 w KQkq - 0 1", startFen, afterBefore,
@@ -293,6 +295,27 @@ TEST(UciTranscript, QuitDuringASearchEndsAtOnce) {
     EXPECT_LT(msSince(asked), 2000);
     EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
     EXPECT_EQ(status, 0);
+}
+
+// A front end that goes away leaves no one to send stop: a search without a
+// limit of its own plays what it has when the input ends.
+TEST(UciTranscript, TheEndOfInputEndsASearchWithoutLimit) {
+    for (const char* go : {"go infinite", "go ponder", "go", "go winc 100 movestogo 5 searchmoves e2e4 d2d4"}) {
+        SCOPED_TRACE(go);
+        Session engine({});
+        engine.send(std::string("uci\nposition startpos\n") + go + "\n");
+        engine.readUntil("info depth 2 ");
+        const Clock::time_point closed = Clock::now();
+        int status = -1;
+        const std::string rest = engine.finish(&status);
+        EXPECT_LT(msSince(closed), 3000);
+        expectOneLegalBestMove(rest, referencePosition(startFen, {}));
+        if (std::string(go).find("searchmoves") != std::string::npos)
+            EXPECT_TRUE(rest.find("bestmove e2e4") != std::string::npos ||
+                        rest.find("bestmove d2d4") != std::string::npos)
+                << rest;
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST(UciTranscript, BenchEndsWithItsSignature) {
