@@ -310,10 +310,11 @@ TEST(UciTranscript, TheEndOfInputEndsASearchWithoutLimit) {
         const std::string rest = engine.finish(&status);
         EXPECT_LT(msSince(closed), 3000);
         expectOneLegalBestMove(rest, referencePosition(startFen, {}));
-        if (std::string(go).find("searchmoves") != std::string::npos)
+        if (std::string(go).find("searchmoves") != std::string::npos) {
             EXPECT_TRUE(rest.find("bestmove e2e4") != std::string::npos ||
                         rest.find("bestmove d2d4") != std::string::npos)
                 << rest;
+        }
         EXPECT_EQ(status, 0);
     }
 }
