@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "driver/driver_support.h"
+#include "driver/game.h"
+#include "position/position.h"
 #include "support/reference_rules.h"
 
 namespace {
@@ -75,6 +77,21 @@ void expectOneLegalBestMove(const std::string& out, const reference::RefBoard& p
     EXPECT_TRUE(position.findMove(bestMoveOf(best[0]))) << best[0] << " in " << position.fen();
 }
 
+// The game the in-process run left behind is `position`: the same men on
+// the same squares and the same side to move.
+void expectEngineGameIs(const reference::RefBoard& position) {
+    std::string engine;
+    for (int rank = 0; rank < 8; rank++) {
+        for (int file = 0; file < 8; file++) {
+            const Square& cell = board[rank * 16 + file];
+            const char letter = ".pnbrqk"[cell.side == 0 ? 0 : cell.kind];
+            engine += cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
+        }
+    }
+    EXPECT_EQ(engine, position.placement()) << position.fen();
+    EXPECT_EQ(sideToMove == WHITE, position.sideToMove() == reference::Color::White) << position.fen();
+}
+
 std::string repeated(const std::string& text, int times) {
     std::string s;
     for (int i = 0; i < times; i++) s += text;
@@ -109,7 +126,7 @@ TEST(UciTranscript, InfoLinesAndBestMoveHaveTheirForm) {
     expectOneLegalBestMove(out, referencePosition(startFen, {}));
 }
 
-// A position line, then "go depth 2": what the position must be afterwards
+// A position line, then "go depth 3": what the position must be afterwards
 // (the one before the line when the FEN is refused) and the complaint the
 // line earns, if any.
 struct PositionCase {
@@ -125,6 +142,12 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
     const std::string before = "position startpos moves e2e4 c7c5\n";
     const std::vector<std::string> afterBefore = {"e2e4", "c7c5"};
     const std::vector<PositionCase> cases = {
+        {"a game from the start with castling both ways, en passant and a promotion",
+         "position startpos moves e2e4 d7d5 e4e5 f7f5 e5f6 b8c6 f6g7 c6d4 g7h8q d8d6 g1f3 c8g4 f1e2 e8c8 e1g1",
+         startFen,
+         {"e2e4", "d7d5", "e4e5", "f7f5", "e5f6", "b8c6", "f6g7", "c6d4", "g7h8q", "d8d6", "g1f3", "c8g4", "f1e2",
+          "e8c8", "e1g1"},
+         ""},
         {"castling both ways, en passant and an under-promotion",
          "position fen r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1 moves e5d6 e8g8 e1c1 f8f7 b7a8n",
          "r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1", {"e5d6", "e8g8", "e1c1", "f8f7", "b7a8n"}, ""},
@@ -156,7 +179,7 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
     };
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string out = afterHandshake(runInProcess({}, "uci\n" + before + c.line + "\ngo depth 2\n"));
+        const std::string out = afterHandshake(runInProcess({}, "uci\n" + before + c.line + "\ngo depth 3\n"));
         const std::vector<std::string> complaints = linesStarting(out, "info string");
         if (c.complaint.empty()) {
             EXPECT_TRUE(complaints.empty()) << out;
@@ -164,8 +187,41 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
             ASSERT_EQ(complaints.size(), 1u) << out;
             EXPECT_EQ((complaints[0] + "\n").rfind(c.complaint, 0), 0u) << complaints[0];
         }
-        expectOneLegalBestMove(out, referencePosition(c.fen, c.moves));
+        const reference::RefBoard expected = referencePosition(c.fen, c.moves);
+        expectOneLegalBestMove(out, expected);
+        expectEngineGameIs(expected);
     }
+}
+
+// go's numbers are range-checked: each line must end in one bestmove after
+// iterations up to the depth given.
+TEST(UciTranscript, GoLimitsAtTheirEnds) {
+    struct {
+        const char* go;
+        int deepest;  // depth of the last info line
+    } cases[] = {
+        {"go depth 0", 1},
+        {"go depth -7", 1},
+        {"go depth 2", 2},
+        {"go nodes 1", 1},
+        {"go nodes 0", 1},
+        {"go depth 3 nodes 100000000", 3},
+        // A number past 64 bits is no number: the word is passed over.
+        {"go depth 2 wtime 99999999999999999999 btime 5", 2},
+        {"go depth 2 movestogo -4 winc -9", 2},
+        {"go depth 2 searchmoves a2a3 e7e5 depth 1", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        const std::string out = afterHandshake(runInProcess({}, std::string("uci\n") + c.go + "\n"));
+        const std::vector<std::string> info = linesStarting(out, "info depth ");
+        ASSERT_FALSE(info.empty()) << out;
+        EXPECT_EQ(info.back().rfind("info depth " + std::to_string(c.deepest) + " ", 0), 0u) << out;
+        expectOneLegalBestMove(out, referencePosition(startFen, {}));
+    }
+    // The root keeps to the moves named, as far as they are legal.
+    const std::string out = afterHandshake(runInProcess({}, "uci\ngo depth 2 searchmoves a2a3 e7e5 depth 1\n"));
+    EXPECT_NE(out.find("bestmove a2a3"), std::string::npos) << out;
 }
 
 TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
