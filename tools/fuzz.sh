@@ -1,10 +1,11 @@
 #!/bin/sh
-# Fuzzes what the program reads from outside with libFuzzer, in two targets
+# Fuzzes what the program reads from outside with libFuzzer, in three targets
 # that run side by side:
 #   dialogue  the option reader and the command dialogue (fuzz/larkspur_fuzz.cpp)
 #   fen       the FEN set-up (fuzz/fen_fuzz.cpp)
+#   uci       the UCI mode (fuzz/uci_fuzz.cpp)
 #
-#   tools/fuzz.sh [SECONDS [TARGET...]]   default 60 s, both targets; each
+#   tools/fuzz.sh [SECONDS [TARGET...]]   default 60 s, all targets; each
 #                               target fuzzes for SECONDS, so the run takes
 #                               SECONDS in all; a longer run is the same
 #                               command with a larger number, e.g.
@@ -12,24 +13,26 @@
 #
 # Builds the harness with clang in build-fuzz (installing clang and the
 # fuzzer runtime when they are missing), runs each target from its seed
-# corpus (fuzz/corpus, fuzz/corpus-fen) and keeps what it learns in
-# build-fuzz/corpus and build-fuzz/corpus-fen, so the checked-in corpora only
-# change by hand. A crash leaves its input in fuzz/crashes/ (the FEN target's
-# with the prefix fen-) and makes the script fail; replay one with
+# corpus (fuzz/corpus, fuzz/corpus-fen, fuzz/corpus-uci) and keeps what it
+# learns in build-fuzz/corpus, build-fuzz/corpus-fen and build-fuzz/corpus-uci,
+# so the checked-in corpora only change by hand. A crash leaves its input in
+# fuzz/crashes/ (the FEN target's with the prefix fen-, the UCI target's with
+# uci-) and makes the script fail; replay one with
 #   build-fuzz/larkspur-fuzz fuzz/crashes/FILE
 #   build-fuzz/larkspur-fuzz-fen fuzz/crashes/fen-FILE
+#   build-fuzz/larkspur-fuzz-uci fuzz/crashes/uci-FILE
 set -eu
 
 seconds=${1:-60}
 case $seconds in
-    ''|*[!0-9]*) echo "usage: $0 [SECONDS [dialogue|fen]...]" >&2; exit 2 ;;
+    ''|*[!0-9]*) echo "usage: $0 [SECONDS [dialogue|fen|uci]...]" >&2; exit 2 ;;
 esac
 [ $# -gt 0 ] && shift
-targets=${*:-dialogue fen}
+targets=${*:-dialogue fen uci}
 for target in $targets; do
     case $target in
-        dialogue|fen) ;;
-        *) echo "fuzz.sh: unknown target $target (dialogue or fen)" >&2; exit 2 ;;
+        dialogue|fen|uci) ;;
+        *) echo "fuzz.sh: unknown target $target (dialogue, fen or uci)" >&2; exit 2 ;;
     esac
 done
 
@@ -55,13 +58,13 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ -DLARKSPUR_FUZZ=ON -DLARKSPUR_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target larkspur-fuzz larkspur-fuzz-fen
+cmake --build "$build" -j"$jobs" --target larkspur-fuzz larkspur-fuzz-fen larkspur-fuzz-uci
 
 [ "$seconds" -gt 0 ] || exit 0
 
 mkdir -p "$root/fuzz/crashes"
 
-# Starts one target in the background; its log is build-fuzz/fuzz[-fen].log.
+# Starts one target in the background; its log is build-fuzz/fuzz[-fen|-uci].log.
 # The dialogue's time goes into the engine's searches, about one for every
 # few commands, so it grows with the input: inputs of 512 bytes (lines past
 # the 255 characters the reader takes, a hundred moves) run twice as many a
@@ -73,6 +76,9 @@ start() {
     case $1 in
         dialogue) binary=larkspur-fuzz; seeds=corpus; dict=commands.dict; suffix=""; max_len=512; prefix="" ;;
         fen) binary=larkspur-fuzz-fen; seeds=corpus-fen; dict=fen.dict; suffix=-fen; max_len=256; prefix=fen- ;;
+        # UCI lines run long (a FEN and its moves); 1024 bytes hold a few
+        # position lines and searches.
+        uci) binary=larkspur-fuzz-uci; seeds=corpus-uci; dict=uci.dict; suffix=-uci; max_len=1024; prefix=uci- ;;
     esac
     mkdir -p "$build/corpus$suffix"
     "$build/$binary" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -reload=0 \
@@ -88,7 +94,7 @@ for target in $targets; do start "$target"; done
 failed=0
 for target in $targets; do
     suffix=""
-    [ "$target" = fen ] && suffix=-fen
+    [ "$target" = dialogue ] || suffix=-$target
     log=$build/fuzz$suffix.log
     status=0
     wait "$(cat "$build/fuzz$suffix.pid")" || status=$?
@@ -97,7 +103,7 @@ for target in $targets; do
     grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added)|^#[0-9]+ +DONE' "$log" || true
     if [ "$status" -ne 0 ]; then
         echo "fuzz.sh: the $target fuzzer stopped with status $status; its report:" >&2
-        grep -E 'ERROR|SUMMARY|larkspur_fuzz:|fen_fuzz:|Test unit written' "$log" >&2 || tail -n 40 "$log" >&2
+        grep -E 'ERROR|SUMMARY|larkspur_fuzz:|fen_fuzz:|uci_fuzz:|Test unit written' "$log" >&2 || tail -n 40 "$log" >&2
         failed=1
     fi
 done

@@ -63,6 +63,8 @@ bool waitForStop = false;
 bool quitting = false;
 // The next waiting line the running search has not looked at.
 uint64_t nextUnseenLine = 0;
+// The running search has no limit of its own: only "stop" ends it.
+bool unbounded = false;
 
 // What a search must do at once: answer "isready", stop on "stop", take up
 // the clock on "ponderhit", end on "quit". Everything else waits until the
@@ -97,18 +99,83 @@ void handleDuringSearch(uint64_t number) {
 void pollDuringSearch() {
     for (const uint64_t end = endOfWaitingLines(); nextUnseenLine < end; ++nextUnseenLine)
         handleDuringSearch(nextUnseenLine);
+    // Once the input has ended no stop can come: a search without a limit
+    // would run on for ever, so it plays what it has.
+    if (unbounded && stopRequest == STOP_NONE && inputFinished()) {
+        waitForStop = false;
+        pondering = false;
+        stopRequest = STOP_AND_PLAY;
+    }
 }
 
 // ---- Output ----
 
-void printScore(int32_t score, int32_t lineLength) {
-    if (score >= MATE_SCORE - MATE_BAND || score <= -MATE_SCORE + MATE_BAND) {
-        // The line ends in the mate: the mating side's moves are counted.
-        const int32_t plies = lineLength > 0 ? lineLength : 1;
-        printf(" score mate %d", score > 0 ? (plies + 1) / 2 : -(plies / 2 > 0 ? plies / 2 : 1));
-    } else {
-        printf(" score cp %d", score * 100 / UNITS_PER_PAWN);
+// True when, with `plies` plies to go, the side to move is mated (`wins`
+// false) or mates (`wins` true) whatever the other side does.
+bool forcedMate(int32_t side, int32_t plies, bool wins) {
+    MoveList list;
+    generateMoves(side, list);
+    if (list.last < 0) return !wins && squareAttacked(side, pieceList[side][0]);
+    if (plies == 0) return false;
+    for (int32_t i = 0; i <= list.last; ++i) {
+        const PositionState saved = state;
+        makeMove(side, list.moves[i]);
+        const bool mate = forcedMate(otherSide[side], plies - 1, !wins);
+        unmakeMove(side, list.moves[i]);
+        state = saved;
+        if (mate == wins) return wins;
     }
+    return !wins;
+}
+
+// The line's moves as made, and the states before them, while it is played out.
+Move lineMoves[MAX_SEARCH_PLY + 4];
+PositionState lineStates[MAX_SEARCH_PLY + 4];
+
+// Plies to the mate a mate score announces: the line played out on the
+// board, then at most three more plies searched for the mate. The line may
+// stop short of the mate (a table hit ends it) or belong to a bound, so its
+// length alone proves nothing. -1 when no mate is found.
+int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
+    int32_t side = sideToMove;
+    int32_t played = 0;
+    for (int32_t i = line.count; i >= 1; --i) {
+        MoveList list;
+        generateMoves(side, list);
+        const Move& m = line.moves[i];
+        int32_t index = -1;
+        for (int32_t j = 0; j <= list.last && index < 0; ++j)
+            if (list.moves[j].from == m.from && list.moves[j].to == m.to && list.moves[j].special == m.special) index = j;
+        if (index < 0) break;
+        lineMoves[played] = list.moves[index];
+        lineStates[played] = state;
+        makeMove(side, lineMoves[played]);
+        side = otherSide[side];
+        ++played;
+    }
+    const bool endSideWins = (side == sideToMove) == rootSideWins;
+    int32_t distance = -1;
+    for (int32_t extra = endSideWins ? 1 : 0; extra <= 3 && distance < 0; extra += 2)
+        if (forcedMate(side, extra, endSideWins)) distance = played + extra;
+    while (played > 0) {
+        --played;
+        side = otherSide[side];
+        unmakeMove(side, lineMoves[played]);
+        state = lineStates[played];
+    }
+    return distance;
+}
+
+void printScore(int32_t score, const PvLine& line) {
+    if (score >= MATE_SCORE - MATE_BAND || score <= -MATE_SCORE + MATE_BAND) {
+        const int32_t plies = plyDistanceToMate(line, score > 0);
+        if (plies >= 0) {
+            // Moves of the mating side: the root side's own when it mates.
+            printf(" score mate %d", score > 0 ? (plies + 1) / 2 : -(plies / 2));
+            return;
+        }
+    }
+    printf(" score cp %d", score * 100 / UNITS_PER_PAWN);
 }
 
 void printInfo(const IterationReport& report) {
@@ -116,7 +183,7 @@ void printInfo(const IterationReport& report) {
     const unsigned long long nodes = searchNodes;
     const unsigned long long nps = ms > 0 ? nodes * 1000 / static_cast<unsigned long long>(ms) : nodes * 1000;
     printf("info depth %d", report.depth);
-    printScore(report.score, report.line->count);
+    printScore(report.score, *report.line);
     printf(" nodes %llu nps %llu time %lld pv", nodes, nps, static_cast<long long>(ms));
     for (int32_t i = report.line->count; i >= 1; --i) {
         char text[8];
@@ -145,10 +212,19 @@ void setPosition(const char* p) {
     if (is(kind, "startpos")) {
         strcpy(fen, START_FEN);
     } else if (is(kind, "fen")) {
+        // The FEN runs to the word "moves", whichever blank comes before it.
         const char* start = p;
-        const char* movesAt = strstr(p, " moves");
-        const char* end = movesAt != nullptr ? movesAt : p + strlen(p);
+        const char* end = p + strlen(p);
+        for (const char* q = p;;) {
+            const Word w = nextWord(q);
+            if (w.length == 0) break;
+            if (is(w, "moves")) {
+                end = w.text;
+                break;
+            }
+        }
         while (start < end && isBlank(*start)) ++start;
+        while (end > start && isBlank(end[-1])) --end;
         if (end - start >= LINE_SIZE) {
             printf("info string bad position: the FEN is too long\n");
             return;
@@ -239,6 +315,7 @@ void go(const char* p) {
         clock.incrementMs = blackIncrement;
     }
     const MoveBudget budget = planMoveBudget(clock);
+    unbounded = infinite || ponder || (budget.targetMs < 0 && budget.hardMs < 0 && depth >= MAX_UCI_DEPTH && nodes == 0);
     pondering = ponder;
     waitForStop = infinite || ponder;
     quitting = false;

@@ -1,0 +1,215 @@
+// Coverage-guided fuzzing of the UCI mode. One input is one run of the
+// program in UCI: "uci" comes first, then the input's own lines, whatever
+// they are, in their order: position lines with any FEN and move list, go
+// with any limits, the commands a search answers at once, and junk. After
+// each run the game must still be sound: the board and the piece lists
+// agree; taking the recorded moves back to the position the game was set up
+// at and playing them again gives the same board, lists and state words;
+// and the separate reference rules, set up at that position, find every
+// recorded move legal and reach the same board, side to move, castling
+// rights and en-passant pawn.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "driver/driver.h"
+#include "driver/game.h"
+#include "position/position.h"
+#include "search/search.h"
+#include "support/reference_rules.h"
+
+namespace {
+
+// As in the dialogue harness: depth 1 reaches every kind of node, deeper
+// searches only cost time. go sets the depth right before its search, so it
+// is held again whenever the program reads input (the search looks at the
+// waiting lines after its first root move) or writes (each info line comes
+// before the next iteration starts).
+constexpr int32_t FUZZ_MAX_DEPTH = 1;
+
+struct InputCursor {
+    const char* data;
+    size_t size;
+    size_t pos;
+};
+
+ssize_t readInput(void* cookie, char* buf, size_t size) {
+    auto* in = static_cast<InputCursor*>(cookie);
+    if (maxDepth > FUZZ_MAX_DEPTH) maxDepth = FUZZ_MAX_DEPTH;
+    size_t n = in->size - in->pos;
+    if (n > size) n = size;
+    std::memcpy(buf, in->data + in->pos, n);
+    in->pos += n;
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t discardOutput(void*, const char*, size_t size) {
+    if (maxDepth > FUZZ_MAX_DEPTH) maxDepth = FUZZ_MAX_DEPTH;
+    return static_cast<ssize_t>(size);
+}
+
+[[noreturn]] void fail(const char* what, const std::string& detail) {
+    fprintf(stderr, "uci_fuzz: %s %s\n", what, detail.c_str());
+    abort();
+}
+
+std::string engineMoveText(const Move& m) {
+    std::string s;
+    s += static_cast<char>('a' + (m.from & 15));
+    s += static_cast<char>('1' + (m.from >> 4));
+    s += static_cast<char>('a' + (m.to & 15));
+    s += static_cast<char>('1' + (m.to >> 4));
+    if (m.special >= 2 && m.special <= 5) s += "nbrq"[m.special - 2];
+    return s;
+}
+
+char engineCell(int file, int rank) {
+    const Square& cell = board[rank * 16 + file];
+    if (cell.side == 0) return '.';
+    const char letter = ".pnbrqk"[cell.kind];
+    return cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+// The en-passant target behind the pawn epSquare names, for `side` to move.
+int32_t epTarget(int32_t side) {
+    if (state.epSquare < 0) return -1;
+    const int32_t behind = side == WHITE ? state.epSquare + 16 : state.epSquare - 16;
+    return (behind >> 4) * 8 + (behind & 15);
+}
+
+// The engine's position as a FEN, from its own board and state words.
+std::string engineFen() {
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const char c = engineCell(file, rank);
+            if (c == '.') {
+                ++empty;
+                continue;
+            }
+            if (empty > 0) fen += static_cast<char>('0' + empty);
+            empty = 0;
+            fen += c;
+        }
+        if (empty > 0) fen += static_cast<char>('0' + empty);
+        if (rank > 0) fen += '/';
+    }
+    fen += sideToMove == WHITE ? " w " : " b ";
+    std::string rights;
+    if (state.castleKingside[WHITE]) rights += 'K';
+    if (state.castleQueenside[WHITE]) rights += 'Q';
+    if (state.castleKingside[BLACK]) rights += 'k';
+    if (state.castleQueenside[BLACK]) rights += 'q';
+    fen += rights.empty() ? "-" : rights;
+    const int32_t target = epTarget(sideToMove);
+    fen += target < 0 ? " -" : " " + reference::squareName(target);
+    fen += " 0 1";
+    return fen;
+}
+
+struct Image {
+    Square cells[128];
+    int32_t slots[3][16];
+    int32_t pawns[3][8];
+    PositionState words;
+    int32_t side;
+
+    void take() {
+        std::memcpy(cells, board, sizeof board);
+        std::memcpy(slots, pieceList, sizeof pieceList);
+        std::memcpy(pawns, pawnFileCount, sizeof pawnFileCount);
+        words = state;
+        side = sideToMove;
+    }
+    // The placement sum runs from the last search root, which zeroes it,
+    // so it is the one word a replay need not give back.
+    bool same() const {
+        PositionState now = state;
+        std::memcpy(now.placementScore, words.placementScore, sizeof now.placementScore);
+        return std::memcmp(cells, board, sizeof board) == 0 && std::memcmp(slots, pieceList, sizeof pieceList) == 0 &&
+               std::memcmp(pawns, pawnFileCount, sizeof pawnFileCount) == 0 &&
+               std::memcmp(&words, &now, sizeof now) == 0 && side == sideToMove;
+    }
+};
+
+Image atEnd;
+
+void checkGame() {
+    if (!positionConsistent()) fail("board and piece lists disagree", "");
+    const int32_t end = state.ply;
+    if (gameStartPly < 0 || end < gameStartPly || end > MAX_GAME_PLIES)
+        fail("plies out of range:", std::to_string(gameStartPly) + ".." + std::to_string(end));
+
+    // Back to where the game was set up, and forward again.
+    atEnd.take();
+    while (state.ply > gameStartPly) takeBack();
+    if (!positionConsistent()) fail("board and piece lists disagree at the set-up position", "");
+    const std::string startFen = engineFen();
+    for (int32_t i = gameStartPly; i < end; ++i) playGameMove(gameRecord[i]);
+    if (!atEnd.same()) fail("taking the moves back and playing them again changed the position from", startFen);
+
+    reference::RefGame game;
+    std::string error;
+    if (!game.start(startFen, &error)) fail("the reference rules refuse the set-up position", startFen + ": " + error);
+    std::string played = startFen + " moves ";
+    for (int32_t i = gameStartPly; i < end; ++i) {
+        const std::string text = engineMoveText(gameRecord[i]);
+        if (!game.playText(text)) fail("illegal move recorded:", played + "[" + text + "]");
+        played += text + " ";
+    }
+    for (int rank = 0; rank < 8; ++rank)
+        for (int file = 0; file < 8; ++file)
+            if (engineCell(file, rank) != game.board().at(reference::squareAt(file, rank)))
+                fail("board differs from the replayed game at",
+                     reference::squareName(reference::squareAt(file, rank)) + " after " + played);
+    const int32_t refSide = game.board().sideToMove() == reference::Color::White ? WHITE : BLACK;
+    if (sideToMove != refSide) fail("wrong side to move after", played);
+
+    // A right may go early (a rook leaving its file), never outlive its loss.
+    const std::string rights = game.board().castlingField();
+    const struct {
+        int32_t held;
+        char letter;
+    } castling[] = {{state.castleKingside[WHITE], 'K'}, {state.castleQueenside[WHITE], 'Q'},
+                    {state.castleKingside[BLACK], 'k'}, {state.castleQueenside[BLACK], 'q'}};
+    for (const auto& c : castling)
+        if (c.held && rights.find(c.letter) == std::string::npos)
+            fail("castling right kept after it was lost:", std::string(1, c.letter) + " after " + played);
+    // Only the position right after a double step has an en-passant pawn;
+    // before any move the set-up's own is what the engine read.
+    if (end > gameStartPly && epTarget(sideToMove) != game.board().enPassantTarget())
+        fail("epSquare", std::to_string(state.epSquare) + " after " + played);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fixedRandomSeed = 1;
+    static cookie_io_functions_t sink = {nullptr, discardOutput, nullptr, nullptr};
+    FILE* nowhere = fopencookie(nullptr, "w", sink);
+    if (nowhere) stdout = nowhere;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string script = "uci\n";
+    script.append(reinterpret_cast<const char*>(data), size);
+    InputCursor cursor{script.data(), script.size(), 0};
+    static cookie_io_functions_t source = {readInput, nullptr, nullptr, nullptr};
+    FILE* in = fopencookie(&cursor, "r", source);
+    if (!in) return 0;
+    // One byte per read, so that the depth is held before every line.
+    setvbuf(in, nullptr, _IONBF, 0);
+    commandInput = in;
+    static char programName[] = "larkspur";
+    char* argv[] = {programName, nullptr};
+    runProgram(1, argv);
+    commandInput = nullptr;
+    fclose(in);
+
+    checkGame();
+    return 0;
+}

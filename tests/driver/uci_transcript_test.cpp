@@ -1,0 +1,389 @@
+// UCI dialogues as front ends and match runners hold them: the handshake,
+// position lines good and bad, searches under every kind of limit, the
+// commands that must be answered while the engine thinks, and the scores
+// the info lines carry. Every bestmove is checked for legality on the
+// separate reference rules in the position the dialogue should have reached.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "driver/driver_support.h"
+#include "driver/game.h"
+#include "position/position.h"
+#include "support/reference_rules.h"
+
+namespace {
+
+using drivertest::banner;
+using drivertest::fitsPattern;
+using drivertest::prompt;
+using drivertest::runBinary;
+using drivertest::runInProcess;
+using drivertest::Session;
+using drivertest::splitLines;
+
+const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const std::string handshake =
+    "id name Larkspur Chess 1.1\n"
+    "id author Quorvath\n"
+    "option name Clear Hash type button\n"
+    "uciok\n";
+// What the program prints before it has read a first command and so before
+// it knows the protocol.
+const std::string beforeFirstCommand = std::string(banner) + prompt;
+
+// The output from the answer to "uci" on.
+std::string afterHandshake(const std::string& out) {
+    const size_t at = out.find(handshake);
+    return at == std::string::npos ? "no handshake in:\n" + out : out.substr(at + handshake.size());
+}
+
+int countLines(const std::string& out, const std::string& start) {
+    int n = 0;
+    for (const std::string& line : splitLines(out))
+        if (line.rfind(start, 0) == 0) n++;
+    return n;
+}
+
+std::vector<std::string> linesStarting(const std::string& out, const std::string& start) {
+    std::vector<std::string> found;
+    for (const std::string& line : splitLines(out))
+        if (line.rfind(start, 0) == 0) found.push_back(line);
+    return found;
+}
+
+// The position a FEN and a move list make on the reference board.
+reference::RefBoard referencePosition(const std::string& fen, const std::vector<std::string>& moves) {
+    reference::RefGame game;
+    EXPECT_TRUE(game.start(fen)) << fen;
+    for (const std::string& m : moves) EXPECT_TRUE(game.playText(m)) << m;
+    return game.board();
+}
+
+// The move of a "bestmove M [ponder P]" line, empty when there is none.
+std::string bestMoveOf(const std::string& line) {
+    if (line.rfind("bestmove ", 0) != 0) return "";
+    const size_t end = line.find(' ', 9);
+    return line.substr(9, end == std::string::npos ? std::string::npos : end - 9);
+}
+
+// Exactly one bestmove in the output, a legal move of `position`.
+void expectOneLegalBestMove(const std::string& out, const reference::RefBoard& position) {
+    const std::vector<std::string> best = linesStarting(out, "bestmove ");
+    ASSERT_EQ(best.size(), 1u) << out;
+    EXPECT_TRUE(position.findMove(bestMoveOf(best[0]))) << best[0] << " in " << position.fen();
+}
+
+// The game the in-process run left behind is `position`: the same men on
+// the same squares and the same side to move.
+void expectEngineGameIs(const reference::RefBoard& position) {
+    std::string engine;
+    for (int rank = 0; rank < 8; rank++) {
+        for (int file = 0; file < 8; file++) {
+            const Square& cell = board[rank * 16 + file];
+            const char letter = ".pnbrqk"[cell.side == 0 ? 0 : cell.kind];
+            engine += cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
+        }
+    }
+    EXPECT_EQ(engine, position.placement()) << position.fen();
+    EXPECT_EQ(sideToMove == WHITE, position.sideToMove() == reference::Color::White) << position.fen();
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string s;
+    for (int i = 0; i < times; i++) s += text;
+    return s;
+}
+
+TEST(UciTranscript, HandshakeAndReadyAreAnsweredExactly) {
+    int status = -1;
+    const std::string out = runBinary({}, "uci\nisready\nuci\nquit\n", &status);
+    // Nothing but the handshake and the replies follows the first command.
+    EXPECT_EQ(out, beforeFirstCommand + handshake + "readyok\n" + handshake);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(UciTranscript, InfoLinesAndBestMoveHaveTheirForm) {
+    const std::string out = afterHandshake(runInProcess({}, "uci\nposition startpos\ngo depth 3\n"));
+    const std::vector<std::string> lines = splitLines(out);
+    ASSERT_GE(lines.size(), 4u) << out;
+    for (size_t i = 0; i + 1 < lines.size(); i++) {
+        const std::string& line = lines[i];
+        const std::string head = "info depth " + std::to_string(i + 1) + " score cp ";
+        EXPECT_EQ(line.rfind(head, 0), 0u) << line;
+        // The values are plain integers and the line ends on its pv.
+        const size_t pv = line.find(" pv ");
+        ASSERT_NE(pv, std::string::npos) << line;
+        std::string pattern = "info depth # score cp # nodes # nps # time #";
+        EXPECT_TRUE(fitsPattern(line.substr(0, pv), pattern)) << line;
+        EXPECT_EQ(std::count(line.begin() + static_cast<long>(pv), line.end(), ' ') - 1, static_cast<long>(i + 1))
+            << "a depth-" << i + 1 << " line: " << line;
+    }
+    EXPECT_TRUE(fitsPattern(lines.back(), "bestmove @@ ponder @@")) << out;
+    expectOneLegalBestMove(out, referencePosition(startFen, {}));
+}
+
+// A position line, then "go depth 3": what the position must be afterwards
+// (the one before the line when the FEN is refused) and the complaint the
+// line earns, if any.
+struct PositionCase {
+    const char* name;
+    std::string line;
+    std::string fen;
+    std::vector<std::string> moves;
+    std::string complaint;
+};
+
+TEST(UciTranscript, PositionLinesGoodAndBad) {
+    const std::string shuffle = "g1f3 g8f6 f3g1 f6g8 ";
+    const std::string before = "position startpos moves e2e4 c7c5\n";
+    const std::vector<std::string> afterBefore = {"e2e4", "c7c5"};
+    const std::vector<PositionCase> cases = {
+        {"a game from the start with castling both ways, en passant and a promotion",
+         "position startpos moves e2e4 d7d5 e4e5 f7f5 e5f6 b8c6 f6g7 c6d4 g7h8q d8d6 g1f3 c8g4 f1e2 e8c8 e1g1",
+         startFen,
+         {"e2e4", "d7d5", "e4e5", "f7f5", "e5f6", "b8c6", "f6g7", "c6d4", "g7h8q", "d8d6", "g1f3", "c8g4", "f1e2",
+          "e8c8", "e1g1"},
+         ""},
+        {"castling both ways, en passant and an under-promotion",
+         "position fen r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1 moves e5d6 e8g8 e1c1 f8f7 b7a8n",
+         "r3k2r/1P6/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1", {"e5d6", "e8g8", "e1c1", "f8f7", "b7a8n"}, ""},
+        {"startpos with a line", "position startpos moves e2e4 e7e5 g1f3", startFen, {"e2e4", "e7e5", "g1f3"}, ""},
+        {"tabs around the words", "position\tfen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\tmoves\te2e4\t",
+         "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", {"e2e4"}, ""},
+        {"four-field FEN", "position fen 4k3/8/8/8/8/8/4P3/4K3 b - -", "4k3/8/8/8/8/8/4P3/4K3 b - -", {}, ""},
+        {"ten thousand moves", "position startpos moves " + repeated(shuffle, 2500), startFen, {}, ""},
+        {"bad FEN keeps the old position", "position fen rnbqkbnr/pppppppp/8/8 w KQkq - 0 1", startFen, afterBefore,
+         "info string bad position: "},
+        {"FEN with a bad side", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", startFen, afterBefore,
+         "info string bad position: "},
+        {"impossible position: the side not to move in check", "position fen 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1",
+         startFen, afterBefore, "info string bad position: side not to move is in check"},
+        {"no kind of position", "position middlegame", startFen, afterBefore,
+         "info string bad position: expected startpos or fen"},
+        {"illegal move", "position startpos moves e2e4 e7e5 e1e3 g1f3", startFen, {"e2e4", "e7e5"},
+         "info string bad position: illegal move e1e3"},
+        {"unreadable move", "position startpos moves d2d4 d7d5 xyzzy", startFen, {"d2d4", "d7d5"},
+         "info string bad position: illegal move xyzzy"},
+        {"a promotion letter that names no kind", "position fen 4k3/1P6/8/8/8/8/8/4K3 w - - 0 1 moves b7b8k",
+         "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", {}, "info string bad position: illegal move b7b8k"},
+        {"a move for the side not to move", "position startpos moves e7e5", startFen, {},
+         "info string bad position: illegal move e7e5"},
+        {"a word of 100,000 letters", "position startpos moves e2e4 " + std::string(100000, 'a') + " e7e5",
+         startFen, {"e2e4"}, "info string bad position: illegal move aaaaaaaaaaaaaaaa\n"},
+        {"a FEN of 100,000 characters", "position fen " + std::string(100000, '8'), startFen, afterBefore,
+         "info string bad position: the FEN is too long"},
+    };
+    for (const PositionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = afterHandshake(runInProcess({}, "uci\n" + before + c.line + "\ngo depth 3\n"));
+        const std::vector<std::string> complaints = linesStarting(out, "info string");
+        if (c.complaint.empty()) {
+            EXPECT_TRUE(complaints.empty()) << out;
+        } else {
+            ASSERT_EQ(complaints.size(), 1u) << out;
+            EXPECT_EQ((complaints[0] + "\n").rfind(c.complaint, 0), 0u) << complaints[0];
+        }
+        const reference::RefBoard expected = referencePosition(c.fen, c.moves);
+        expectOneLegalBestMove(out, expected);
+        expectEngineGameIs(expected);
+    }
+}
+
+// go's numbers are range-checked: each line must end in one bestmove after
+// iterations up to the depth given.
+TEST(UciTranscript, GoLimitsAtTheirEnds) {
+    struct {
+        const char* go;
+        int deepest;  // depth of the last info line
+    } cases[] = {
+        {"go depth 0", 1},
+        {"go depth -7", 1},
+        {"go depth 2", 2},
+        {"go nodes 1", 1},
+        {"go nodes 0", 1},
+        {"go depth 3 nodes 100000000", 3},
+        // A number past 64 bits is no number: the word is passed over.
+        {"go depth 2 wtime 99999999999999999999 btime 5", 2},
+        {"go depth 2 movestogo -4 winc -9", 2},
+        {"go depth 2 searchmoves a2a3 e7e5 depth 1", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.go);
+        const std::string out = afterHandshake(runInProcess({}, std::string("uci\n") + c.go + "\n"));
+        const std::vector<std::string> info = linesStarting(out, "info depth ");
+        ASSERT_FALSE(info.empty()) << out;
+        EXPECT_EQ(info.back().rfind("info depth " + std::to_string(c.deepest) + " ", 0), 0u) << out;
+        expectOneLegalBestMove(out, referencePosition(startFen, {}));
+    }
+    // The root keeps to the moves named, as far as they are legal.
+    const std::string out = afterHandshake(runInProcess({}, "uci\ngo depth 2 searchmoves a2a3 e7e5 depth 1\n"));
+    EXPECT_NE(out.find("bestmove a2a3"), std::string::npos) << out;
+}
+
+TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
+    struct {
+        const char* fen;
+        const char* lastScore;  // of the last info line
+        const char* best;       // empty: any legal move
+    } cases[] = {
+        // Ra7, Kg8, Rb8 mate: the table cuts the line after Ra7.
+        {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 1", " score mate 2 ", "a2a7"},
+        {"7k/R7/8/8/8/8/8/1R4K1 b - - 0 1", " score mate -1 ", "h8g8"},
+        {"1r4k1/r7/8/8/8/8/8/7K w - - 0 1", " score mate -", ""},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", " score cp ", ""},
+        // Checkmated and stalemated at the root.
+        {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", " score mate 0", "0000"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", " score cp 0", "0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const std::string out =
+            afterHandshake(runInProcess({}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
+        const std::vector<std::string> info = linesStarting(out, "info depth");
+        ASSERT_FALSE(info.empty()) << out;
+        EXPECT_NE((info.back() + " ").find(c.lastScore), std::string::npos) << out;
+        const std::vector<std::string> best = linesStarting(out, "bestmove ");
+        ASSERT_EQ(best.size(), 1u) << out;
+        if (std::string(c.best) == "0000") {
+            EXPECT_EQ(best[0], "bestmove 0000");
+            EXPECT_EQ(info.size(), 1u) << out;
+        } else if (c.best[0] != '\0') {
+            EXPECT_EQ(bestMoveOf(best[0]), c.best) << out;
+        } else {
+            expectOneLegalBestMove(out, referencePosition(c.fen, {}));
+        }
+    }
+}
+
+TEST(UciTranscript, QuietCommandsAndUnknownWordsChangeNothing) {
+    // ucinewgame and Clear Hash empty the table: the same search then counts
+    // the same nodes as the first; unknown commands and go's unknown words
+    // are passed over without a word.
+    const std::string search = "position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n";
+    const std::string out = afterHandshake(
+        runInProcess({}, "uci\nstop\nponderhit\nfoo bar\ndebug on\nregister later\nucinewgame\n" + search +
+                             "go depth 4\nsetoption name Nonsense value 3\nucinewgame\n" + search +
+                             "go wibble 7 depth 4 depth\nsetoption name Clear Hash\n" + search + "go depth 4\n" +
+                             search + "go depth 4\nisready\n"));
+    std::vector<std::string> nodes;
+    for (const std::string& line : linesStarting(out, "info depth 4 "))
+        nodes.push_back(line.substr(0, line.find(" nps")));
+    ASSERT_EQ(nodes.size(), 4u) << out;
+    EXPECT_EQ(nodes[0], nodes[1]) << "the new game kept what the last search learned";
+    // Without anything emptied the table helps the same search along.
+    EXPECT_NE(nodes[2], nodes[3]);
+    EXPECT_EQ(countLines(out, "bestmove "), 4);
+    EXPECT_EQ(countLines(out, "info string"), 0) << out;
+    EXPECT_EQ(countLines(out, "readyok"), 1);
+}
+
+TEST(UciTranscript, TwoGoInARowGetOneBestMoveEach) {
+    int status = -1;
+    const std::string out =
+        afterHandshake(runBinary({}, "uci\nposition startpos moves e2e4\ngo depth 3\ngo depth 3\n", &status));
+    EXPECT_EQ(countLines(out, "bestmove "), 2) << out;
+    EXPECT_EQ(status, 0);
+}
+
+using Clock = std::chrono::steady_clock;
+
+int64_t msSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST(UciTranscript, MoveTimeIsKept) {
+    Session engine({});
+    engine.send("uci\nisready\n");
+    engine.readUntil("readyok\n");
+    const Clock::time_point start = Clock::now();
+    engine.send("position startpos\ngo movetime 200\n");
+    const std::string out = engine.readUntil("bestmove ");
+    const int64_t ms = msSince(start);
+    EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+    // Generous: a loaded machine may be slow to switch, never by seconds.
+    EXPECT_LT(ms, 3000);
+    EXPECT_GE(ms, 100);
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
+TEST(UciTranscript, InfiniteSearchAnswersReadyAndEndsOnStop) {
+    Session engine({});
+    engine.send("uci\nposition startpos moves d2d4\ngo infinite\n");
+    engine.readUntil("info depth 3 ");
+    // isready is answered while the search goes on, and no bestmove yet.
+    engine.send("isready\n");
+    const Clock::time_point asked = Clock::now();
+    std::string out = engine.readUntil("readyok\n");
+    EXPECT_LT(msSince(asked), 2000);
+    EXPECT_NE(out.find("readyok\n"), std::string::npos);
+    EXPECT_EQ(out.find("bestmove"), std::string::npos) << out;
+    // A new position waits for the bestmove of the old.
+    engine.send("position startpos\nstop\n");
+    out = engine.readUntil("bestmove ");
+    out += engine.readUntil("\n");
+    expectOneLegalBestMove(out, referencePosition(startFen, {"d2d4"}));
+    engine.send("go depth 2\n");
+    out = engine.readUntil("bestmove ");
+    out += engine.readUntil("\n");
+    expectOneLegalBestMove(out, referencePosition(startFen, {}));
+    engine.send("stop\nisready\nquit\n");
+    int status = -1;
+    out = engine.finish(&status);
+    EXPECT_EQ(out, "readyok\n") << "a stop with no search must be passed over";
+    EXPECT_EQ(status, 0);
+}
+
+TEST(UciTranscript, QuitDuringASearchEndsAtOnce) {
+    Session engine({});
+    engine.send("uci\nposition startpos\ngo infinite\n");
+    engine.readUntil("info depth 2 ");
+    const Clock::time_point asked = Clock::now();
+    engine.send("quit\n");
+    int status = -1;
+    const std::string rest = engine.finish(&status);
+    EXPECT_LT(msSince(asked), 2000);
+    EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
+    EXPECT_EQ(status, 0);
+}
+
+// A front end that goes away leaves no one to send stop: a search without a
+// limit of its own plays what it has when the input ends.
+TEST(UciTranscript, TheEndOfInputEndsASearchWithoutLimit) {
+    for (const char* go : {"go infinite", "go ponder", "go", "go winc 100 movestogo 5 searchmoves e2e4 d2d4"}) {
+        SCOPED_TRACE(go);
+        Session engine({});
+        engine.send(std::string("uci\nposition startpos\n") + go + "\n");
+        engine.readUntil("info depth 2 ");
+        const Clock::time_point closed = Clock::now();
+        int status = -1;
+        const std::string rest = engine.finish(&status);
+        EXPECT_LT(msSince(closed), 3000);
+        expectOneLegalBestMove(rest, referencePosition(startFen, {}));
+        if (std::string(go).find("searchmoves") != std::string::npos) {
+            EXPECT_TRUE(rest.find("bestmove e2e4") != std::string::npos ||
+                        rest.find("bestmove d2d4") != std::string::npos)
+                << rest;
+        }
+        EXPECT_EQ(status, 0);
+    }
+}
+
+TEST(UciTranscript, BenchEndsWithItsSignature) {
+    int status = -1;
+    const std::vector<std::string> lines = splitLines(runBinary({"bench", "3"}, "", &status));
+    ASSERT_FALSE(lines.empty());
+    // The node count of BenchTest.SignatureAtDepthThree.
+    EXPECT_TRUE(fitsPattern(lines.back(), "28546 nodes # nps")) << lines.back();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(splitLines(runBinary({"bench", "0"}, "", &status)).back(), "usage: larkspur bench [depth 1..31]");
+    EXPECT_EQ(status, 2);
+}
+
+}  // namespace
