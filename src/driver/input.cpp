@@ -217,6 +217,17 @@ bool waitForLine(uint64_t number) {
     return arrived > number;
 }
 
+bool inputBacklogged() {
+    followSource();
+    if (scripted != nullptr) {
+        while (readScriptedLine()) {
+        }
+        return arrived - taken >= RING_ROOM;
+    }
+    std::lock_guard<std::mutex> lock(ringLock);
+    return arrived - taken >= RING_ROOM;
+}
+
 InputLine waitingLine(uint64_t number) {
     const Slot& slot = ring[number % RING_LINES];
     return {slot.dropped ? "" : slot.text, slot.dropped ? 0 : slot.length};

@@ -41,6 +41,10 @@ InputLine waitingLine(uint64_t number);
 void dropWaitingLine(uint64_t number);
 // True once every line has been taken and the input has ended.
 bool inputFinished();
+// True when the lines waiting untaken fill the buffer, so that no more can
+// arrive until one is taken: a search must then end, or its stop could never
+// be read.
+bool inputBacklogged();
 
 // Reads one line of at most 255 characters from `in` into buf (256 bytes) as
 // a string without its line end; the rest of a longer line is read and

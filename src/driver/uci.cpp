@@ -99,9 +99,10 @@ void handleDuringSearch(uint64_t number) {
 void pollDuringSearch() {
     for (const uint64_t end = endOfWaitingLines(); nextUnseenLine < end; ++nextUnseenLine)
         handleDuringSearch(nextUnseenLine);
-    // Once the input has ended no stop can come: a search without a limit
-    // would run on for ever, so it plays what it has.
-    if (unbounded && stopRequest == STOP_NONE && inputFinished()) {
+    // Once the input has ended no stop can come, nor can one get in while
+    // the lines waiting fill the buffer: the search plays what it has rather
+    // than run on for ever.
+    if (stopRequest == STOP_NONE && (inputBacklogged() || (unbounded && inputFinished()))) {
         waitForStop = false;
         pondering = false;
         stopRequest = STOP_AND_PLAY;

@@ -124,6 +124,9 @@ void pollDuringSearch() {
             stopRequest = STOP_AND_DISCARD;
         }
     }
+    // Lines that wait for the move fill the buffer: the move is played, so
+    // that they are carried out and later ones can arrive.
+    if (stopRequest == STOP_NONE && inputBacklogged()) stopRequest = STOP_AND_PLAY;
 }
 
 SearchLimits limitsForMove() {

@@ -375,6 +375,27 @@ TEST(UciTranscript, TheEndOfInputEndsASearchWithoutLimit) {
     }
 }
 
+// Lines that wait for the end of a search can fill the input buffer, so that
+// the stop behind them could never be read: the search then plays what it
+// has, and every waiting line is carried out after the bestmove.
+TEST(UciTranscript, AFullInputBufferEndsAnInfiniteSearch) {
+    Session engine({});
+    engine.send("uci\nposition startpos\ngo infinite\n");
+    engine.readUntil("info depth 2 ");
+    std::string flood;
+    for (int i = 0; i < 400; ++i) flood += "setoption name Clear Hash\n";
+    engine.send(flood + "isready\nstop\n");
+    const Clock::time_point sent = Clock::now();
+    std::string out = engine.readUntil("readyok\n");
+    EXPECT_LT(msSince(sent), 5000);
+    expectOneLegalBestMove(out, referencePosition(startFen, {}));
+    EXPECT_LT(out.find("bestmove"), out.find("readyok")) << out;
+    engine.send("quit\n");
+    int status = -1;
+    EXPECT_EQ(engine.finish(&status), "");
+    EXPECT_EQ(status, 0);
+}
+
 TEST(UciTranscript, BenchEndsWithItsSignature) {
     int status = -1;
     const std::vector<std::string> lines = splitLines(runBinary({"bench", "3"}, "", &status));

@@ -242,6 +242,36 @@ void playToTheEnd(bool engineWhite) {
     EXPECT_EQ(status, 0);
 }
 
+// Commands that wait for the move can fill the input buffer during a search
+// without end (sd 30, no clock): the engine then moves, so that they are
+// carried out and the lines behind them can arrive; nothing is lost.
+TEST(XboardTranscript, AFullInputBufferMakesTheEngineMove) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\npost\nsd 30\ne2e4\n");
+    engine.readUntil("\n3 ");
+    std::string flood;
+    for (int i = 1; i <= 400; ++i) flood += "ping " + std::to_string(i) + "\n";
+    engine.send(flood);
+    const std::string out = engine.readUntil("pong 400\n");
+    const size_t move = out.find("move ");
+    ASSERT_NE(move, std::string::npos) << out;
+    EXPECT_LT(move, out.find("pong 1\n"));
+    size_t last = 0;
+    for (int i = 1; i <= 400; ++i) {
+        const size_t at = out.find("pong " + std::to_string(i) + "\n", last);
+        ASSERT_NE(at, std::string::npos) << "pong " << i;
+        last = at;
+    }
+    reference::RefGame game;
+    ASSERT_TRUE(game.playText("e2e4"));
+    ASSERT_EQ(engineMoves(out).size(), 1u);
+    EXPECT_TRUE(game.playText(engineMoves(out)[0]));
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
 TEST(XboardTranscript, AGameToItsEndWithTheEngineAsBlack) { playToTheEnd(false); }
 
 TEST(XboardTranscript, AGameToItsEndWithTheEngineAsWhite) { playToTheEnd(true); }
