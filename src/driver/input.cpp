@@ -242,10 +242,10 @@ void dropWaitingLine(uint64_t number) {
     if (scripted == nullptr) ringChanged.notify_all();
 }
 
-bool inputFinished() {
-    if (scripted != nullptr) return taken == arrived && feof(scripted);
+bool inputClosed() {
+    if (scripted != nullptr) return feof(scripted) != 0;
     std::lock_guard<std::mutex> lock(ringLock);
-    return ended && taken == arrived;
+    return ended;
 }
 
 bool readLine(FILE* in, char* buf, bool* cut) {

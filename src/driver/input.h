@@ -39,8 +39,9 @@ bool waitForLine(uint64_t number);
 InputLine waitingLine(uint64_t number);
 // Marks a waiting line as handled: takeLine passes over it.
 void dropWaitingLine(uint64_t number);
-// True once every line has been taken and the input has ended.
-bool inputFinished();
+// True once the input has ended: no line will arrive any more, though lines
+// that came before the end may still wait untaken.
+bool inputClosed();
 // True when the lines waiting untaken fill the buffer, so that no more can
 // arrive until one is taken: a search must then end, or its stop could never
 // be read.

@@ -102,7 +102,7 @@ void pollDuringSearch() {
     // Once the input has ended no stop can come, nor can one get in while
     // the lines waiting fill the buffer: the search plays what it has rather
     // than run on for ever.
-    if (stopRequest == STOP_NONE && (inputBacklogged() || (unbounded && inputFinished()))) {
+    if (stopRequest == STOP_NONE && (inputBacklogged() || (unbounded && inputClosed()))) {
         waitForStop = false;
         pondering = false;
         stopRequest = STOP_AND_PLAY;

@@ -356,7 +356,9 @@ TEST(UciTranscript, QuitDuringASearchEndsAtOnce) {
 // A front end that goes away leaves no one to send stop: a search without a
 // limit of its own plays what it has when the input ends.
 TEST(UciTranscript, TheEndOfInputEndsASearchWithoutLimit) {
-    for (const char* go : {"go infinite", "go ponder", "go", "go winc 100 movestogo 5 searchmoves e2e4 d2d4"}) {
+    // The last: lines that wait for the bestmove do not hold the search up.
+    for (const char* go : {"go infinite", "go ponder", "go", "go winc 100 movestogo 5 searchmoves e2e4 d2d4",
+                           "go infinite\nposition startpos moves e2e4\nisready"}) {
         SCOPED_TRACE(go);
         Session engine({});
         engine.send(std::string("uci\nposition startpos\n") + go + "\n");
