@@ -46,8 +46,10 @@
 # the fixed time, the clock divided by the moves left to the next control,
 # or in sudden death a thirtieth of the clock plus the increment.
 #
-# Games are played to their end: with any of its adjudications switched on,
-# xboard 4.9 ends games from a loaded position after a few moves.
+# Games are played to their end, whatever the settings file of the user
+# holds: xboard runs with adjudication off and saves no settings (with its
+# loss adjudication on, xboard 4.9 ends games from a loaded position after
+# a few moves, taking a side for a bare king).
 #
 # Incidents of the opponent are shown and counted apart ("opponent-...").
 # Fairy-Max is started under "setarch -R": with its memory layout left to
@@ -200,7 +202,7 @@ playGame() {
     args+=("${clock[@]}" -matchGames 1 -autoCallFlag true -testClaims true -checkMates true
         -xpopup -xexit -noGUI -debug -nameOfDebugFile "$out/game$g.debug"
         -saveGameFile "$out/game$g.pgn" -soundProgram /bin/true \
-        -ponderNextMove false)
+        -ponderNextMove false -saveSettingsOnExit false -adjudicateLossThreshold 0 -adjudicateDrawMoves 0)
     [ "$index" = 0 ] || args+=(-loadPositionFile "$openings" -loadPositionIndex "$index")
     # timeout stops xboard and the engines it started: they share its group.
     timeout -k 10 "$limit" /usr/games/xboard "${args[@]}" >"$out/game$g.out" 2>&1 || status=$?
