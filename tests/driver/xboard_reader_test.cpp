@@ -384,6 +384,17 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         {"level 0 1 0.125\n", "", true, clockOf(60000, 125, 0), 32},
         {"level 0 1 3.14159\n", "", true, clockOf(60000, 3141, 0), 32},
         {"level 0 0:30 12\n", "", true, clockOf(30000, 12000, 0), 32},
+        {"level 0 0:30 0.5\n", "", true, clockOf(30000, 500, 0), 32},
+        {"level 0 1 1\n", "", true, clockOf(60000, 1000, 0), 32},
+        // 39.2 s left, in centiseconds.
+        {"level 0 1 0\ntime 3920\n", "", true, clockOf(39200, 0, 0), 32},
+        {"level 0 1 0\ntime 50\notim 50\n", "", true, clockOf(500, 0, 0), 32},
+        {"level 0 1 0\ntime 0\n", "", true, clockOf(0, 0, 0), 32},
+        {"level 0 1 0\ntime 2147483647\n", "", true, clockOf(21474836470, 0, 0), 32},
+        {"level 0 1 0\ntime -2147483648\n", "", true, clockOf(0, 0, 0), 32},
+        // "time" alone is the clock, without a level.
+        {"time 3920\n", "", true, clockOf(39200, 0, 0), 32},
+        {"otim 3920\n", "", false, none, 4},
         // Moves made since the start count towards the control.
         {"level 40 5 0\n", "g1h1\ng8h8\nh1g1\nh8g8\n", true, clockOf(300000, 0, 38), 32},
         {"level 2 5 0\n", "g1h1\ng8h8\nh1g1\nh8g8\n", true, clockOf(300000, 0, 2), 32},
@@ -397,6 +408,18 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         {"level 40 5 0\nlevel 40 5:60 0\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\nlevel x 5 0\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\nlevel 40 5 -1\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\ntime 2147483648\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\ntime -2147483649\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\ntime\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\ntime 1e5\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\ntime 30.5\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\notim x\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\nlevel 100001 5 0\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\nlevel 0 1000001 0\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\nlevel 0 5 1.5x\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\nlevel 0 5 .5\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\nlevel 0 -5 0\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\nlevel 0 99999999999999999999 0\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5\n", "", false, none, 4},
         // "st" is seconds a move and replaces the control; "level" replaces it again.
         {"st 5\n", "", true, clockOf(-1, 0, 0, 5000), 32},
@@ -404,6 +427,11 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         {"st 5\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), 32},
         {"st 5\nst -1\n", "", true, clockOf(-1, 0, 0, 5000), 32},
         {"st 5\nst 99999999999999\n", "", true, clockOf(-1, 0, 0, 5000), 32},
+        {"st 5\nst 2.5\n", "", true, clockOf(-1, 0, 0, 5000), 32},
+        {"st 5\nst\n", "", true, clockOf(-1, 0, 0, 5000), 32},
+        {"st 2\n", "", true, clockOf(-1, 0, 0, 2000), 32},
+        // A fixed time a move stands whatever the clocks say.
+        {"st 2\ntime 100\notim 100\n", "", true, clockOf(-1, 0, 0, 2000), 32},
         // "sd" fixes the depth and lifts the clock until the next time command.
         {"sd 3\n", "", false, none, 3},
         {"level 40 5 0\nsd 3\n", "", false, none, 3},
