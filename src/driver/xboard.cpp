@@ -239,7 +239,10 @@ Move readXboardCommand() {
             computerSide = BLACK;
             startFreshGame();
             forceMode = 0;
+            // The depth limit goes; a time control set before holds again.
             depthLimit = 0;
+            maxDepth = depthForTimeControl();
+            xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
             xclock.timeLeftMs = xclock.baseMs;
             return noMove;
         } else if (strcmp(word, "setboard") == 0) {

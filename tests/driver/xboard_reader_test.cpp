@@ -442,6 +442,8 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         // "new" puts the clock back to the base and forgets the depth.
         {"level 40 5 0\ntime 6000\nnew\n", "", true, clockOf(300000, 0, 40), 32},
         {"sd 3\nnew\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), 32},
+        {"sd 3\nnew\n", "", false, none, 32},
+        {"level 40 5 0\nsd 3\nnew\n", "", true, clockOf(300000, 0, 40), 32},
     };
     for (const Case& c : cases) {
         const std::string script = std::string("xboard\n") + c.script + "force\nsetboard " + mateInOne + "\n" +
