@@ -82,6 +82,25 @@ inline void appendLegal(Move& move, MoveList& list) {
     }
 }
 
+// Where the generators put each legal move they find. The search needs the
+// list, in generator order and with history scores; a perft needs only the
+// number of moves at its last ply, and counting them skips the history read
+// and the eight stores of every move there. Both run the same candidates
+// through the same tests, so the count is the length the list would have.
+class ListSink {
+public:
+    explicit ListSink(MoveList& list) : list_(list) {}
+    void add(Move& move) { appendLegal(move, list_); }
+
+private:
+    MoveList& list_;
+};
+
+struct CountSink {
+    int32_t count = 0;
+    void add(const Move&) { ++count; }
+};
+
 // The made-move filter. makeMove changes every state word; unmakeMove
 // restores only the board, the lists and the pawn counts, so the words come
 // back from `before`, the block as it stood before the first candidate of the
@@ -89,12 +108,13 @@ inline void appendLegal(Move& move, MoveList& list) {
 // copy taken here would read the block in wide pieces over the narrower
 // stores that the last restore and makeMove left, which the processor cannot
 // forward, and stall.
-INLINE_CALLEES void filterMove(int32_t side, Move& move, MoveList& list, int32_t lineKing,
+template <class Sink>
+INLINE_CALLEES void filterMove(int32_t side, Move& move, Sink& sink, int32_t lineKing,
                                const PositionState& before) {
     makeMove(side, move);
     const bool exposed = lineKing != FULL_TEST ? exposedThrough(side, lineKing, move.from)
                                                : squareAttacked(side, pieceList[side][0]);
-    if (!exposed) appendLegal(move, list);
+    if (!exposed) sink.add(move);
     unmakeMove(side, move);
     state = before;
 }
@@ -122,15 +142,15 @@ inline bool attackedAfter(int32_t side, const Move& move) {
 // Passes a candidate to the test `lineKing` asks for. The generators are
 // built twice: with Known, for a man whose moves are all known to be legal,
 // the test is left out when compiled.
-template <bool Known>
-INLINE_CALLEES inline void offerMove(int32_t side, Move& move, MoveList& list, int32_t lineKing,
+template <bool Known, class Sink>
+INLINE_CALLEES inline void offerMove(int32_t side, Move& move, Sink& sink, int32_t lineKing,
                                      const PositionState& before) {
     if (Known || lineKing == KNOWN_LEGAL) {
-        appendLegal(move, list);
+        sink.add(move);
     } else if (lineKing == VIRTUAL_TEST) {
-        if (!attackedAfter(side, move)) appendLegal(move, list);
+        if (!attackedAfter(side, move)) sink.add(move);
     } else {
-        filterMove(side, move, list, lineKing, before);
+        filterMove(side, move, sink, lineKing, before);
     }
 }
 
@@ -177,24 +197,25 @@ void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safe
     } else {
         test = lineKingFor(side, safety, move.from);
     }
-    offerMove<false>(side, move, list, test, before);
+    ListSink sink(list);
+    offerMove<false>(side, move, sink, test, before);
 }
 
 namespace {
 
 // Offers the four promotions of a pawn move, knight first.
-template <bool Known>
-void addPromotions(int32_t side, Move& move, MoveList& list, int32_t lineKing, const PositionState& before) {
+template <bool Known, class Sink>
+void addPromotions(int32_t side, Move& move, Sink& sink, int32_t lineKing, const PositionState& before) {
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
         move.special = kind;
-        offerMove<Known>(side, move, list, lineKing, before);
+        offerMove<Known>(side, move, sink, lineKing, before);
     }
     move.special = 0;
 }
 
 // Offers a step or jump to `to` unless an own man stands there.
-template <bool Known>
-inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_t lineKing,
+template <bool Known, class Sink>
+inline void addStep(int32_t side, Move& move, Sink& sink, int32_t to, int32_t lineKing,
                     const PositionState& before) {
     if (!onBoard(to)) return;
     const Square& target = board[to];
@@ -202,12 +223,12 @@ inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_
     move.to = to;
     move.captured = target.kind;
     move.capturedSlot = target.slot;
-    offerMove<Known>(side, move, list, lineKing, before);
+    offerMove<Known>(side, move, sink, lineKing, before);
 }
 
 // Walks the directions stepTable[first .. first + 3] until blocked.
-template <bool Known>
-inline void slideLines(int32_t side, MoveList& list, int32_t from, int first, int32_t lineKing,
+template <bool Known, class Sink>
+inline void slideLines(int32_t side, Sink& sink, int32_t from, int first, int32_t lineKing,
                        const PositionState& before) {
     Move move{board[from].kind, board[from].slot, from, 0, 0, -1, 0, 0};
     const int32_t opp = otherSide[side];
@@ -219,32 +240,33 @@ inline void slideLines(int32_t side, MoveList& list, int32_t from, int first, in
             if (target.side == 0) {
                 move.captured = 0;
                 move.capturedSlot = -1;
-                offerMove<Known>(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, sink, lineKing, before);
                 continue;
             }
             if (target.side == opp) {
                 move.captured = target.kind;
                 move.capturedSlot = target.slot;
-                offerMove<Known>(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, sink, lineKing, before);
             }
             break;
         }
     }
 }
 
-inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety,
+template <class Sink>
+inline void addSlides(int32_t side, Sink& sink, int32_t from, int first, const KingSafety* safety,
                       const PositionState& before) {
     const int32_t lineKing = lineKingFor(side, safety, from);
-    if (lineKing == KNOWN_LEGAL) slideLines<true>(side, list, from, first, lineKing, before);
-    else slideLines<false>(side, list, from, first, lineKing, before);
+    if (lineKing == KNOWN_LEGAL) slideLines<true>(side, sink, from, first, lineKing, before);
+    else slideLines<false>(side, sink, from, first, lineKing, before);
 }
 
 }  // namespace
 
 namespace {
 
-template <bool Known>
-void pawnMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, const PositionState& before) {
+template <bool Known, class Sink>
+void pawnMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
     const int32_t forward = pawnForward[side];
     const int32_t opp = otherSide[side];
     Move move{PAWN, board[from].slot, from, from + forward, 0, -1, 0, 0};
@@ -252,12 +274,12 @@ void pawnMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, c
     // 1. Pushes: one square (or the four promotions), then two from the start rank.
     if (board[move.to].side == 0) {
         if (rankOf(move.to) == promotionRank[side]) {
-            addPromotions<Known>(side, move, list, lineKing, before);
+            addPromotions<Known>(side, move, sink, lineKing, before);
         } else {
-            offerMove<Known>(side, move, list, lineKing, before);
+            offerMove<Known>(side, move, sink, lineKing, before);
             if (rankOf(from) == pawnStartRank[side] && board[from + 2 * forward].side == 0) {
                 move.to = from + 2 * forward;
-                offerMove<Known>(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, sink, lineKing, before);
             }
         }
     }
@@ -269,8 +291,8 @@ void pawnMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, c
         move.to = to;
         move.captured = board[to].kind;
         move.capturedSlot = board[to].slot;
-        if (rankOf(to) == promotionRank[side]) addPromotions<Known>(side, move, list, lineKing, before);
-        else offerMove<Known>(side, move, list, lineKing, before);
+        if (rankOf(to) == promotionRank[side]) addPromotions<Known>(side, move, sink, lineKing, before);
+        else offerMove<Known>(side, move, sink, lineKing, before);
     }
 
     // 3. En passant, beside the pawn that has just stepped two squares.
@@ -284,35 +306,38 @@ void pawnMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, c
     move.captured = board[ep].kind;
     move.capturedSlot = board[ep].slot;
     move.special = -1;
-    filterMove(side, move, list, FULL_TEST, before);
+    filterMove(side, move, sink, FULL_TEST, before);
 }
 
-void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+template <class Sink>
+void pawnMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
                const PositionState& before) {
     const int32_t lineKing = lineKingFor(side, safety, from);
-    if (lineKing == KNOWN_LEGAL) pawnMovesAs<true>(side, list, from, lineKing, before);
-    else pawnMovesAs<false>(side, list, from, lineKing, before);
+    if (lineKing == KNOWN_LEGAL) pawnMovesAs<true>(side, sink, from, lineKing, before);
+    else pawnMovesAs<false>(side, sink, from, lineKing, before);
 }
 
-template <bool Known>
-void knightMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, const PositionState& before) {
+template <bool Known, class Sink>
+void knightMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
     Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
     for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i)
-        addStep<Known>(side, move, list, from + stepTable[i], lineKing, before);
+        addStep<Known>(side, move, sink, from + stepTable[i], lineKing, before);
 }
 
-void knightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+template <class Sink>
+void knightMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
                  const PositionState& before) {
     const int32_t lineKing = lineKingFor(side, safety, from);
-    if (lineKing == KNOWN_LEGAL) knightMovesAs<true>(side, list, from, lineKing, before);
-    else knightMovesAs<false>(side, list, from, lineKing, before);
+    if (lineKing == KNOWN_LEGAL) knightMovesAs<true>(side, sink, from, lineKing, before);
+    else knightMovesAs<false>(side, sink, from, lineKing, before);
 }
 
-void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+template <class Sink>
+void kingMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
                const PositionState& before) {
     Move move{KING, board[from].slot, from, 0, 0, -1, 0, 0};
     // The filter tests the king on its destination against every enemy man.
-    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep<false>(side, move, list, from + stepTable[i], VIRTUAL_TEST, before);
+    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep<false>(side, move, sink, from + stepTable[i], VIRTUAL_TEST, before);
 
     // Castling: the right stands for king and rook on their home squares.
     // The squares are tested with the king still at home; the destination is
@@ -325,7 +350,7 @@ void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* saf
         if (inCheck == -1) inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k + 1) && !squareAttacked(side, k + 2)) {
             move.to = k + 2;
-            filterMove(side, move, list, FULL_TEST, before);
+            filterMove(side, move, sink, FULL_TEST, before);
         }
     }
     if (state.castleQueenside[side] && board[k - 1].kind == 0 && board[k - 2].kind == 0 &&
@@ -333,19 +358,21 @@ void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* saf
         if (inCheck == -1) inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k - 1) && !squareAttacked(side, k - 2)) {
             move.to = k - 2;
-            filterMove(side, move, list, FULL_TEST, before);
+            filterMove(side, move, sink, FULL_TEST, before);
         }
     }
 }
 
-void diagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+template <class Sink>
+void diagonalMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
                    const PositionState& before) {
-    addSlides(side, list, from, BISHOP_STEPS, safety, before);
+    addSlides(side, sink, from, BISHOP_STEPS, safety, before);
 }
 
-void straightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+template <class Sink>
+void straightMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
                    const PositionState& before) {
-    addSlides(side, list, from, ROOK_STEPS, safety, before);
+    addSlides(side, sink, from, ROOK_STEPS, safety, before);
 }
 
 }  // namespace
@@ -354,52 +381,74 @@ void straightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety*
 // as it stands; generateMoves takes it once for all its men.
 void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    pawnMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    pawnMoves(side, sink, from, safety, before);
 }
 
 void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    knightMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    knightMoves(side, sink, from, safety, before);
 }
 
 void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    kingMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    kingMoves(side, sink, from, safety, before);
 }
 
 void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    diagonalMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    diagonalMoves(side, sink, from, safety, before);
 }
 
 void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    straightMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    straightMoves(side, sink, from, safety, before);
 }
 
-// The hot path of the whole engine: one list per node of every search.
-INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) { generateMoves(side, list, kingSafety(side)); }
+namespace {
 
-INLINE_CALLEES void generateMoves(int32_t side, MoveList& list, const KingSafety& kingNow) {
-    list.last = -1;
+// The side-wide loop: every man of `side` by slot, each by its generators.
+template <class Sink>
+INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingSafety& kingNow) {
     const KingSafety* safety = &kingNow;
     const PositionState before = state;
     for (int slot = 0; slot < 16; ++slot) {
         const int32_t sq = pieceList[side][slot];
         if (sq < 0) continue;
         switch (board[sq].kind) {
-        case PAWN: pawnMoves(side, list, sq, safety, before); break;
-        case KNIGHT: knightMoves(side, list, sq, safety, before); break;
-        case BISHOP: diagonalMoves(side, list, sq, safety, before); break;
-        case ROOK: straightMoves(side, list, sq, safety, before); break;
+        case PAWN: pawnMoves(side, sink, sq, safety, before); break;
+        case KNIGHT: knightMoves(side, sink, sq, safety, before); break;
+        case BISHOP: diagonalMoves(side, sink, sq, safety, before); break;
+        case ROOK: straightMoves(side, sink, sq, safety, before); break;
         case QUEEN:
-            diagonalMoves(side, list, sq, safety, before);
-            straightMoves(side, list, sq, safety, before);
+            diagonalMoves(side, sink, sq, safety, before);
+            straightMoves(side, sink, sq, safety, before);
             break;
-        case KING: kingMoves(side, list, sq, safety, before); break;
+        case KING: kingMoves(side, sink, sq, safety, before); break;
         default: break;
         }
     }
+}
+
+}  // namespace
+
+// The hot path of the whole engine: one list per node of every search.
+INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) { generateMoves(side, list, kingSafety(side)); }
+
+INLINE_CALLEES void generateMoves(int32_t side, MoveList& list, const KingSafety& kingNow) {
+    list.last = -1;
+    ListSink sink(list);
+    generateAll(side, sink, kingNow);
+}
+
+INLINE_CALLEES int32_t countMoves(int32_t side) {
+    CountSink sink;
+    generateAll(side, sink, kingSafety(side));
+    return sink.count;
 }
 
 void formatMove(const Move& m, char* buf) {
@@ -414,9 +463,10 @@ void formatMove(const Move& m, char* buf) {
 
 uint64_t perft(int32_t side, int32_t depth) {
     if (depth <= 0) return 1;
+    // The leaves under the last ply are its legal moves: counted, not listed.
+    if (depth == 1) return static_cast<uint64_t>(countMoves(side));
     MoveList list;
     generateMoves(side, list);
-    if (depth == 1) return static_cast<uint64_t>(list.last + 1);
     uint64_t leaves = 0;
     for (int i = 0; i <= list.last; ++i) {
         const PositionState saved = state;
