@@ -173,6 +173,64 @@ inline bool pinnedToKing(int32_t side, int32_t k, int32_t from) {
     return man.side == otherSide[side] && (attackEntry(s - k).kindMask & (1 << man.kind)) != 0;
 }
 
+// What the side-wide loop knows of the mover's king before its first man:
+// the king's square, whether it stands in check, and (out of check) the
+// slots of the men pinned to it, as pinnedToKing would find each of them.
+struct KingWatch {
+    int32_t king;
+    int32_t inCheck;
+    uint32_t pinned;
+};
+
+// The pins on the king at k and, with FindCheck, whether it stands in check,
+// in one pass over the enemy's men: most of them share no line or jump with
+// the king, and the few that do are looked at once, where a walk from the
+// king for each man of the side would cross the same cells again and again.
+// A pinned man is the one man between the king and an enemy slider that
+// moves along their line. Without FindCheck the caller knows the king
+// stands out of check.
+template <bool FindCheck>
+inline KingWatch watchKing(int32_t side, int32_t k) {
+    const KingWatch checked{k, 1, 0};
+    if (FindCheck) {
+        const int32_t opp = otherSide[side];
+        const int32_t ahead = k + pawnForward[side];
+        if (onBoard(ahead - 1) && board[ahead - 1].side == opp && board[ahead - 1].kind == PAWN) return checked;
+        if (onBoard(ahead + 1) && board[ahead + 1].side == opp && board[ahead + 1].kind == PAWN) return checked;
+    }
+    // towardKing[a] is the entry of the difference a - k: its step leads
+    // from the king toward a.
+    const AttackEntry* towardKing = attackTable + 128 - k;
+    const int32_t* slots = pieceList[otherSide[side]];
+    uint32_t pinned = 0;
+    // Slot 0 holds the king, which pins nothing but may give check.
+    for (int slot = FindCheck ? 0 : 1; slot < 16; ++slot) {
+        const int32_t a = slots[slot];
+        if (a < 0) continue;
+        const AttackEntry& line = towardKing[a];
+        if (line.kindMask == 0) continue;
+        const int32_t kind = board[a].kind;
+        if ((line.kindMask & (1 << kind)) == 0) continue;
+        if (kind == KNIGHT || kind == KING) {
+            if (FindCheck) return checked;
+            continue;
+        }
+        // A slider: the walk from the king stops at it at the latest.
+        int32_t s = k + line.step;
+        while (board[s].side == 0) s += line.step;
+        if (s == a) {
+            if (FindCheck) return checked;
+            continue;
+        }
+        if (board[s].side != side) continue;
+        const int32_t shield = s;
+        do s += line.step;
+        while (board[s].side == 0);
+        if (s == a) pinned |= 1u << board[shield].slot;
+    }
+    return {k, 0, pinned};
+}
+
 // The test for the moves of the man on `from`, other than the king, decided
 // once for all the man's moves (en passant still takes the full test). Out
 // of check, a man that stands pinned can expose the king along the pin's
@@ -254,9 +312,8 @@ inline void slideLines(int32_t side, Sink& sink, int32_t from, int first, int32_
 }
 
 template <class Sink>
-inline void addSlides(int32_t side, Sink& sink, int32_t from, int first, const KingSafety* safety,
+inline void addSlides(int32_t side, Sink& sink, int32_t from, int first, int32_t lineKing,
                       const PositionState& before) {
-    const int32_t lineKing = lineKingFor(side, safety, from);
     if (lineKing == KNOWN_LEGAL) slideLines<true>(side, sink, from, first, lineKing, before);
     else slideLines<false>(side, sink, from, first, lineKing, before);
 }
@@ -309,10 +366,10 @@ void pawnMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const
     filterMove(side, move, sink, FULL_TEST, before);
 }
 
+// The generators of a man other than the king take the test that
+// lineKingFor, or the side-wide loop, decided for all its moves.
 template <class Sink>
-void pawnMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
-               const PositionState& before) {
-    const int32_t lineKing = lineKingFor(side, safety, from);
+void pawnMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
     if (lineKing == KNOWN_LEGAL) pawnMovesAs<true>(side, sink, from, lineKing, before);
     else pawnMovesAs<false>(side, sink, from, lineKing, before);
 }
@@ -325,9 +382,7 @@ void knightMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, con
 }
 
 template <class Sink>
-void knightMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
-                 const PositionState& before) {
-    const int32_t lineKing = lineKingFor(side, safety, from);
+void knightMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
     if (lineKing == KNOWN_LEGAL) knightMovesAs<true>(side, sink, from, lineKing, before);
     else knightMovesAs<false>(side, sink, from, lineKing, before);
 }
@@ -364,15 +419,13 @@ void kingMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
 }
 
 template <class Sink>
-void diagonalMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
-                   const PositionState& before) {
-    addSlides(side, sink, from, BISHOP_STEPS, safety, before);
+void diagonalMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    addSlides(side, sink, from, BISHOP_STEPS, lineKing, before);
 }
 
 template <class Sink>
-void straightMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
-                   const PositionState& before) {
-    addSlides(side, sink, from, ROOK_STEPS, safety, before);
+void straightMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    addSlides(side, sink, from, ROOK_STEPS, lineKing, before);
 }
 
 }  // namespace
@@ -382,13 +435,13 @@ void straightMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* saf
 void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
     ListSink sink(list);
-    pawnMoves(side, sink, from, safety, before);
+    pawnMoves(side, sink, from, lineKingFor(side, safety, from), before);
 }
 
 void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
     ListSink sink(list);
-    knightMoves(side, sink, from, safety, before);
+    knightMoves(side, sink, from, lineKingFor(side, safety, from), before);
 }
 
 void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
@@ -400,35 +453,38 @@ void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSaf
 void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
     ListSink sink(list);
-    diagonalMoves(side, sink, from, safety, before);
+    diagonalMoves(side, sink, from, lineKingFor(side, safety, from), before);
 }
 
 void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
     ListSink sink(list);
-    straightMoves(side, sink, from, safety, before);
+    straightMoves(side, sink, from, lineKingFor(side, safety, from), before);
 }
 
 namespace {
 
 // The side-wide loop: every man of `side` by slot, each by its generators.
 template <class Sink>
-INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingSafety& kingNow) {
-    const KingSafety* safety = &kingNow;
+INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch watch) {
     const PositionState before = state;
+    const KingSafety safety{watch.king, watch.inCheck};
+    // The test of each man's moves, as lineKingFor would decide it.
+    const int32_t unpinnedTest = watch.inCheck ? VIRTUAL_TEST : KNOWN_LEGAL;
     for (int slot = 0; slot < 16; ++slot) {
         const int32_t sq = pieceList[side][slot];
         if (sq < 0) continue;
+        const int32_t lineKing = (watch.pinned >> slot) & 1u ? watch.king : unpinnedTest;
         switch (board[sq].kind) {
-        case PAWN: pawnMoves(side, sink, sq, safety, before); break;
-        case KNIGHT: knightMoves(side, sink, sq, safety, before); break;
-        case BISHOP: diagonalMoves(side, sink, sq, safety, before); break;
-        case ROOK: straightMoves(side, sink, sq, safety, before); break;
+        case PAWN: pawnMoves(side, sink, sq, lineKing, before); break;
+        case KNIGHT: knightMoves(side, sink, sq, lineKing, before); break;
+        case BISHOP: diagonalMoves(side, sink, sq, lineKing, before); break;
+        case ROOK: straightMoves(side, sink, sq, lineKing, before); break;
         case QUEEN:
-            diagonalMoves(side, sink, sq, safety, before);
-            straightMoves(side, sink, sq, safety, before);
+            diagonalMoves(side, sink, sq, lineKing, before);
+            straightMoves(side, sink, sq, lineKing, before);
             break;
-        case KING: kingMoves(side, sink, sq, safety, before); break;
+        case KING: kingMoves(side, sink, sq, &safety, before); break;
         default: break;
         }
     }
@@ -437,17 +493,22 @@ INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingSafet
 }  // namespace
 
 // The hot path of the whole engine: one list per node of every search.
-INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) { generateMoves(side, list, kingSafety(side)); }
+INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) {
+    list.last = -1;
+    ListSink sink(list);
+    generateAll(side, sink, watchKing<true>(side, pieceList[side][0]));
+}
 
 INLINE_CALLEES void generateMoves(int32_t side, MoveList& list, const KingSafety& kingNow) {
     list.last = -1;
     ListSink sink(list);
-    generateAll(side, sink, kingNow);
+    const KingWatch watch = kingNow.inCheck ? KingWatch{kingNow.king, 1, 0} : watchKing<false>(side, kingNow.king);
+    generateAll(side, sink, watch);
 }
 
 INLINE_CALLEES int32_t countMoves(int32_t side) {
     CountSink sink;
-    generateAll(side, sink, kingSafety(side));
+    generateAll(side, sink, watchKing<true>(side, pieceList[side][0]));
     return sink.count;
 }
 
