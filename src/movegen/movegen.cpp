@@ -44,8 +44,10 @@ namespace {
 // without the attribute simply make the calls.
 #if defined(__GNUC__)
 #define INLINE_CALLEES __attribute__((flatten))
+#define OUT_OF_LINE __attribute__((noinline))
 #else
 #define INLINE_CALLEES
+#define OUT_OF_LINE
 #endif
 
 // The values of `lineKing` below that are no king's square.
@@ -89,11 +91,11 @@ inline void appendLegal(Move& move, MoveList& list) {
 // through the same tests, so the count is the length the list would have.
 class ListSink {
 public:
-    explicit ListSink(MoveList& list) : list_(list) {}
-    void add(Move& move) { appendLegal(move, list_); }
+    explicit ListSink(MoveList& list) : list_(&list) {}
+    void add(Move& move) { appendLegal(move, *list_); }
 
 private:
-    MoveList& list_;
+    MoveList* list_;
 };
 
 struct CountSink {
@@ -322,6 +324,21 @@ inline void addSlides(int32_t side, Sink& sink, int32_t from, int first, int32_t
 
 namespace {
 
+// En passant by the pawn on `from` of the pawn on `ep`: the full test, made
+// move and all. It is rare, and kept out of the pawns' path, which it would
+// crowd; the record is built here, so that the pawns' own is never needed
+// in memory. Like every generator kept out of line, it takes its sink by
+// value and gives it back: a sink whose address went out would have to live
+// in memory in the hot loops, and a counter there costs a load and a store
+// for every move counted.
+template <class Sink>
+OUT_OF_LINE INLINE_CALLEES Sink offerEnPassant(int32_t side, Sink sink, int32_t from, int32_t ep,
+                                               const PositionState& before) {
+    Move move{PAWN, board[from].slot, from, ep + pawnForward[side], board[ep].kind, board[ep].slot, -1, 0};
+    filterMove(side, move, sink, FULL_TEST, before);
+    return sink;
+}
+
 template <bool Known, class Sink>
 void pawnMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
     const int32_t forward = pawnForward[side];
@@ -355,15 +372,8 @@ void pawnMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const
     // 3. En passant, beside the pawn that has just stepped two squares.
     const int32_t ep = state.epSquare;
     if (ep == -1) return;
-    int32_t offset;
-    if (ep == from - 1 && board[ep].side == opp) offset = -1;
-    else if (ep == from + 1 && board[ep].side == opp) offset = +1;
-    else return;
-    move.to = from + forward + offset;
-    move.captured = board[ep].kind;
-    move.capturedSlot = board[ep].slot;
-    move.special = -1;
-    filterMove(side, move, sink, FULL_TEST, before);
+    if ((ep == from - 1 || ep == from + 1) && board[ep].side == opp)
+        sink = offerEnPassant(side, sink, from, ep, before);
 }
 
 // The generators of a man other than the king take the test that
@@ -464,6 +474,28 @@ void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const Kin
 
 namespace {
 
+// The moves of a man whose moves need a test: the king, a pinned man, or
+// any man when the king stands in check. Out of line, since most positions
+// have only the king of these: the known-legal generators of the side-wide
+// loop stay small, and keep their values in registers.
+template <class Sink>
+OUT_OF_LINE INLINE_CALLEES Sink testedMoves(int32_t side, Sink sink, int32_t sq, int32_t lineKing,
+                                            const KingSafety& safety, const PositionState& before) {
+    switch (board[sq].kind) {
+    case PAWN: pawnMovesAs<false>(side, sink, sq, lineKing, before); break;
+    case KNIGHT: knightMovesAs<false>(side, sink, sq, lineKing, before); break;
+    case BISHOP: slideLines<false>(side, sink, sq, BISHOP_STEPS, lineKing, before); break;
+    case ROOK: slideLines<false>(side, sink, sq, ROOK_STEPS, lineKing, before); break;
+    case QUEEN:
+        slideLines<false>(side, sink, sq, BISHOP_STEPS, lineKing, before);
+        slideLines<false>(side, sink, sq, ROOK_STEPS, lineKing, before);
+        break;
+    case KING: kingMoves(side, sink, sq, &safety, before); break;
+    default: break;
+    }
+    return sink;
+}
+
 // The side-wide loop: every man of `side` by slot, each by its generators.
 template <class Sink>
 INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch watch) {
@@ -475,16 +507,20 @@ INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch
         const int32_t sq = pieceList[side][slot];
         if (sq < 0) continue;
         const int32_t lineKing = (watch.pinned >> slot) & 1u ? watch.king : unpinnedTest;
+        // Slot 0 holds the king.
+        if (slot == 0 || lineKing != KNOWN_LEGAL) {
+            sink = testedMoves(side, sink, sq, lineKing, safety, before);
+            continue;
+        }
         switch (board[sq].kind) {
-        case PAWN: pawnMoves(side, sink, sq, lineKing, before); break;
-        case KNIGHT: knightMoves(side, sink, sq, lineKing, before); break;
-        case BISHOP: diagonalMoves(side, sink, sq, lineKing, before); break;
-        case ROOK: straightMoves(side, sink, sq, lineKing, before); break;
+        case PAWN: pawnMovesAs<true>(side, sink, sq, lineKing, before); break;
+        case KNIGHT: knightMovesAs<true>(side, sink, sq, lineKing, before); break;
+        case BISHOP: slideLines<true>(side, sink, sq, BISHOP_STEPS, lineKing, before); break;
+        case ROOK: slideLines<true>(side, sink, sq, ROOK_STEPS, lineKing, before); break;
         case QUEEN:
-            diagonalMoves(side, sink, sq, lineKing, before);
-            straightMoves(side, sink, sq, lineKing, before);
+            slideLines<true>(side, sink, sq, BISHOP_STEPS, lineKing, before);
+            slideLines<true>(side, sink, sq, ROOK_STEPS, lineKing, before);
             break;
-        case KING: kingMoves(side, sink, sq, &safety, before); break;
         default: break;
         }
     }
