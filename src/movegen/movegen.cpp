@@ -3,6 +3,8 @@
 // safe; so no list ever holds an illegal move.
 #include "movegen/movegen.h"
 
+#include <bit>
+
 #include "position/geometry.h"
 #include "position/position.h"
 
@@ -206,9 +208,9 @@ inline KingWatch watchKing(int32_t side, int32_t k) {
     const int32_t* slots = pieceList[otherSide[side]];
     uint32_t pinned = 0;
     // Slot 0 holds the king, which pins nothing but may give check.
-    for (int slot = FindCheck ? 0 : 1; slot < 16; ++slot) {
-        const int32_t a = slots[slot];
-        if (a < 0) continue;
+    const uint32_t candidates = alignedSlots(otherSide[side], k) & (FindCheck ? 0xffffu : 0xfffeu);
+    for (uint32_t left = candidates; left != 0; left &= left - 1) {
+        const int32_t a = slots[std::countr_zero(left)];
         const AttackEntry& line = towardKing[a];
         if (line.kindMask == 0) continue;
         const int32_t kind = board[a].kind;

@@ -259,6 +259,27 @@ TEST_F(MoveGenTest, CountIsTheLengthOfTheList) {
     EXPECT_EQ(0, countMoves(BLACK));
 }
 
+// The attack tests and the pin search look only at the slots alignedSlots
+// gives: it must hold each man that the attack table sees on a line or a
+// jump from the square, in whichever slot it stands, and nothing else, and
+// no empty slot.
+TEST_F(MoveGenTest, AlignedSlotsAreTheMenTheTableSees) {
+    for (int32_t sq = 0; sq < 128; ++sq) {
+        if (!onBoard(sq)) continue;
+        for (int32_t a = 0; a < 128; ++a) {
+            if (!onBoard(a) || a == sq) continue;
+            for (int slot = 0; slot < 16; ++slot) {
+                for (int32_t& s : pieceList[BLACK]) s = -1;
+                pieceList[BLACK][slot] = a;
+                const uint32_t expected = attackEntry(a - sq).kindMask != 0 ? 1u << slot : 0u;
+                ASSERT_EQ(expected, alignedSlots(BLACK, sq)) << "square " << sq << ", man on " << a << ", slot " << slot;
+            }
+        }
+        for (int32_t& s : pieceList[BLACK]) s = -1;
+        ASSERT_EQ(0u, alignedSlots(BLACK, sq));
+    }
+}
+
 TEST(MoveOrderTest, CapturesByKindTakenThenScore) {
     MoveList list;
     list.last = -1;
