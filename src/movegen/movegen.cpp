@@ -499,29 +499,37 @@ OUT_OF_LINE INLINE_CALLEES Sink testedMoves(int32_t side, Sink sink, int32_t sq,
 }
 
 // The side-wide loop: every man of `side` by slot, each by its generators.
+// It walks the occupied slots only; slot 0 holds the king, so the king,
+// whose moves are always tested, comes first.
 template <class Sink>
 INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch watch) {
     const PositionState before = state;
     const KingSafety safety{watch.king, watch.inCheck};
-    // The test of each man's moves, as lineKingFor would decide it.
-    const int32_t unpinnedTest = watch.inCheck ? VIRTUAL_TEST : KNOWN_LEGAL;
-    for (int slot = 0; slot < 16; ++slot) {
-        const int32_t sq = pieceList[side][slot];
-        if (sq < 0) continue;
-        const int32_t lineKing = (watch.pinned >> slot) & 1u ? watch.king : unpinnedTest;
-        // Slot 0 holds the king.
-        if (slot == 0 || lineKing != KNOWN_LEGAL) {
-            sink = testedMoves(side, sink, sq, lineKing, safety, before);
+    const int32_t* slots = pieceList[side];
+    uint32_t men = occupiedSlots(side);
+    if (men & 1u) sink = testedMoves(side, sink, slots[0], VIRTUAL_TEST, safety, before);
+    men &= ~1u;
+    if (watch.inCheck) {
+        for (; men != 0; men &= men - 1)
+            sink = testedMoves(side, sink, slots[std::countr_zero(men)], VIRTUAL_TEST, safety, before);
+        return;
+    }
+    // Out of check a man's moves are known legal unless it stands pinned.
+    for (; men != 0; men &= men - 1) {
+        const int slot = std::countr_zero(men);
+        const int32_t sq = slots[slot];
+        if ((watch.pinned >> slot) & 1u) {
+            sink = testedMoves(side, sink, sq, watch.king, safety, before);
             continue;
         }
         switch (board[sq].kind) {
-        case PAWN: pawnMovesAs<true>(side, sink, sq, lineKing, before); break;
-        case KNIGHT: knightMovesAs<true>(side, sink, sq, lineKing, before); break;
-        case BISHOP: slideLines<true>(side, sink, sq, BISHOP_STEPS, lineKing, before); break;
-        case ROOK: slideLines<true>(side, sink, sq, ROOK_STEPS, lineKing, before); break;
+        case PAWN: pawnMovesAs<true>(side, sink, sq, KNOWN_LEGAL, before); break;
+        case KNIGHT: knightMovesAs<true>(side, sink, sq, KNOWN_LEGAL, before); break;
+        case BISHOP: slideLines<true>(side, sink, sq, BISHOP_STEPS, KNOWN_LEGAL, before); break;
+        case ROOK: slideLines<true>(side, sink, sq, ROOK_STEPS, KNOWN_LEGAL, before); break;
         case QUEEN:
-            slideLines<true>(side, sink, sq, BISHOP_STEPS, lineKing, before);
-            slideLines<true>(side, sink, sq, ROOK_STEPS, lineKing, before);
+            slideLines<true>(side, sink, sq, BISHOP_STEPS, KNOWN_LEGAL, before);
+            slideLines<true>(side, sink, sq, ROOK_STEPS, KNOWN_LEGAL, before);
             break;
         default: break;
         }

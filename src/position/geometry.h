@@ -48,23 +48,38 @@ inline bool kindAttacks(int32_t kind, int32_t a, int32_t t) {
     return s == a;
 }
 
+#if defined(__SSE2__)
+// The 16 squares of `side`'s piece list as bytes, in one register: 0x88
+// squares fit in a byte as they are, and an empty slot's -1 stays -1.
+inline __m128i slotBytes(int32_t side) {
+    const __m128i* slots = reinterpret_cast<const __m128i*>(pieceList[side]);
+    const __m128i low = _mm_packs_epi32(_mm_loadu_si128(slots), _mm_loadu_si128(slots + 1));
+    const __m128i high = _mm_packs_epi32(_mm_loadu_si128(slots + 2), _mm_loadu_si128(slots + 3));
+    return _mm_packs_epi16(low, high);
+}
+#endif
+
+// The slots of `side` that hold a man: bit i stands for pieceList[side][i].
+inline uint32_t occupiedSlots(int32_t side) {
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(slotBytes(side), _mm_set1_epi8(-1))));
+#else
+    uint32_t occupied = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        if (pieceList[side][slot] >= 0) occupied |= 1u << slot;
+    }
+    return occupied;
+#endif
+}
+
 // The slots of `side`'s men that may attack square sq: bit i stands for
 // pieceList[side][i]. Every man that shares a rank, file, diagonal or
 // knight's jump with sq is in it (and so every man whose attackEntry toward
 // sq has a kind bit); empty slots are not. The attack tests scan only these,
 // instead of testing all 16 slots one by one.
 inline uint32_t alignedSlots(int32_t side, int32_t sq) {
-    const int32_t* slots = pieceList[side];
 #if defined(__SSE2__)
-    // The 16 squares as bytes, in one register. 0x88 squares fit in a byte
-    // as they are, and an empty slot's -1 stays -1.
-    const __m128i words =
-        _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slots)),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + 4)));
-    const __m128i words2 =
-        _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + 8)),
-                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + 12)));
-    const __m128i squares = _mm_packs_epi16(words, words2);
+    const __m128i squares = slotBytes(side);
     const __m128i live = _mm_cmpgt_epi8(squares, _mm_set1_epi8(-1));
     // Rank and file differences from sq, and their sizes.
     const __m128i ranks = _mm_and_si128(_mm_srli_epi16(squares, 4), _mm_set1_epi8(0x0f));
@@ -87,7 +102,7 @@ inline uint32_t alignedSlots(int32_t side, int32_t sq) {
     const AttackEntry* towardSq = attackTable + 128 - sq;
     uint32_t aligned = 0;
     for (int slot = 0; slot < 16; ++slot) {
-        const int32_t a = slots[slot];
+        const int32_t a = pieceList[side][slot];
         if (a >= 0 && towardSq[a].kindMask != 0) aligned |= 1u << slot;
     }
     return aligned;

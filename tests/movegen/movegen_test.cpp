@@ -262,8 +262,8 @@ TEST_F(MoveGenTest, CountIsTheLengthOfTheList) {
 // The attack tests and the pin search look only at the slots alignedSlots
 // gives: it must hold each man that the attack table sees on a line or a
 // jump from the square, in whichever slot it stands, and nothing else, and
-// no empty slot.
-TEST_F(MoveGenTest, AlignedSlotsAreTheMenTheTableSees) {
+// no empty slot. The side-wide loop visits the slots occupiedSlots gives.
+TEST_F(MoveGenTest, SlotMasksAgreeWithTheList) {
     for (int32_t sq = 0; sq < 128; ++sq) {
         if (!onBoard(sq)) continue;
         for (int32_t a = 0; a < 128; ++a) {
@@ -273,11 +273,15 @@ TEST_F(MoveGenTest, AlignedSlotsAreTheMenTheTableSees) {
                 pieceList[BLACK][slot] = a;
                 const uint32_t expected = attackEntry(a - sq).kindMask != 0 ? 1u << slot : 0u;
                 ASSERT_EQ(expected, alignedSlots(BLACK, sq)) << "square " << sq << ", man on " << a << ", slot " << slot;
+                ASSERT_EQ(1u << slot, occupiedSlots(BLACK)) << "man on " << a << ", slot " << slot;
             }
         }
         for (int32_t& s : pieceList[BLACK]) s = -1;
         ASSERT_EQ(0u, alignedSlots(BLACK, sq));
+        ASSERT_EQ(0u, occupiedSlots(BLACK));
     }
+    newGame();
+    EXPECT_EQ(0xffffu, occupiedSlots(WHITE));
 }
 
 TEST(MoveOrderTest, CapturesByKindTakenThenScore) {
