@@ -476,13 +476,13 @@ void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const Kin
 
 namespace {
 
-// The moves of a man whose moves need a test: the king, a pinned man, or
-// any man when the king stands in check. Out of line, since most positions
-// have only the king of these: the known-legal generators of the side-wide
-// loop stay small, and keep their values in registers.
+// The moves of a man other than the king whose moves need a test: a pinned
+// man, or any man when the king stands in check. Out of line, since most
+// positions have none: the known-legal generators of the side-wide loop
+// stay small, and keep their values in registers.
 template <class Sink>
 OUT_OF_LINE INLINE_CALLEES Sink testedMoves(int32_t side, Sink sink, int32_t sq, int32_t lineKing,
-                                            const KingSafety& safety, const PositionState& before) {
+                                            const PositionState& before) {
     switch (board[sq].kind) {
     case PAWN: pawnMovesAs<false>(side, sink, sq, lineKing, before); break;
     case KNIGHT: knightMovesAs<false>(side, sink, sq, lineKing, before); break;
@@ -492,9 +492,18 @@ OUT_OF_LINE INLINE_CALLEES Sink testedMoves(int32_t side, Sink sink, int32_t sq,
         slideLines<false>(side, sink, sq, BISHOP_STEPS, lineKing, before);
         slideLines<false>(side, sink, sq, ROOK_STEPS, lineKing, before);
         break;
-    case KING: kingMoves(side, sink, sq, &safety, before); break;
     default: break;
     }
+    return sink;
+}
+
+// The king's moves, which are always tested: out of line like testedMoves,
+// and on their own, since a function that holds only the king's generator
+// saves fewer registers than one that holds them all.
+template <class Sink>
+OUT_OF_LINE INLINE_CALLEES Sink ownKingMoves(int32_t side, Sink sink, int32_t sq, const KingSafety& safety,
+                                             const PositionState& before) {
+    kingMoves(side, sink, sq, &safety, before);
     return sink;
 }
 
@@ -507,11 +516,11 @@ INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch
     const KingSafety safety{watch.king, watch.inCheck};
     const int32_t* slots = pieceList[side];
     uint32_t men = occupiedSlots(side);
-    if (men & 1u) sink = testedMoves(side, sink, slots[0], VIRTUAL_TEST, safety, before);
+    if (men & 1u) sink = ownKingMoves(side, sink, slots[0], safety, before);
     men &= ~1u;
     if (watch.inCheck) {
         for (; men != 0; men &= men - 1)
-            sink = testedMoves(side, sink, slots[std::countr_zero(men)], VIRTUAL_TEST, safety, before);
+            sink = testedMoves(side, sink, slots[std::countr_zero(men)], VIRTUAL_TEST, before);
         return;
     }
     // Out of check a man's moves are known legal unless it stands pinned.
@@ -519,7 +528,7 @@ INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch
         const int slot = std::countr_zero(men);
         const int32_t sq = slots[slot];
         if ((watch.pinned >> slot) & 1u) {
-            sink = testedMoves(side, sink, sq, watch.king, safety, before);
+            sink = testedMoves(side, sink, sq, watch.king, before);
             continue;
         }
         switch (board[sq].kind) {
