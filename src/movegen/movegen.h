@@ -29,7 +29,8 @@ KingSafety kingSafety(int32_t side);
 void generateMoves(int32_t side, MoveList& list, const KingSafety& safety);
 
 // The number of legal moves of `side`: the length of the list that
-// generateMoves would fill, found without building the list.
+// generateMoves would fill, found without building the list. (A constructed
+// position with more moves than a list holds gets its full count.)
 int32_t countMoves(int32_t side);
 
 // Makes `move`, appends it with its history score when the own king is
