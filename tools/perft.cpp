@@ -33,8 +33,10 @@ int main(int argc, char** argv) {
     }
     if (depth < 1 || depth > 12) return usage();
 
-    fixedRandomSeed = 1;
-    initHashTables();
+    // No initHashTables: a perft probes no transposition table, and clearing
+    // the table's 24 MB would cost more than a shallow count itself. The key
+    // addends stay zero, and makeMove updates the keys all the same; no count
+    // depends on them.
     newGame();
     initEvalTables();
     buildGeometryTables();

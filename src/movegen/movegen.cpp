@@ -3,6 +3,8 @@
 // safe; so no list ever holds an illegal move.
 #include "movegen/movegen.h"
 
+#include <bit>
+
 #include "position/geometry.h"
 #include "position/position.h"
 
@@ -44,8 +46,10 @@ namespace {
 // without the attribute simply make the calls.
 #if defined(__GNUC__)
 #define INLINE_CALLEES __attribute__((flatten))
+#define OUT_OF_LINE __attribute__((noinline))
 #else
 #define INLINE_CALLEES
+#define OUT_OF_LINE
 #endif
 
 // The values of `lineKing` below that are no king's square.
@@ -82,6 +86,25 @@ inline void appendLegal(Move& move, MoveList& list) {
     }
 }
 
+// Where the generators put each legal move they find. The search needs the
+// list, in generator order and with history scores; a perft needs only the
+// number of moves at its last ply, and counting them skips the history read
+// and the eight stores of every move there. Both run the same candidates
+// through the same tests, so the count is the length the list would have.
+class ListSink {
+public:
+    explicit ListSink(MoveList& list) : list_(&list) {}
+    void add(Move& move) { appendLegal(move, *list_); }
+
+private:
+    MoveList* list_;
+};
+
+struct CountSink {
+    int32_t count = 0;
+    void add(const Move&) { ++count; }
+};
+
 // The made-move filter. makeMove changes every state word; unmakeMove
 // restores only the board, the lists and the pawn counts, so the words come
 // back from `before`, the block as it stood before the first candidate of the
@@ -89,12 +112,13 @@ inline void appendLegal(Move& move, MoveList& list) {
 // copy taken here would read the block in wide pieces over the narrower
 // stores that the last restore and makeMove left, which the processor cannot
 // forward, and stall.
-INLINE_CALLEES void filterMove(int32_t side, Move& move, MoveList& list, int32_t lineKing,
+template <class Sink>
+INLINE_CALLEES void filterMove(int32_t side, Move& move, Sink& sink, int32_t lineKing,
                                const PositionState& before) {
     makeMove(side, move);
     const bool exposed = lineKing != FULL_TEST ? exposedThrough(side, lineKing, move.from)
                                                : squareAttacked(side, pieceList[side][0]);
-    if (!exposed) appendLegal(move, list);
+    if (!exposed) sink.add(move);
     unmakeMove(side, move);
     state = before;
 }
@@ -122,15 +146,15 @@ inline bool attackedAfter(int32_t side, const Move& move) {
 // Passes a candidate to the test `lineKing` asks for. The generators are
 // built twice: with Known, for a man whose moves are all known to be legal,
 // the test is left out when compiled.
-template <bool Known>
-INLINE_CALLEES inline void offerMove(int32_t side, Move& move, MoveList& list, int32_t lineKing,
+template <bool Known, class Sink>
+INLINE_CALLEES inline void offerMove(int32_t side, Move& move, Sink& sink, int32_t lineKing,
                                      const PositionState& before) {
     if (Known || lineKing == KNOWN_LEGAL) {
-        appendLegal(move, list);
+        sink.add(move);
     } else if (lineKing == VIRTUAL_TEST) {
-        if (!attackedAfter(side, move)) appendLegal(move, list);
+        if (!attackedAfter(side, move)) sink.add(move);
     } else {
-        filterMove(side, move, list, lineKing, before);
+        filterMove(side, move, sink, lineKing, before);
     }
 }
 
@@ -151,6 +175,64 @@ inline bool pinnedToKing(int32_t side, int32_t k, int32_t from) {
     } while (board[s].side == 0);
     const Square& man = board[s];
     return man.side == otherSide[side] && (attackEntry(s - k).kindMask & (1 << man.kind)) != 0;
+}
+
+// What the side-wide loop knows of the mover's king before its first man:
+// the king's square, whether it stands in check, and (out of check) the
+// slots of the men pinned to it, as pinnedToKing would find each of them.
+struct KingWatch {
+    int32_t king;
+    int32_t inCheck;
+    uint32_t pinned;
+};
+
+// The pins on the king at k and, with FindCheck, whether it stands in check,
+// in one pass over the enemy's men: most of them share no line or jump with
+// the king, and the few that do are looked at once, where a walk from the
+// king for each man of the side would cross the same cells again and again.
+// A pinned man is the one man between the king and an enemy slider that
+// moves along their line. Without FindCheck the caller knows the king
+// stands out of check.
+template <bool FindCheck>
+inline KingWatch watchKing(int32_t side, int32_t k) {
+    const KingWatch checked{k, 1, 0};
+    if (FindCheck) {
+        const int32_t opp = otherSide[side];
+        const int32_t ahead = k + pawnForward[side];
+        if (onBoard(ahead - 1) && board[ahead - 1].side == opp && board[ahead - 1].kind == PAWN) return checked;
+        if (onBoard(ahead + 1) && board[ahead + 1].side == opp && board[ahead + 1].kind == PAWN) return checked;
+    }
+    // towardKing[a] is the entry of the difference a - k: its step leads
+    // from the king toward a.
+    const AttackEntry* towardKing = attackTable + 128 - k;
+    const int32_t* slots = pieceList[otherSide[side]];
+    uint32_t pinned = 0;
+    // Slot 0 holds the king, which pins nothing but may give check.
+    const uint32_t candidates = alignedSlots(otherSide[side], k) & (FindCheck ? 0xffffu : 0xfffeu);
+    for (uint32_t left = candidates; left != 0; left &= left - 1) {
+        const int32_t a = slots[std::countr_zero(left)];
+        const AttackEntry& line = towardKing[a];
+        if (line.kindMask == 0) continue;
+        const int32_t kind = board[a].kind;
+        if ((line.kindMask & (1 << kind)) == 0) continue;
+        if (kind == KNIGHT || kind == KING) {
+            if (FindCheck) return checked;
+            continue;
+        }
+        // A slider: the walk from the king stops at it at the latest.
+        int32_t s = k + line.step;
+        while (board[s].side == 0) s += line.step;
+        if (s == a) {
+            if (FindCheck) return checked;
+            continue;
+        }
+        if (board[s].side != side) continue;
+        const int32_t shield = s;
+        do s += line.step;
+        while (board[s].side == 0);
+        if (s == a) pinned |= 1u << board[shield].slot;
+    }
+    return {k, 0, pinned};
 }
 
 // The test for the moves of the man on `from`, other than the king, decided
@@ -177,24 +259,25 @@ void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safe
     } else {
         test = lineKingFor(side, safety, move.from);
     }
-    offerMove<false>(side, move, list, test, before);
+    ListSink sink(list);
+    offerMove<false>(side, move, sink, test, before);
 }
 
 namespace {
 
 // Offers the four promotions of a pawn move, knight first.
-template <bool Known>
-void addPromotions(int32_t side, Move& move, MoveList& list, int32_t lineKing, const PositionState& before) {
+template <bool Known, class Sink>
+void addPromotions(int32_t side, Move& move, Sink& sink, int32_t lineKing, const PositionState& before) {
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
         move.special = kind;
-        offerMove<Known>(side, move, list, lineKing, before);
+        offerMove<Known>(side, move, sink, lineKing, before);
     }
     move.special = 0;
 }
 
 // Offers a step or jump to `to` unless an own man stands there.
-template <bool Known>
-inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_t lineKing,
+template <bool Known, class Sink>
+inline void addStep(int32_t side, Move& move, Sink& sink, int32_t to, int32_t lineKing,
                     const PositionState& before) {
     if (!onBoard(to)) return;
     const Square& target = board[to];
@@ -202,12 +285,12 @@ inline void addStep(int32_t side, Move& move, MoveList& list, int32_t to, int32_
     move.to = to;
     move.captured = target.kind;
     move.capturedSlot = target.slot;
-    offerMove<Known>(side, move, list, lineKing, before);
+    offerMove<Known>(side, move, sink, lineKing, before);
 }
 
 // Walks the directions stepTable[first .. first + 3] until blocked.
-template <bool Known>
-inline void slideLines(int32_t side, MoveList& list, int32_t from, int first, int32_t lineKing,
+template <bool Known, class Sink>
+inline void slideLines(int32_t side, Sink& sink, int32_t from, int first, int32_t lineKing,
                        const PositionState& before) {
     Move move{board[from].kind, board[from].slot, from, 0, 0, -1, 0, 0};
     const int32_t opp = otherSide[side];
@@ -219,32 +302,47 @@ inline void slideLines(int32_t side, MoveList& list, int32_t from, int first, in
             if (target.side == 0) {
                 move.captured = 0;
                 move.capturedSlot = -1;
-                offerMove<Known>(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, sink, lineKing, before);
                 continue;
             }
             if (target.side == opp) {
                 move.captured = target.kind;
                 move.capturedSlot = target.slot;
-                offerMove<Known>(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, sink, lineKing, before);
             }
             break;
         }
     }
 }
 
-inline void addSlides(int32_t side, MoveList& list, int32_t from, int first, const KingSafety* safety,
+template <class Sink>
+inline void addSlides(int32_t side, Sink& sink, int32_t from, int first, int32_t lineKing,
                       const PositionState& before) {
-    const int32_t lineKing = lineKingFor(side, safety, from);
-    if (lineKing == KNOWN_LEGAL) slideLines<true>(side, list, from, first, lineKing, before);
-    else slideLines<false>(side, list, from, first, lineKing, before);
+    if (lineKing == KNOWN_LEGAL) slideLines<true>(side, sink, from, first, lineKing, before);
+    else slideLines<false>(side, sink, from, first, lineKing, before);
 }
 
 }  // namespace
 
 namespace {
 
-template <bool Known>
-void pawnMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, const PositionState& before) {
+// En passant by the pawn on `from` of the pawn on `ep`: the full test, made
+// move and all. It is rare, and kept out of the pawns' path, which it would
+// crowd; the record is built here, so that the pawns' own is never needed
+// in memory. Like every generator kept out of line, it takes its sink by
+// value and gives it back: a sink whose address went out would have to live
+// in memory in the hot loops, and a counter there costs a load and a store
+// for every move counted.
+template <class Sink>
+OUT_OF_LINE INLINE_CALLEES Sink offerEnPassant(int32_t side, Sink sink, int32_t from, int32_t ep,
+                                               const PositionState& before) {
+    Move move{PAWN, board[from].slot, from, ep + pawnForward[side], board[ep].kind, board[ep].slot, -1, 0};
+    filterMove(side, move, sink, FULL_TEST, before);
+    return sink;
+}
+
+template <bool Known, class Sink>
+void pawnMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
     const int32_t forward = pawnForward[side];
     const int32_t opp = otherSide[side];
     Move move{PAWN, board[from].slot, from, from + forward, 0, -1, 0, 0};
@@ -252,12 +350,12 @@ void pawnMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, c
     // 1. Pushes: one square (or the four promotions), then two from the start rank.
     if (board[move.to].side == 0) {
         if (rankOf(move.to) == promotionRank[side]) {
-            addPromotions<Known>(side, move, list, lineKing, before);
+            addPromotions<Known>(side, move, sink, lineKing, before);
         } else {
-            offerMove<Known>(side, move, list, lineKing, before);
+            offerMove<Known>(side, move, sink, lineKing, before);
             if (rankOf(from) == pawnStartRank[side] && board[from + 2 * forward].side == 0) {
                 move.to = from + 2 * forward;
-                offerMove<Known>(side, move, list, lineKing, before);
+                offerMove<Known>(side, move, sink, lineKing, before);
             }
         }
     }
@@ -269,50 +367,44 @@ void pawnMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, c
         move.to = to;
         move.captured = board[to].kind;
         move.capturedSlot = board[to].slot;
-        if (rankOf(to) == promotionRank[side]) addPromotions<Known>(side, move, list, lineKing, before);
-        else offerMove<Known>(side, move, list, lineKing, before);
+        if (rankOf(to) == promotionRank[side]) addPromotions<Known>(side, move, sink, lineKing, before);
+        else offerMove<Known>(side, move, sink, lineKing, before);
     }
 
     // 3. En passant, beside the pawn that has just stepped two squares.
     const int32_t ep = state.epSquare;
     if (ep == -1) return;
-    int32_t offset;
-    if (ep == from - 1 && board[ep].side == opp) offset = -1;
-    else if (ep == from + 1 && board[ep].side == opp) offset = +1;
-    else return;
-    move.to = from + forward + offset;
-    move.captured = board[ep].kind;
-    move.capturedSlot = board[ep].slot;
-    move.special = -1;
-    filterMove(side, move, list, FULL_TEST, before);
+    if ((ep == from - 1 || ep == from + 1) && board[ep].side == opp)
+        sink = offerEnPassant(side, sink, from, ep, before);
 }
 
-void pawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
-               const PositionState& before) {
-    const int32_t lineKing = lineKingFor(side, safety, from);
-    if (lineKing == KNOWN_LEGAL) pawnMovesAs<true>(side, list, from, lineKing, before);
-    else pawnMovesAs<false>(side, list, from, lineKing, before);
+// The generators of a man other than the king take the test that
+// lineKingFor, or the side-wide loop, decided for all its moves.
+template <class Sink>
+void pawnMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    if (lineKing == KNOWN_LEGAL) pawnMovesAs<true>(side, sink, from, lineKing, before);
+    else pawnMovesAs<false>(side, sink, from, lineKing, before);
 }
 
-template <bool Known>
-void knightMovesAs(int32_t side, MoveList& list, int32_t from, int32_t lineKing, const PositionState& before) {
+template <bool Known, class Sink>
+void knightMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
     Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
     for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i)
-        addStep<Known>(side, move, list, from + stepTable[i], lineKing, before);
+        addStep<Known>(side, move, sink, from + stepTable[i], lineKing, before);
 }
 
-void knightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
-                 const PositionState& before) {
-    const int32_t lineKing = lineKingFor(side, safety, from);
-    if (lineKing == KNOWN_LEGAL) knightMovesAs<true>(side, list, from, lineKing, before);
-    else knightMovesAs<false>(side, list, from, lineKing, before);
+template <class Sink>
+void knightMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    if (lineKing == KNOWN_LEGAL) knightMovesAs<true>(side, sink, from, lineKing, before);
+    else knightMovesAs<false>(side, sink, from, lineKing, before);
 }
 
-void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
+template <class Sink>
+void kingMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
                const PositionState& before) {
     Move move{KING, board[from].slot, from, 0, 0, -1, 0, 0};
     // The filter tests the king on its destination against every enemy man.
-    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep<false>(side, move, list, from + stepTable[i], VIRTUAL_TEST, before);
+    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep<false>(side, move, sink, from + stepTable[i], VIRTUAL_TEST, before);
 
     // Castling: the right stands for king and rook on their home squares.
     // The squares are tested with the king still at home; the destination is
@@ -325,7 +417,7 @@ void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* saf
         if (inCheck == -1) inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k + 1) && !squareAttacked(side, k + 2)) {
             move.to = k + 2;
-            filterMove(side, move, list, FULL_TEST, before);
+            filterMove(side, move, sink, FULL_TEST, before);
         }
     }
     if (state.castleQueenside[side] && board[k - 1].kind == 0 && board[k - 2].kind == 0 &&
@@ -333,19 +425,19 @@ void kingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* saf
         if (inCheck == -1) inCheck = squareAttacked(side, k);
         if (!inCheck && !squareAttacked(side, k - 1) && !squareAttacked(side, k - 2)) {
             move.to = k - 2;
-            filterMove(side, move, list, FULL_TEST, before);
+            filterMove(side, move, sink, FULL_TEST, before);
         }
     }
 }
 
-void diagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
-                   const PositionState& before) {
-    addSlides(side, list, from, BISHOP_STEPS, safety, before);
+template <class Sink>
+void diagonalMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    addSlides(side, sink, from, BISHOP_STEPS, lineKing, before);
 }
 
-void straightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety,
-                   const PositionState& before) {
-    addSlides(side, list, from, ROOK_STEPS, safety, before);
+template <class Sink>
+void straightMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    addSlides(side, sink, from, ROOK_STEPS, lineKing, before);
 }
 
 }  // namespace
@@ -354,52 +446,125 @@ void straightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety*
 // as it stands; generateMoves takes it once for all its men.
 void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    pawnMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    pawnMoves(side, sink, from, lineKingFor(side, safety, from), before);
 }
 
 void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    knightMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    knightMoves(side, sink, from, lineKingFor(side, safety, from), before);
 }
 
 void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    kingMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    kingMoves(side, sink, from, safety, before);
 }
 
 void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    diagonalMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    diagonalMoves(side, sink, from, lineKingFor(side, safety, from), before);
 }
 
 void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
     const PositionState before = state;
-    straightMoves(side, list, from, safety, before);
+    ListSink sink(list);
+    straightMoves(side, sink, from, lineKingFor(side, safety, from), before);
 }
 
-// The hot path of the whole engine: one list per node of every search.
-INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) { generateMoves(side, list, kingSafety(side)); }
+namespace {
 
-INLINE_CALLEES void generateMoves(int32_t side, MoveList& list, const KingSafety& kingNow) {
-    list.last = -1;
-    const KingSafety* safety = &kingNow;
+// The moves of a man other than the king whose moves need a test: a pinned
+// man, or any man when the king stands in check. Out of line, since most
+// positions have none: the known-legal generators of the side-wide loop
+// stay small, and keep their values in registers.
+template <class Sink>
+OUT_OF_LINE INLINE_CALLEES Sink testedMoves(int32_t side, Sink sink, int32_t sq, int32_t lineKing,
+                                            const PositionState& before) {
+    switch (board[sq].kind) {
+    case PAWN: pawnMovesAs<false>(side, sink, sq, lineKing, before); break;
+    case KNIGHT: knightMovesAs<false>(side, sink, sq, lineKing, before); break;
+    case BISHOP: slideLines<false>(side, sink, sq, BISHOP_STEPS, lineKing, before); break;
+    case ROOK: slideLines<false>(side, sink, sq, ROOK_STEPS, lineKing, before); break;
+    case QUEEN:
+        slideLines<false>(side, sink, sq, BISHOP_STEPS, lineKing, before);
+        slideLines<false>(side, sink, sq, ROOK_STEPS, lineKing, before);
+        break;
+    default: break;
+    }
+    return sink;
+}
+
+// The king's moves, which are always tested: out of line like testedMoves,
+// and on their own, since a function that holds only the king's generator
+// saves fewer registers than one that holds them all.
+template <class Sink>
+OUT_OF_LINE INLINE_CALLEES Sink ownKingMoves(int32_t side, Sink sink, int32_t sq, const KingSafety& safety,
+                                             const PositionState& before) {
+    kingMoves(side, sink, sq, &safety, before);
+    return sink;
+}
+
+// The side-wide loop: every man of `side` by slot, each by its generators.
+// It walks the occupied slots only; slot 0 holds the king, so the king,
+// whose moves are always tested, comes first.
+template <class Sink>
+INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch watch) {
     const PositionState before = state;
-    for (int slot = 0; slot < 16; ++slot) {
-        const int32_t sq = pieceList[side][slot];
-        if (sq < 0) continue;
+    const KingSafety safety{watch.king, watch.inCheck};
+    const int32_t* slots = pieceList[side];
+    uint32_t men = occupiedSlots(side);
+    if (men & 1u) sink = ownKingMoves(side, sink, slots[0], safety, before);
+    men &= ~1u;
+    if (watch.inCheck) {
+        for (; men != 0; men &= men - 1)
+            sink = testedMoves(side, sink, slots[std::countr_zero(men)], VIRTUAL_TEST, before);
+        return;
+    }
+    // Out of check a man's moves are known legal unless it stands pinned.
+    for (; men != 0; men &= men - 1) {
+        const int slot = std::countr_zero(men);
+        const int32_t sq = slots[slot];
+        if ((watch.pinned >> slot) & 1u) {
+            sink = testedMoves(side, sink, sq, watch.king, before);
+            continue;
+        }
         switch (board[sq].kind) {
-        case PAWN: pawnMoves(side, list, sq, safety, before); break;
-        case KNIGHT: knightMoves(side, list, sq, safety, before); break;
-        case BISHOP: diagonalMoves(side, list, sq, safety, before); break;
-        case ROOK: straightMoves(side, list, sq, safety, before); break;
+        case PAWN: pawnMovesAs<true>(side, sink, sq, KNOWN_LEGAL, before); break;
+        case KNIGHT: knightMovesAs<true>(side, sink, sq, KNOWN_LEGAL, before); break;
+        case BISHOP: slideLines<true>(side, sink, sq, BISHOP_STEPS, KNOWN_LEGAL, before); break;
+        case ROOK: slideLines<true>(side, sink, sq, ROOK_STEPS, KNOWN_LEGAL, before); break;
         case QUEEN:
-            diagonalMoves(side, list, sq, safety, before);
-            straightMoves(side, list, sq, safety, before);
+            slideLines<true>(side, sink, sq, BISHOP_STEPS, KNOWN_LEGAL, before);
+            slideLines<true>(side, sink, sq, ROOK_STEPS, KNOWN_LEGAL, before);
             break;
-        case KING: kingMoves(side, list, sq, safety, before); break;
         default: break;
         }
     }
+}
+
+}  // namespace
+
+// The hot path of the whole engine: one list per node of every search.
+INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) {
+    list.last = -1;
+    ListSink sink(list);
+    generateAll(side, sink, watchKing<true>(side, pieceList[side][0]));
+}
+
+INLINE_CALLEES void generateMoves(int32_t side, MoveList& list, const KingSafety& kingNow) {
+    list.last = -1;
+    ListSink sink(list);
+    const KingWatch watch = kingNow.inCheck ? KingWatch{kingNow.king, 1, 0} : watchKing<false>(side, kingNow.king);
+    generateAll(side, sink, watch);
+}
+
+INLINE_CALLEES int32_t countMoves(int32_t side) {
+    CountSink sink;
+    generateAll(side, sink, watchKing<true>(side, pieceList[side][0]));
+    return sink.count;
 }
 
 void formatMove(const Move& m, char* buf) {
@@ -414,9 +579,10 @@ void formatMove(const Move& m, char* buf) {
 
 uint64_t perft(int32_t side, int32_t depth) {
     if (depth <= 0) return 1;
+    // The leaves under the last ply are its legal moves: counted, not listed.
+    if (depth == 1) return static_cast<uint64_t>(countMoves(side));
     MoveList list;
     generateMoves(side, list);
-    if (depth == 1) return static_cast<uint64_t>(list.last + 1);
     uint64_t leaves = 0;
     for (int i = 0; i <= list.last; ++i) {
         const PositionState saved = state;

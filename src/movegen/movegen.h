@@ -28,6 +28,11 @@ KingSafety kingSafety(int32_t side);
 // must be that of `side` in the current position.
 void generateMoves(int32_t side, MoveList& list, const KingSafety& safety);
 
+// The number of legal moves of `side`: the length of the list that
+// generateMoves would fill, found without building the list. (A constructed
+// position with more moves than a list holds gets its full count.)
+int32_t countMoves(int32_t side);
+
 // Makes `move`, appends it with its history score when the own king is
 // safe, unmakes it and restores the state block. Writes the score into `move`.
 // Without `safety` the king is tested against every enemy man; with the
@@ -48,5 +53,6 @@ void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const Kin
 // e7e8q for a promotion, with the new kind as a small letter.
 void formatMove(const Move& m, char* buf);
 
-// Counts the leaves of the legal-move tree to `depth` plies.
+// Counts the leaves of the legal-move tree to `depth` plies, the last ply
+// by countMoves.
 uint64_t perft(int32_t side, int32_t depth);

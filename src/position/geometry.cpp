@@ -1,6 +1,8 @@
 // Step lists, the attack table and the attack tests.
 #include "position/geometry.h"
 
+#include <bit>
+
 #include "position/position.h"
 
 const int32_t stepTable[24] = {
@@ -54,15 +56,11 @@ bool squareAttacked(int32_t side, int32_t sq) {
     const int32_t ahead = sq + pawnForward[side];
     if (onBoard(ahead - 1) && board[ahead - 1].side == opp && board[ahead - 1].kind == PAWN) return true;
     if (onBoard(ahead + 1) && board[ahead + 1].side == opp && board[ahead + 1].kind == PAWN) return true;
-    // The table read from the target's side: towardSq[a] is the entry of the
-    // difference a - sq. Most enemy men share no line or jump with sq at all,
-    // so the entry is looked at before the man's kind.
-    const AttackEntry* towardSq = attackTable + 128 - sq;
+    // Most enemy men share no line or jump with sq at all; only the others
+    // are looked at.
     const int32_t* slots = pieceList[opp];
-    for (int slot = 0; slot < 16; ++slot) {
-        const int32_t a = slots[slot];
-        if (a < 0 || towardSq[a].kindMask == 0) continue;
-        if (manAttacks(a, sq)) return true;
+    for (uint32_t aligned = alignedSlots(opp, sq); aligned != 0; aligned &= aligned - 1) {
+        if (manAttacks(slots[std::countr_zero(aligned)], sq)) return true;
     }
     return false;
 }

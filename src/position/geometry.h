@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "position/position.h"
 
@@ -43,6 +46,67 @@ inline bool kindAttacks(int32_t kind, int32_t a, int32_t t) {
     int32_t s = t + e.step;
     while (board[s].side == 0) s += e.step;
     return s == a;
+}
+
+#if defined(__SSE2__)
+// The 16 squares of `side`'s piece list as bytes, in one register: 0x88
+// squares fit in a byte as they are, and an empty slot's -1 stays -1.
+inline __m128i slotBytes(int32_t side) {
+    const __m128i* slots = reinterpret_cast<const __m128i*>(pieceList[side]);
+    const __m128i low = _mm_packs_epi32(_mm_loadu_si128(slots), _mm_loadu_si128(slots + 1));
+    const __m128i high = _mm_packs_epi32(_mm_loadu_si128(slots + 2), _mm_loadu_si128(slots + 3));
+    return _mm_packs_epi16(low, high);
+}
+#endif
+
+// The slots of `side` that hold a man: bit i stands for pieceList[side][i].
+inline uint32_t occupiedSlots(int32_t side) {
+#if defined(__SSE2__)
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(slotBytes(side), _mm_set1_epi8(-1))));
+#else
+    uint32_t occupied = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        if (pieceList[side][slot] >= 0) occupied |= 1u << slot;
+    }
+    return occupied;
+#endif
+}
+
+// The slots of `side`'s men that may attack square sq: bit i stands for
+// pieceList[side][i]. Every man that shares a rank, file, diagonal or
+// knight's jump with sq is in it (and so every man whose attackEntry toward
+// sq has a kind bit); empty slots are not. The attack tests scan only these,
+// instead of testing all 16 slots one by one.
+inline uint32_t alignedSlots(int32_t side, int32_t sq) {
+#if defined(__SSE2__)
+    const __m128i squares = slotBytes(side);
+    const __m128i live = _mm_cmpgt_epi8(squares, _mm_set1_epi8(-1));
+    // Rank and file differences from sq, and their sizes.
+    const __m128i ranks = _mm_and_si128(_mm_srli_epi16(squares, 4), _mm_set1_epi8(0x0f));
+    const __m128i files = _mm_and_si128(squares, _mm_set1_epi8(0x07));
+    const __m128i dr = _mm_sub_epi8(ranks, _mm_set1_epi8(static_cast<char>(rankOf(sq))));
+    const __m128i df = _mm_sub_epi8(files, _mm_set1_epi8(static_cast<char>(fileOf(sq))));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i drSign = _mm_cmpgt_epi8(zero, dr);
+    const __m128i dfSign = _mm_cmpgt_epi8(zero, df);
+    const __m128i adr = _mm_sub_epi8(_mm_xor_si128(dr, drSign), drSign);
+    const __m128i adf = _mm_sub_epi8(_mm_xor_si128(df, dfSign), dfSign);
+    // A line: the same rank, the same file, or sizes alike (a diagonal).
+    const __m128i line = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(adr, zero), _mm_cmpeq_epi8(adf, zero)),
+                                      _mm_cmpeq_epi8(adr, adf));
+    // A knight's jump: sizes 1 and 2, which sum to 3 with neither 0.
+    const __m128i jump = _mm_andnot_si128(_mm_cmpeq_epi8(_mm_min_epu8(adr, adf), zero),
+                                          _mm_cmpeq_epi8(_mm_add_epi8(adr, adf), _mm_set1_epi8(3)));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_and_si128(live, _mm_or_si128(line, jump))));
+#else
+    const AttackEntry* towardSq = attackTable + 128 - sq;
+    uint32_t aligned = 0;
+    for (int slot = 0; slot < 16; ++slot) {
+        const int32_t a = pieceList[side][slot];
+        if (a >= 0 && towardSq[a].kindMask != 0) aligned |= 1u << slot;
+    }
+    return aligned;
+#endif
 }
 
 // True when any man of the enemy of `side` attacks square sq.

@@ -206,9 +206,12 @@ void compareGenerators(int32_t side, int depth) {
     }
 }
 
-TEST_F(MoveGenTest, LineTestAgreesWithTheFullTest) {
+// Sets up each position of perft-positions.tsv in turn and calls
+// visit(side to move) on it; returns how many there were.
+template <typename Visit>
+int forEachReferencePosition(Visit visit) {
     std::ifstream positions(LARKSPUR_TEST_DATA "/perft-positions.tsv");
-    ASSERT_TRUE(positions.good());
+    EXPECT_TRUE(positions.good());
     std::string line;
     std::getline(positions, line);
     int count = 0;
@@ -218,10 +221,67 @@ TEST_F(MoveGenTest, LineTestAgreesWithTheFullTest) {
         std::getline(fields, name, '\t');
         std::getline(fields, fen, '\t');
         SCOPED_TRACE(name);
-        compareGenerators(setUp(fen.c_str()), 2);
+        visit(PositionTest::setUp(fen.c_str()));
         ++count;
     }
-    EXPECT_EQ(37, count);
+    return count;
+}
+
+TEST_F(MoveGenTest, LineTestAgreesWithTheFullTest) {
+    EXPECT_EQ(37, forEachReferencePosition([](int32_t side) { compareGenerators(side, 2); }));
+}
+
+// A perft counts its last ply with countMoves instead of a list: the count
+// must be the list's length in every position two plies into each reference
+// position (checks, pins, en passant, castling and promotions among them),
+// and counting must leave the position as it was.
+void compareCount(int32_t side, int depth) {
+    const PositionImage before = PositionImage::take();
+    MoveList list;
+    generateMoves(side, list);
+    ASSERT_EQ(list.last + 1, countMoves(side));
+    ASSERT_TRUE(PositionImage::take() == before);
+    if (depth == 0) return;
+    for (int i = 0; i <= list.last; ++i) {
+        makeMove(side, list.moves[i]);
+        compareCount(otherSide[side], depth - 1);
+        unmakeMove(side, list.moves[i]);
+        state = before.words;
+    }
+}
+
+TEST_F(MoveGenTest, CountIsTheLengthOfTheList) {
+    EXPECT_EQ(37, forEachReferencePosition([](int32_t side) { compareCount(side, 2); }));
+    // No move at all: mate and stalemate.
+    setUp("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
+    EXPECT_EQ(0, countMoves(WHITE));
+    setUp("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(0, countMoves(BLACK));
+}
+
+// The attack tests and the pin search look only at the slots alignedSlots
+// gives: it must hold each man that the attack table sees on a line or a
+// jump from the square, in whichever slot it stands, and nothing else, and
+// no empty slot. The side-wide loop visits the slots occupiedSlots gives.
+TEST_F(MoveGenTest, SlotMasksAgreeWithTheList) {
+    for (int32_t sq = 0; sq < 128; ++sq) {
+        if (!onBoard(sq)) continue;
+        for (int32_t a = 0; a < 128; ++a) {
+            if (!onBoard(a) || a == sq) continue;
+            for (int slot = 0; slot < 16; ++slot) {
+                for (int32_t& s : pieceList[BLACK]) s = -1;
+                pieceList[BLACK][slot] = a;
+                const uint32_t expected = attackEntry(a - sq).kindMask != 0 ? 1u << slot : 0u;
+                ASSERT_EQ(expected, alignedSlots(BLACK, sq)) << "square " << sq << ", man on " << a << ", slot " << slot;
+                ASSERT_EQ(1u << slot, occupiedSlots(BLACK)) << "man on " << a << ", slot " << slot;
+            }
+        }
+        for (int32_t& s : pieceList[BLACK]) s = -1;
+        ASSERT_EQ(0u, alignedSlots(BLACK, sq));
+        ASSERT_EQ(0u, occupiedSlots(BLACK));
+    }
+    newGame();
+    EXPECT_EQ(0xffffu, occupiedSlots(WHITE));
 }
 
 TEST(MoveOrderTest, CapturesByKindTakenThenScore) {
