@@ -386,6 +386,43 @@ TEST_F(MakeMoveTest, RunningWordsEqualARecountAlongWholeMoveTrees) {
     EXPECT_GT(events.promotedTaken, 100);
 }
 
+// The key makeMove will leave, told without making the move: the search
+// fetches each child's table slot with it, so a wrong key there costs only
+// speed and no search result shows it.
+TEST_F(MakeMoveTest, KeyAfterAMoveIsTheKeyMakeMoveLeaves) {
+    const char* starts[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    };
+    for (const char* fen : starts) {
+        SCOPED_TRACE(fen);
+        const int32_t side = setUp(fen);
+        MoveList list;
+        generateMoves(side, list);
+        const PositionImage before = PositionImage::take();
+        for (int i = 0; i <= list.last; ++i) {
+            const Move& m = list.moves[i];
+            const int32_t predicted = transKeyAfter(side, m);
+            makeMove(side, m);
+            EXPECT_EQ(state.transKey, predicted) << text(m);
+            // And one ply deeper, from the position the move reached.
+            MoveList replies;
+            generateMoves(otherSide[side], replies);
+            const PositionImage reached = PositionImage::take();
+            for (int j = 0; j <= replies.last; ++j) {
+                const int32_t next = transKeyAfter(otherSide[side], replies.moves[j]);
+                makeMove(otherSide[side], replies.moves[j]);
+                EXPECT_EQ(state.transKey, next) << text(m) << " " << text(replies.moves[j]);
+                unmakeMove(otherSide[side], replies.moves[j]);
+                state = reached.words;
+            }
+            unmakeMove(side, m);
+            state = before.words;
+        }
+    }
+}
+
 // Random games from a fixed seed: every legal move of every position on the
 // way is made and taken back, and must leave the position exactly as it was.
 TEST_F(MakeMoveTest, RandomGamesRoundTripEveryLegalMove) {
