@@ -108,6 +108,80 @@ TEST(ConsoleTranscript, BothSideOptionsTogetherPlayNeitherSide) {
     EXPECT_EQ(out.find("Nodes"), std::string::npos);
 }
 
+const std::string gridAfterE4E5 =
+    "-----------------\n"
+    "|r|n|b|q|k|b|n|r|\n"
+    "-----------------\n"
+    "|p|p|p|p| |p|p|p|\n"
+    "-----------------\n"
+    "| | | | | | | | |\n"
+    "-----------------\n"
+    "| | | | |p| | | |\n"
+    "-----------------\n"
+    "| | | | |P| | | |\n"
+    "-----------------\n"
+    "| | | | | | | | |\n"
+    "-----------------\n"
+    "|P|P|P|P| |P|P|P|\n"
+    "-----------------\n"
+    "|R|N|B|Q|K|B|N|R|\n"
+    "-----------------\n";
+
+// The statistics of a typed move: nothing was searched since the loop began.
+const std::string zeroStatistics = "Nodes = 0 Hits = 0 Adds = 0\nNodes per second = 0\n";
+
+// The statistics follow a move exactly when, at that moment, the side to
+// move is the side the engine plays: "white", "black" and "force" typed
+// before a move decide it for that move, whoever made it.
+TEST(ConsoleTranscript, StatisticsFollowATypedMoveOfTheEngineSide) {
+    const std::string afterE4 = "Move No:1\n" + header + gridAfterE4;
+    const std::string afterE5 = "Move No:1\n" + header + gridAfterE4E5;
+    struct { std::vector<std::string> args; const char* input; std::string expected; } cases[] = {
+        // "white" makes the engine White's: the typed e2e4 is its side's move,
+        // and Black, to move next, is the person's.
+        {{}, "white\ne2e4\nquit\n", prompt + std::string(prompt) + zeroStatistics + afterE4 + prompt},
+        // "force" alone: the engine plays the side not to move at each turn.
+        {{}, "force\ne2e4\ne7e5\nquit\n", prompt + std::string(prompt) + afterE4 + prompt + afterE5 + prompt},
+        // "force" takes effect at the next turn; the move after it is still
+        // the engine side's.
+        {{}, "white\nforce\ne2e4\ne7e5\nquit\n",
+         std::string(prompt) + prompt + prompt + zeroStatistics + afterE4 + prompt + afterE5 + prompt},
+        // With -pS the engine plays neither side, until "white" or "black"
+        // names the side of the move typed next.
+        {{"-pS"}, "white\ne2e4\ne7e5\nquit\n",
+         std::string(prompt) + prompt + zeroStatistics + afterE4 + prompt + afterE5 + prompt},
+        {{"-pS"}, "e2e4\nblack\ne7e5\nquit\n",
+         std::string(prompt) + afterE4 + prompt + prompt + zeroStatistics + afterE5 + prompt},
+        {{"-pS"}, "e2e4\nwhite\ne7e5\nquit\n",
+         std::string(prompt) + afterE4 + prompt + prompt + afterE5 + prompt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(maskKeys(runBinary(c.args, c.input)), banner + c.expected) << c.input;
+    }
+}
+
+TEST(ConsoleTranscript, StatisticsAfterTheEngineMoveAndAfterATypedMoveForItsNewSide) {
+    // The engine opens as White; "black" then gives it Black, so the typed
+    // g8f6 is its side's move, and White, to move next, waits for the person.
+    const std::string out = maskKeys(runBinary({"-pW"}, "black\ng8f6\nquit\n"));
+    EXPECT_EQ(engineMoves(out).size(), 1u);
+    std::vector<std::string> l = splitLines(out);
+    std::vector<size_t> statistics;
+    for (size_t i = 0; i < l.size(); i++)
+        if (l[i].rfind("Nodes = ", 0) == 0) statistics.push_back(i);
+    ASSERT_EQ(statistics.size(), 2u);
+    const size_t first = statistics[0], second = statistics[1];
+    ASSERT_GE(first, 1u);
+    EXPECT_TRUE(fitsPattern(l[first - 1], "move @@")) << l[first - 1];
+    EXPECT_TRUE(fitsPattern(l[first], "Nodes = # Hits = # Adds = #")) << l[first];
+    EXPECT_NE(l[first], "Nodes = 0 Hits = 0 Adds = 0");
+    EXPECT_TRUE(fitsPattern(l[first + 1], "Nodes per second = #")) << l[first + 1];
+    ASSERT_LT(second + 2, l.size());
+    EXPECT_EQ(l[second - 1] + "\n", prompt);
+    EXPECT_EQ(l[second] + "\n" + l[second + 1] + "\n", zeroStatistics);
+    EXPECT_EQ(l[second + 2], "Move No:1");
+}
+
 // Lines of the search that carry no fixed text: thinking and exit lines.
 bool isSearchLine(const std::string& line) {
     if (fitsPattern(line, "Exit move = #.#")) return true;

@@ -88,6 +88,25 @@ TEST_F(EvalTablesTest, InitialPositionWorkingTablesAndSquareBonus) {
     EXPECT_EQ(9, placementTable[WHITE][KING][sq("g1")]);
 }
 
+// What an enemy move onto a square costs there, by the kind that moves: the
+// square's distance term from the enemy king less 5 for a knight or bishop,
+// 2 for a rook, 1 for a queen, nothing for the king.
+TEST_F(EvalTablesTest, EnemyMovesOntoASquareCostByTheMoversKind) {
+    struct { const char* fen; const char* square; int32_t blackBonus; } cases[] = {
+        {"4k3/8/8/8/8/8/8/R6K w - - 0 1", "a4", 1 - 2},
+        {"4k3/8/8/8/8/8/8/Q6K w - - 0 1", "a4", 1 - 1},
+        {"4k3/8/8/8/8/8/8/B6K w - - 0 1", "d4", 4 - 5},
+        {"4k3/8/8/8/8/8/8/N6K w - - 0 1", "b3", 2 - 5},
+        {"4k3/8/8/8/8/8/8/7K w - - 0 1", "g2", 7},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        setUpFen(c.fen);
+        prepareEvalTables(WHITE);
+        EXPECT_EQ(c.blackBonus, squareBonus[BLACK][sq(c.square)]) << c.fen;
+    }
+}
+
 TEST_F(EvalTablesTest, PhaseChanges) {
     struct Case {
         const char* name;

@@ -36,6 +36,8 @@ TEST_F(EvaluateTest, StructuralTermsByPhase) {
         {"bishop line, endgame", "4k3/8/7q/8/8/8/3N4/2B4K w - - 0 1", 2, 0, 0},
         // The lines count through men: a knight on d7 shields the king.
         {"bishop lines to king and rook", "r3k2r/3N4/8/1B1B4/8/8/8/7K w - - 0 1", 0, 5 + 5, 0},
+        // The h-file rook stands in the last slot the lines look at.
+        {"bishop line to the h-file rook", "r3k2r/8/8/8/3B4/8/8/7K w - - 0 1", 0, 5, 0},
         {"king file with enemy pawn only", "4k3/6p1/8/8/8/8/8/6K1 w - - 0 1", 1, -10, -50 - 20},
         {"king file without pawns", "4k3/8/8/8/8/8/8/6K1 w - - 0 1", 1, -50, -50},
         {"king file with both pawns", "4k3/6p1/8/8/8/8/5PP1/6K1 w - - 0 1", 1, 4 + 4, -50 - 20},
@@ -120,6 +122,21 @@ TEST_F(EvaluateTest, RepeatedPositionIsADrawWhateverTheMaterial) {
     EXPECT_GT(evaluate(WHITE), 500);
     state.lastIrreversiblePly = state.ply + 1;
     EXPECT_EQ(0, repetitionCount());
+}
+
+// The keys hold no side to move: the same men on the same squares with the
+// other side to move must not count, which stepping two plies at a time
+// ensures. White's king walks a triangle in three moves while Black's goes
+// out and back in two.
+TEST_F(EvaluateTest, SamePlacementWithTheOtherSideToMoveIsNoRepetition) {
+    setUpFen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    playMove(WHITE, "e1e2");
+    playMove(BLACK, "e8e7");
+    playMove(WHITE, "e2d2");
+    playMove(BLACK, "e7e8");
+    playMove(WHITE, "d2e1");
+    EXPECT_EQ(1, repetitionCount());
+    EXPECT_EQ(1, repetitionCount(true));
 }
 
 }  // namespace

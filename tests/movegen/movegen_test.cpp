@@ -328,6 +328,22 @@ TEST(MoveOrderTest, EqualKeysKeepTheirOrder) {
     }
 }
 
+// Root moves carry their search scores, which may be below zero: a score
+// below zero must sort below every score of zero or more.
+TEST(MoveOrderTest, NegativeScoresSortBelowTheOthers) {
+    const int32_t scores[] = {-5, 3, INT32_MIN, 0, -1, INT32_MAX, -10000};
+    MoveList list;
+    list.last = -1;
+    for (int32_t i = 0; i < 7; ++i) appendMove(list, Move{KNIGHT, 6, i, 0, 0, -1, 0, scores[i]});
+    sortByScore(list);
+    const int32_t byScore[] = {INT32_MAX, 3, 0, -1, -5, -10000, INT32_MIN};
+    for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(byScore[i], list.moves[i].score) << i;
+    list.moves[2].captured = PAWN;  // the 0
+    sortByCaptureThenScore(list);
+    const int32_t byCapture[] = {0, INT32_MAX, 3, -1, -5, -10000, INT32_MIN};
+    for (int32_t i = 0; i < 7; ++i) EXPECT_EQ(byCapture[i], list.moves[i].score) << i;
+}
+
 TEST(MoveOrderTest, HistoryIndexIsDestinationMajor) {
     EXPECT_EQ(0, square64(0));
     EXPECT_EQ(7, square64(7));

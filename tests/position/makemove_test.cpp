@@ -1,6 +1,8 @@
 // Making and unmaking moves: exact round trips for every kind of move, the
 // keys after each kind, and the words a move sets.
+#include <array>
 #include <random>
+#include <vector>
 
 #include "position/position_fixture.h"
 
@@ -196,6 +198,229 @@ TEST_F(MakeMoveTest, EnPassantTakesThePawnBesideAndAHundred) {
     EXPECT_EQ(0, pawnFileCount[WHITE][4]);
     EXPECT_EQ(2, pawnFileCount[WHITE][5]);
     EXPECT_EQ(-1, pieceList[BLACK][13]);
+}
+
+// Whole move trees from rich positions: after every make and every unmake
+// the running words must equal a fresh count over the board. The count
+// carries a ledger of what the running words keep on purpose and a recount
+// does not see: a promoted man keeps the pawn's placement of its promotion
+// square and earns 100 less a pawn's value; en passant costs 100 and the
+// placement of the pawn as if it stood on the capture square, and the keys
+// count it there; castling earns its bonus instead of the rook's placement
+// and the keys keep the rook on its corner; a pawn arriving beside enemy
+// men earns the fork bonus. Everything else is the plain recount.
+struct Ledger {
+    int64_t material[3] = {};
+    int64_t placement[3] = {};
+    int64_t keys[2] = {};
+};
+
+struct TreeEvents {
+    int castlings = 0, enPassants = 0, promotions = 0, promotedTaken = 0, nodes = 0;
+};
+
+struct Recount {
+    int64_t material[3] = {};
+    int64_t placement[3] = {};
+    int64_t keys[2] = {};
+    int32_t pawns[3][8] = {};
+
+    static Recount take() {
+        Recount r;
+        for (int sq = 0; sq < 128; ++sq) {
+            if (!onBoard(sq)) continue;
+            const Square& cell = board[sq];
+            for (int key = 0; key < 2; ++key) r.keys[key] += hashRandoms[key][pieceCode(cell)][sq];
+            if (cell.side == 0) continue;
+            r.material[cell.side] += pieceValue[cell.kind];
+            r.placement[cell.side] += placementTable[cell.side][cell.kind][sq];
+            if (cell.kind == PAWN) ++r.pawns[cell.side][fileOf(sq)];
+        }
+        return r;
+    }
+};
+
+// The first word that differs from the recount with the ledger, or "".
+std::string runningWordsMismatch(const Ledger& ledger) {
+    const Recount r = Recount::take();
+    for (int s = WHITE; s <= BLACK; ++s) {
+        if (state.material[s] != r.material[s] + ledger.material[s])
+            return "material of side " + std::to_string(s) + ": " + std::to_string(state.material[s]) +
+                   " against " + std::to_string(r.material[s] + ledger.material[s]);
+        if (state.placementScore[s] != r.placement[s] + ledger.placement[s])
+            return "placement of side " + std::to_string(s) + ": " + std::to_string(state.placementScore[s]) +
+                   " against " + std::to_string(r.placement[s] + ledger.placement[s]);
+        for (int f = 0; f < 8; ++f)
+            if (pawnFileCount[s][f] != r.pawns[s][f])
+                return "pawns of side " + std::to_string(s) + " on file " + std::to_string(f);
+    }
+    if (state.transKey != reduce(r.keys[0] + ledger.keys[0])) return "transKey";
+    if (state.boardHash != reduce(r.keys[1] + ledger.keys[1])) return "boardHash";
+    return "";
+}
+
+class MoveTreeWalk {
+public:
+    explicit MoveTreeWalk(TreeEvents& events) : events_(events) {}
+
+    // Walks every line `depth` plies deep from the current position.
+    void run(int32_t side, int depth) {
+        const Recount r = Recount::take();
+        Ledger ledger;
+        for (int s = WHITE; s <= BLACK; ++s) {
+            ledger.material[s] = state.material[s] - r.material[s];
+            ledger.placement[s] = state.placementScore[s] - r.placement[s];
+        }
+        ledger.keys[0] = state.transKey - r.keys[0];
+        ledger.keys[1] = state.boardHash - r.keys[1];
+        std::array<bool, 128> promoted{};
+        walk(side, depth, ledger, promoted);
+    }
+
+private:
+    void walk(int32_t side, int depth, const Ledger& ledger, const std::array<bool, 128>& promoted) {
+        const int32_t opp = otherSide[side];
+        MoveList list;
+        generateMoves(side, list);
+        const PositionImage before = PositionImage::take();
+        for (int i = 0; i <= list.last && !failed_; ++i) {
+            const Move& m = list.moves[i];
+            Ledger next = ledger;
+            std::array<bool, 128> nextPromoted = promoted;
+            const int32_t takenSq = m.special == -1 ? before.words.epSquare : m.to;
+            const Square taken = board[takenSq];
+            if (m.special > 0) {
+                next.material[side] += pieceValue[PAWN] - 100;
+                next.placement[side] += placementTable[side][PAWN][m.to] - placementTable[side][m.special][m.to];
+                ++events_.promotions;
+            }
+            if (taken.side == opp) {
+                next.placement[opp] +=
+                    placementTable[opp][taken.kind][takenSq] - placementTable[opp][taken.kind][m.to];
+                if (promoted[takenSq]) ++events_.promotedTaken;
+            }
+            if (m.special == -1) {
+                next.material[opp] += pieceValue[PAWN] - 100;
+                const int32_t pawn = opp == BLACK ? PAWN + 6 : PAWN;
+                for (int key = 0; key < 2; ++key)
+                    next.keys[key] += hashRandoms[key][0][m.to] - hashRandoms[key][pawn][m.to] +
+                                      hashRandoms[key][pawn][takenSq] - hashRandoms[key][0][takenSq];
+                ++events_.enPassants;
+            }
+            if (m.piece == KING && (m.to - m.from == 2 || m.from - m.to == 2)) {
+                const int32_t corner = m.to > m.from ? m.to + 1 : m.to - 2;
+                const int32_t passed = m.to > m.from ? m.to - 1 : m.to + 1;
+                const int32_t rook = side == BLACK ? ROOK + 6 : ROOK;
+                next.placement[side] +=
+                    20 - placementTable[side][ROOK][passed] + placementTable[side][ROOK][corner];
+                for (int key = 0; key < 2; ++key)
+                    next.keys[key] += hashRandoms[key][rook][corner] - hashRandoms[key][0][corner] +
+                                      hashRandoms[key][0][passed] - hashRandoms[key][rook][passed];
+                ++events_.castlings;
+            }
+            nextPromoted[m.to] = promoted[m.from] || m.special > 0;
+            nextPromoted[m.from] = false;
+            if (m.special == -1) nextPromoted[takenSq] = false;
+
+            path_.push_back(m);
+            makeMove(side, m);
+            ++events_.nodes;
+            if (m.piece == PAWN) {
+                const int32_t ahead = m.to + pawnForward[side];
+                int forks = 0;
+                for (const int32_t sq : {ahead - 1, ahead + 1})
+                    forks += onBoard(sq) && board[sq].side == opp && board[sq].kind > PAWN;
+                next.placement[side] += forks == 2 ? 50 : forks * 10;
+            }
+            check(next, "after making");
+            if (depth > 1 && !failed_) walk(opp, depth - 1, next, nextPromoted);
+            unmakeMove(side, m);
+            state = before.words;
+            if (!failed_ && !(PositionImage::take() == before)) fail("position changed by the round trip");
+            check(ledger, "after unmaking");
+            path_.pop_back();
+        }
+    }
+
+    void check(const Ledger& ledger, const char* when) {
+        if (failed_) return;
+        const std::string mismatch = runningWordsMismatch(ledger);
+        if (!mismatch.empty()) fail(std::string(when) + ": " + mismatch);
+    }
+
+    void fail(const std::string& what) {
+        std::string line;
+        for (const Move& m : path_) line += PositionTest::text(m) + " ";
+        ADD_FAILURE() << what << " after the line " << line;
+        failed_ = true;
+    }
+
+    TreeEvents& events_;
+    std::vector<Move> path_;
+    bool failed_ = false;
+};
+
+TEST_F(MakeMoveTest, RunningWordsEqualARecountAlongWholeMoveTrees) {
+    struct { const char* fen; int depth; } starts[] = {
+        // Castling both ways for both sides, en passant for Black, promotions.
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
+        {"r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3},
+        // Promotions of both sides and captures of the promoted men.
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", 4},
+        // En passant for White at once.
+        {"rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", 3},
+    };
+    TreeEvents events;
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.fen);
+        const int32_t side = setUp(start.fen);
+        // A running placement sum other than zero at the root.
+        state.placementScore[WHITE] = 37;
+        state.placementScore[BLACK] = -91;
+        plyHistory[state.ply] = state;
+        MoveTreeWalk(events).run(side, start.depth);
+    }
+    EXPECT_GT(events.castlings, 100);
+    EXPECT_GT(events.enPassants, 10);
+    EXPECT_GT(events.promotions, 1000);
+    EXPECT_GT(events.promotedTaken, 100);
+}
+
+// The key makeMove will leave, told without making the move: the search
+// fetches each child's table slot with it, so a wrong key there costs only
+// speed and no search result shows it.
+TEST_F(MakeMoveTest, KeyAfterAMoveIsTheKeyMakeMoveLeaves) {
+    const char* starts[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+    };
+    for (const char* fen : starts) {
+        SCOPED_TRACE(fen);
+        const int32_t side = setUp(fen);
+        MoveList list;
+        generateMoves(side, list);
+        const PositionImage before = PositionImage::take();
+        for (int i = 0; i <= list.last; ++i) {
+            const Move& m = list.moves[i];
+            const int32_t predicted = transKeyAfter(side, m);
+            makeMove(side, m);
+            EXPECT_EQ(state.transKey, predicted) << text(m);
+            // And one ply deeper, from the position the move reached.
+            MoveList replies;
+            generateMoves(otherSide[side], replies);
+            const PositionImage reached = PositionImage::take();
+            for (int j = 0; j <= replies.last; ++j) {
+                const int32_t next = transKeyAfter(otherSide[side], replies.moves[j]);
+                makeMove(otherSide[side], replies.moves[j]);
+                EXPECT_EQ(state.transKey, next) << text(m) << " " << text(replies.moves[j]);
+                unmakeMove(otherSide[side], replies.moves[j]);
+                state = reached.words;
+            }
+            unmakeMove(side, m);
+            state = before.words;
+        }
+    }
 }
 
 // Random games from a fixed seed: every legal move of every position on the

@@ -21,6 +21,22 @@ public:
         newGame();
         initEvalTables();
         buildGeometryTables();
+        fillPlacementTables();
+    }
+
+    // Distinct placement values for every side, kind and square, from a fixed
+    // seed, and Black's not White's turned round: with the tables at zero a
+    // move could add the wrong side's, the wrong kind's or the wrong
+    // square's value and no test would see it.
+    static void fillPlacementTables() {
+        uint32_t seed = 20240611u;
+        for (int side = 0; side < 3; ++side)
+            for (int kind = 0; kind < 8; ++kind)
+                for (int sq = 0; sq < 128; ++sq) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const bool used = side != 0 && kind >= PAWN && kind <= KING && onBoard(sq);
+                    placementTable[side][kind][sq] = used ? static_cast<int32_t>((seed >> 16) % 401) - 200 : 0;
+                }
     }
 
     // Sets up `fen` and returns the side to move.

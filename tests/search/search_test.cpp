@@ -240,6 +240,33 @@ TEST_F(SearchNodeTest, HistoryIncrementsForNewBestAndCutOffMoves) {
     }
 }
 
+// A capture that becomes the best move of a horizon node earns 1, the
+// increment of depth 0; the replies below it capture nothing.
+TEST_F(SearchNodeTest, HorizonCaptureThatBecomesBestEarnsOne) {
+    setUpFen("4k3/8/8/p7/8/8/8/R3K3 w - - 0 1");
+    markSearchRoot();
+    PvLine pv;
+    search(BLACK, 0, -INF, INF, pv);
+    EXPECT_EQ(1, historyTable[historyIndex(0x00, 0x40)]);
+    EXPECT_EQ(1, historyTotals().first);
+}
+
+// The root searches its moves without the draw tests of the move loop, so a
+// horizon node one ply below it must find the repetition itself; deeper
+// nodes may skip it because their parent has just looked.
+TEST_F(SearchNodeTest, RootChildThatRepeatsScoresZeroAtTheHorizon) {
+    // Black has no queen.
+    setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    playMove(WHITE, "g1f3");
+    playMove(BLACK, "g8f6");
+    playMove(WHITE, "f3g1");
+    markSearchRoot();
+    playMove(BLACK, "f6g8");
+    ASSERT_EQ(2, repetitionCount());
+    PvLine pv;
+    EXPECT_EQ(0, search(BLACK, 0, -INF, INF, pv));
+}
+
 // Stores an entry for the position after `move` as the move loop would.
 void storeAfter(int32_t side, const Move& move, int32_t depth, int32_t moveScore, int32_t alpha, int32_t beta) {
     const PositionState saved = state;
