@@ -17,6 +17,7 @@
 #include "position/geometry.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "fuzz_support.h"
 #include "support/reference_rules.h"
 
 namespace {
@@ -47,25 +48,13 @@ struct Image {
     abort();
 }
 
-std::string engineMoveText(const Move& m) {
-    char buf[8];
-    formatMove(m, buf);
-    return buf;
-}
-
-char engineCell(int file, int rank) {
-    const Square& cell = board[rank * 16 + file];
-    if (cell.side == 0) return '.';
-    const char letter = ".pnbrqk"[cell.kind];
-    return cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
-}
 
 // The sorted move texts of a list, and of the reference board.
 std::vector<std::string> engineMoves(int32_t side) {
     MoveList list;
     generateMoves(side, list);
     std::vector<std::string> texts;
-    for (int i = 0; i <= list.last; ++i) texts.push_back(engineMoveText(list.moves[i]));
+    for (int i = 0; i <= list.last; ++i) texts.push_back(fuzzing::moveText(list.moves[i]));
     std::sort(texts.begin(), texts.end());
     return texts;
 }
@@ -103,15 +92,15 @@ void checkMoves(const std::string& fen, int32_t side, const reference::RefBoard&
         const Move& m = list.moves[i];
         const PositionState saved = state;
         makeMove(side, m);
-        if (!positionConsistent()) fail("board and lists disagree after", fen, engineMoveText(m));
+        if (!positionConsistent()) fail("board and lists disagree after", fen, fuzzing::moveText(m));
         reference::RefBoard next = ref;
         reference::RefMove rm;
-        if (!next.findMove(engineMoveText(m), &rm)) fail("move unknown to the reference rules", fen, engineMoveText(m));
+        if (!next.findMove(fuzzing::moveText(m), &rm)) fail("move unknown to the reference rules", fen, fuzzing::moveText(m));
         next.play(rm);
         checkMoves(fen, otherSide[side], next, depth - 1);
         unmakeMove(side, m);
         state = saved;
-        if (!positionConsistent()) fail("board and lists disagree after taking back", fen, engineMoveText(m));
+        if (!positionConsistent()) fail("board and lists disagree after taking back", fen, fuzzing::moveText(m));
     }
 }
 
@@ -170,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ref.setFen(position, &refError)) fail("accepted what the reference rules refuse:", fen, refError);
     for (int rank = 0; rank < 8; ++rank)
         for (int file = 0; file < 8; ++file)
-            if (engineCell(file, rank) != ref.at(reference::squareAt(file, rank)))
+            if (fuzzing::cellLetter(file, rank) != ref.at(reference::squareAt(file, rank)))
                 fail("board differs from the reference at", fen, reference::squareName(reference::squareAt(file, rank)));
     if ((side == WHITE) != (ref.sideToMove() == reference::Color::White)) fail("side to move differs", fen);
 

@@ -15,60 +15,16 @@
 #include "driver/driver.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "fuzz_support.h"
 #include "support/reference_rules.h"
 
 namespace {
 
-// Deeper searches add nothing to what the fuzzer can reach and cost most of
-// the time; depth 1 still reaches every kind of node (a check extends the
-// horizon into a full-width node). Every time the program asks for input or
-// writes output the depth is held here.
-constexpr int32_t FUZZ_MAX_DEPTH = 1;
 constexpr size_t MAX_OPTIONS = 16;
-
-struct InputCursor {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
-};
-
-ssize_t readInput(void* cookie, char* buf, size_t size) {
-    auto* in = static_cast<InputCursor*>(cookie);
-    if (maxDepth > FUZZ_MAX_DEPTH) maxDepth = FUZZ_MAX_DEPTH;
-    size_t n = in->size - in->pos;
-    if (n > size) n = size;
-    std::memcpy(buf, in->data + in->pos, n);
-    in->pos += n;
-    return static_cast<ssize_t>(n);
-}
-
-ssize_t discardOutput(void*, const char*, size_t size) {
-    // The program prints before its first search, which may come before it
-    // reads anything (-pW): the depth is held here as well.
-    if (maxDepth > FUZZ_MAX_DEPTH) maxDepth = FUZZ_MAX_DEPTH;
-    return static_cast<ssize_t>(size);
-}
 
 [[noreturn]] void fail(const char* what, const std::string& detail) {
     fprintf(stderr, "larkspur_fuzz: %s %s\n", what, detail.c_str());
     abort();
-}
-
-std::string engineMoveText(const Move& m) {
-    std::string s;
-    s += static_cast<char>('a' + (m.from & 15));
-    s += static_cast<char>('1' + (m.from >> 4));
-    s += static_cast<char>('a' + (m.to & 15));
-    s += static_cast<char>('1' + (m.to >> 4));
-    if (m.special >= 2 && m.special <= 5) s += "nbrq"[m.special - 2];
-    return s;
-}
-
-char engineCell(int file, int rank) {
-    const Square& cell = board[rank * 16 + file];
-    if (cell.side == 0) return '.';
-    const char letter = ".pnbrqk"[cell.kind];
-    return cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
 }
 
 // The game must be what the recorded moves make of the initial position.
@@ -80,14 +36,14 @@ void checkGame() {
     reference::RefGame game;
     std::string played;
     for (int32_t i = 0; i < plies; ++i) {
-        const std::string text = engineMoveText(gameRecord[i]);
+        const std::string text = fuzzing::moveText(gameRecord[i]);
         if (!game.playText(text)) fail("illegal move recorded:", played + "[" + text + "]");
         played += text + " ";
     }
     for (int rank = 0; rank < 8; ++rank) {
         for (int file = 0; file < 8; ++file) {
             const char want = game.board().at(reference::squareAt(file, rank));
-            if (engineCell(file, rank) != want)
+            if (fuzzing::cellLetter(file, rank) != want)
                 fail("board differs from the replayed game at", reference::squareName(reference::squareAt(file, rank)) +
                                                                     " after " + played);
         }
@@ -139,11 +95,7 @@ void checkGame() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The same input must give the same run, or a crash could not be replayed.
     fixedRandomSeed = 1;
-    // Output is thrown away without a system call per line: the program
-    // makes its standard output unbuffered and draws the board often.
-    static cookie_io_functions_t sink = {nullptr, discardOutput, nullptr, nullptr};
-    FILE* nowhere = fopencookie(nullptr, "w", sink);
-    if (nowhere) stdout = nowhere;
+    fuzzing::discardStandardOutput();
     return 0;
 }
 
@@ -178,12 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    InputCursor cursor{data, size, lineEnd < size ? lineEnd + 1 : size};
-    static cookie_io_functions_t source = {readInput, nullptr, nullptr, nullptr};
-    FILE* in = fopencookie(&cursor, "r", source);
+    fuzzing::InputCursor cursor{data, size, lineEnd < size ? lineEnd + 1 : size};
+    FILE* in = fuzzing::openInput(&cursor);
     if (!in) return 0;
-    // One byte per read, so that the depth is held before every command.
-    setvbuf(in, nullptr, _IONBF, 0);
     commandInput = in;
     runProgram(static_cast<int>(argv.size() - 1), argv.data());
     commandInput = nullptr;

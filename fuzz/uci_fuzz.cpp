@@ -18,58 +18,14 @@
 #include "driver/game.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "fuzz_support.h"
 #include "support/reference_rules.h"
 
 namespace {
 
-// As in the dialogue harness: depth 1 reaches every kind of node, deeper
-// searches only cost time. go sets the depth right before its search, so it
-// is held again whenever the program reads input (the search looks at the
-// waiting lines after its first root move) or writes (each info line comes
-// before the next iteration starts).
-constexpr int32_t FUZZ_MAX_DEPTH = 1;
-
-struct InputCursor {
-    const char* data;
-    size_t size;
-    size_t pos;
-};
-
-ssize_t readInput(void* cookie, char* buf, size_t size) {
-    auto* in = static_cast<InputCursor*>(cookie);
-    if (maxDepth > FUZZ_MAX_DEPTH) maxDepth = FUZZ_MAX_DEPTH;
-    size_t n = in->size - in->pos;
-    if (n > size) n = size;
-    std::memcpy(buf, in->data + in->pos, n);
-    in->pos += n;
-    return static_cast<ssize_t>(n);
-}
-
-ssize_t discardOutput(void*, const char*, size_t size) {
-    if (maxDepth > FUZZ_MAX_DEPTH) maxDepth = FUZZ_MAX_DEPTH;
-    return static_cast<ssize_t>(size);
-}
-
 [[noreturn]] void fail(const char* what, const std::string& detail) {
     fprintf(stderr, "uci_fuzz: %s %s\n", what, detail.c_str());
     abort();
-}
-
-std::string engineMoveText(const Move& m) {
-    std::string s;
-    s += static_cast<char>('a' + (m.from & 15));
-    s += static_cast<char>('1' + (m.from >> 4));
-    s += static_cast<char>('a' + (m.to & 15));
-    s += static_cast<char>('1' + (m.to >> 4));
-    if (m.special >= 2 && m.special <= 5) s += "nbrq"[m.special - 2];
-    return s;
-}
-
-char engineCell(int file, int rank) {
-    const Square& cell = board[rank * 16 + file];
-    if (cell.side == 0) return '.';
-    const char letter = ".pnbrqk"[cell.kind];
-    return cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
 }
 
 // The en-passant target behind the pawn epSquare names, for `side` to move.
@@ -85,7 +41,7 @@ std::string engineFen() {
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
         for (int file = 0; file < 8; ++file) {
-            const char c = engineCell(file, rank);
+            const char c = fuzzing::cellLetter(file, rank);
             if (c == '.') {
                 ++empty;
                 continue;
@@ -156,13 +112,13 @@ void checkGame() {
     if (!game.start(startFen, &error)) fail("the reference rules refuse the set-up position", startFen + ": " + error);
     std::string played = startFen + " moves ";
     for (int32_t i = gameStartPly; i < end; ++i) {
-        const std::string text = engineMoveText(gameRecord[i]);
+        const std::string text = fuzzing::moveText(gameRecord[i]);
         if (!game.playText(text)) fail("illegal move recorded:", played + "[" + text + "]");
         played += text + " ";
     }
     for (int rank = 0; rank < 8; ++rank)
         for (int file = 0; file < 8; ++file)
-            if (engineCell(file, rank) != game.board().at(reference::squareAt(file, rank)))
+            if (fuzzing::cellLetter(file, rank) != game.board().at(reference::squareAt(file, rank)))
                 fail("board differs from the replayed game at",
                      reference::squareName(reference::squareAt(file, rank)) + " after " + played);
     const int32_t refSide = game.board().sideToMove() == reference::Color::White ? WHITE : BLACK;
@@ -188,21 +144,16 @@ void checkGame() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fixedRandomSeed = 1;
-    static cookie_io_functions_t sink = {nullptr, discardOutput, nullptr, nullptr};
-    FILE* nowhere = fopencookie(nullptr, "w", sink);
-    if (nowhere) stdout = nowhere;
+    fuzzing::discardStandardOutput();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string script = "uci\n";
     script.append(reinterpret_cast<const char*>(data), size);
-    InputCursor cursor{script.data(), script.size(), 0};
-    static cookie_io_functions_t source = {readInput, nullptr, nullptr, nullptr};
-    FILE* in = fopencookie(&cursor, "r", source);
+    fuzzing::InputCursor cursor{reinterpret_cast<const uint8_t*>(script.data()), script.size(), 0};
+    FILE* in = fuzzing::openInput(&cursor);
     if (!in) return 0;
-    // One byte per read, so that the depth is held before every line.
-    setvbuf(in, nullptr, _IONBF, 0);
     commandInput = in;
     static char programName[] = "larkspur";
     char* argv[] = {programName, nullptr};

@@ -46,23 +46,6 @@ const char* numberAfterWord(const char* line, const char* word, int32_t* value) 
     return parseNumber(&p, value) ? p : nullptr;
 }
 
-// The reply to a result command, or null when its second word is no result.
-const char* resultReply(const char* line) {
-    char result[LINE_SIZE];
-    takeSecondWord(line, result);
-    if (strcmp(result, "1-0") == 0) return "1-0 {White Mates}\n";
-    if (strcmp(result, "0-1") == 0) return "0-1 {Black Mates}\n";
-    if (strcmp(result, "1/2-1/2") == 0) return "1/2-1/2 {Draw}\n";
-    if (strcmp(result, "*") == 0) return "* {Game unfinished}\n";
-    return nullptr;
-}
-
-Move commandResult(int32_t code) {
-    Move m = noMove;
-    m.from = code;
-    return m;
-}
-
 void printMoveList(const MoveList& list) {
     printf("\n");
     for (int32_t i = 0; i <= list.last; i++) {
@@ -95,6 +78,22 @@ bool isRankDigit(char c) { return c >= '1' && c <= '8'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
+
+const char* resultReply(const char* line) {
+    char result[LINE_SIZE];
+    takeSecondWord(line, result);
+    if (strcmp(result, "1-0") == 0) return "1-0 {White Mates}\n";
+    if (strcmp(result, "0-1") == 0) return "0-1 {Black Mates}\n";
+    if (strcmp(result, "1/2-1/2") == 0) return "1/2-1/2 {Draw}\n";
+    if (strcmp(result, "*") == 0) return "* {Game unfinished}\n";
+    return nullptr;
+}
+
+Move commandResult(int32_t code) {
+    Move m = noMove;
+    m.from = code;
+    return m;
+}
 
 bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

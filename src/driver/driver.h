@@ -114,3 +114,7 @@ void takeWord(const char* line, char* word, int32_t size);
 const char* endOfFirstWord(const char* line);
 // Four or five characters: file, rank, file, rank and perhaps a promotion letter.
 bool hasMoveShape(const char* word);
+// A command code (CMD_GO, ...) handed back as a Move whose `from` is the code.
+Move commandResult(int32_t code);
+// The line that answers "result R", or null when R is no result.
+const char* resultReply(const char* line);

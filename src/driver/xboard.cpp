@@ -170,22 +170,6 @@ void printFeatures() {
     printf(" name=1 reuse=0 ping=1 setboard=1 done=1\n");
 }
 
-// The reply to a result command, or null when its second word is no result.
-const char* resultReply(const char* line) {
-    char result[LINE_SIZE];
-    takeWord(endOfFirstWord(line), result, LINE_SIZE);
-    if (strcmp(result, "1-0") == 0) return "1-0 {White Mates}\n";
-    if (strcmp(result, "0-1") == 0) return "0-1 {Black Mates}\n";
-    if (strcmp(result, "1/2-1/2") == 0) return "1/2-1/2 {Draw}\n";
-    if (strcmp(result, "*") == 0) return "* {Game unfinished}\n";
-    return nullptr;
-}
-
-Move commandResult(int32_t code) {
-    Move m = noMove;
-    m.from = code;
-    return m;
-}
 
 // A front end that takes back the move a verdict fell on goes on with the
 // game, and expects the engine to play its side again.
