@@ -123,6 +123,7 @@ if [ -z "$fastchess" ]; then
     fi
 fi
 [ -x "$fastchess" ] || { echo "fastchess at $fastchess is not a program" >&2; exit 2; }
+fastchess=$(cd "$(dirname "$fastchess")" && pwd)/$(basename "$fastchess")
 
 if [ -z "$openings" ]; then
     if [ -f "$checkout/../shared/openings.epd" ]; then
@@ -154,11 +155,12 @@ opponent+=("${oppOptions[@]}")
 echo "Playing $((rounds * 2)) games, $name against $oppName at $tc, $jobs at a time"
 echo "openings from $openings (seed $seed); fastchess $fastchess; output in $out"
 status=0
-"$fastchess" "${engine[@]}" "${opponent[@]}" \
+# fastchess writes its config.json where it runs: in the output directory.
+(cd "$out" && "$fastchess" "${engine[@]}" "${opponent[@]}" \
     -each "tc=$tc" -rounds "$rounds" -repeat -concurrency "$jobs" -recover \
     -resign movecount=4 score=700 twosided=true -draw movenumber=40 movecount=10 score=8 \
     -openings "file=$openings" format=epd order=random -srand "$seed" \
-    -pgnout "file=$pgn" -ratinginterval 0 >"$log" 2>&1 || status=$?
+    -pgnout "file=$pgn" -ratinginterval 0) >"$log" 2>&1 || status=$?
 
 # fastchess closes each game's text with the reason, naming the side that
 # lost on time, moved illegally, disconnected or stalled; the tags say which
