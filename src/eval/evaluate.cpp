@@ -16,7 +16,6 @@ constexpr int32_t KING_FILE_WITHOUT_PAWNS = -50;
 constexpr int32_t KING_FILE_HALF_OPEN = -10;
 constexpr int32_t DOUBLED_PAWN_PENALTY = 5;
 constexpr int32_t ISOLATED_PAWN_PENALTY = 20;
-constexpr int32_t BISHOP_BIT = 1 << BISHOP;
 
 // A bishop aiming at the enemy king, queen or rooks is worth something even
 // through men in between: they may move away. The tests are summed without
