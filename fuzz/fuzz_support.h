@@ -8,8 +8,12 @@
 #include <cstring>
 #include <string>
 
+#include <cstdlib>
+
+#include "driver/game.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "support/reference_rules.h"
 
 namespace fuzzing {
 
@@ -81,6 +85,47 @@ inline char cellLetter(int file, int rank) {
     if (cell.side == 0) return '.';
     const char letter = ".pnbrqk"[cell.kind];
     return cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+// Reports what the check found and stops the run, so the fuzzer keeps the input.
+[[noreturn]] inline void fail(const char* what, const std::string& detail) {
+    fprintf(stderr, "fuzz: %s %s\n", what, detail.c_str());
+    abort();
+}
+
+// Plays the recorded moves from `from` up to the ply the game stands at on
+// the reference game, each of which must be legal there; returns them as
+// text for the reports.
+inline std::string replayRecord(reference::RefGame& game, int32_t from, std::string played) {
+    for (int32_t i = from; i < state.ply; ++i) {
+        const std::string text = moveText(gameRecord[i]);
+        if (!game.playText(text)) fail("illegal move recorded:", played + "[" + text + "]");
+        played += text + " ";
+    }
+    return played;
+}
+
+// The engine's board, side to move and castling rights against the reference
+// game that played the same moves. The engine may give up a castling right
+// early (any rook leaving the a- or h-file ends it), but never keeps one the
+// rules have taken away.
+inline void expectSameGame(const reference::RefGame& game, const std::string& played) {
+    for (int rank = 0; rank < 8; ++rank)
+        for (int file = 0; file < 8; ++file)
+            if (cellLetter(file, rank) != game.board().at(reference::squareAt(file, rank)))
+                fail("board differs from the replayed game at",
+                     reference::squareName(reference::squareAt(file, rank)) + " after " + played);
+    const int32_t refSide = game.board().sideToMove() == reference::Color::White ? WHITE : BLACK;
+    if (sideToMove != refSide) fail("wrong side to move after", played);
+    const std::string rights = game.board().castlingField();
+    const struct {
+        int32_t held;
+        char letter;
+    } castling[] = {{state.castleKingside[WHITE], 'K'}, {state.castleQueenside[WHITE], 'Q'},
+                    {state.castleKingside[BLACK], 'k'}, {state.castleQueenside[BLACK], 'q'}};
+    for (const auto& c : castling)
+        if (c.held && rights.find(c.letter) == std::string::npos)
+            fail("castling right kept after it was lost:", std::string(1, c.letter) + " after " + played);
 }
 
 }  // namespace fuzzing

@@ -22,56 +22,25 @@ namespace {
 
 constexpr size_t MAX_OPTIONS = 16;
 
-[[noreturn]] void fail(const char* what, const std::string& detail) {
-    fprintf(stderr, "larkspur_fuzz: %s %s\n", what, detail.c_str());
-    abort();
-}
-
 // The game must be what the recorded moves make of the initial position.
 void checkGame() {
-    if (!positionConsistent()) fail("board and piece lists disagree", "");
+    if (!positionConsistent()) fuzzing::fail("board and piece lists disagree", "");
     const int32_t plies = state.ply;
-    if (plies < 0 || plies > MAX_GAME_PLIES) fail("ply out of range:", std::to_string(plies));
+    if (plies < 0 || plies > MAX_GAME_PLIES) fuzzing::fail("ply out of range:", std::to_string(plies));
 
     reference::RefGame game;
-    std::string played;
-    for (int32_t i = 0; i < plies; ++i) {
-        const std::string text = fuzzing::moveText(gameRecord[i]);
-        if (!game.playText(text)) fail("illegal move recorded:", played + "[" + text + "]");
-        played += text + " ";
-    }
-    for (int rank = 0; rank < 8; ++rank) {
-        for (int file = 0; file < 8; ++file) {
-            const char want = game.board().at(reference::squareAt(file, rank));
-            if (fuzzing::cellLetter(file, rank) != want)
-                fail("board differs from the replayed game at", reference::squareName(reference::squareAt(file, rank)) +
-                                                                    " after " + played);
-        }
-    }
-    const int32_t refSide = game.board().sideToMove() == reference::Color::White ? WHITE : BLACK;
-    if (sideToMove != refSide) fail("wrong side to move after", played);
-
-    // The engine may give up a castling right early (any rook leaving the a-
-    // or h-file ends it), but never keep one the rules have taken away.
-    const std::string rights = game.board().castlingField();
-    const struct {
-        int32_t held;
-        char letter;
-    } castling[] = {{state.castleKingside[WHITE], 'K'}, {state.castleQueenside[WHITE], 'Q'},
-                    {state.castleKingside[BLACK], 'k'}, {state.castleQueenside[BLACK], 'q'}};
-    for (const auto& c : castling)
-        if (c.held && rights.find(c.letter) == std::string::npos)
-            fail("castling right kept after it was lost:", std::string(1, c.letter) + " after " + played);
+    const std::string played = fuzzing::replayRecord(game, 0, "");
+    fuzzing::expectSameGame(game, played);
 
     // epSquare names the pawn that has just stepped two squares.
     const int target = game.board().enPassantTarget();
     int32_t expectedEp = -1;
     if (target >= 0) {
-        const int pawn = refSide == WHITE ? target - 8 : target + 8;
+        const int pawn = sideToMove == WHITE ? target - 8 : target + 8;
         expectedEp = reference::rankOfSquare(pawn) * 16 + reference::fileOfSquare(pawn);
     }
     if (state.epSquare != expectedEp)
-        fail("epSquare", std::to_string(state.epSquare) + " instead of " + std::to_string(expectedEp) + " after " + played);
+        fuzzing::fail("epSquare", std::to_string(state.epSquare) + " instead of " + std::to_string(expectedEp) + " after " + played);
 
     // Castling and en passant enter the keys in their own way; any other
     // game must leave both keys equal to the full sums over the board.
@@ -86,7 +55,7 @@ void checkGame() {
         computeKeys();
         const bool same = state.transKey == kept.transKey && state.boardHash == kept.boardHash;
         state = kept;
-        if (!same) fail("keys differ from the full sums after", played);
+        if (!same) fuzzing::fail("keys differ from the full sums after", played);
     }
 }
 

@@ -23,11 +23,6 @@
 
 namespace {
 
-[[noreturn]] void fail(const char* what, const std::string& detail) {
-    fprintf(stderr, "uci_fuzz: %s %s\n", what, detail.c_str());
-    abort();
-}
-
 // The en-passant target behind the pawn epSquare names, for `side` to move.
 int32_t epTarget(int32_t side) {
     if (state.epSquare < 0) return -1;
@@ -94,50 +89,29 @@ struct Image {
 Image atEnd;
 
 void checkGame() {
-    if (!positionConsistent()) fail("board and piece lists disagree", "");
+    if (!positionConsistent()) fuzzing::fail("board and piece lists disagree", "");
     const int32_t end = state.ply;
     if (gameStartPly < 0 || end < gameStartPly || end > MAX_GAME_PLIES)
-        fail("plies out of range:", std::to_string(gameStartPly) + ".." + std::to_string(end));
+        fuzzing::fail("plies out of range:", std::to_string(gameStartPly) + ".." + std::to_string(end));
 
     // Back to where the game was set up, and forward again.
     atEnd.take();
     while (state.ply > gameStartPly) takeBack();
-    if (!positionConsistent()) fail("board and piece lists disagree at the set-up position", "");
+    if (!positionConsistent()) fuzzing::fail("board and piece lists disagree at the set-up position", "");
     const std::string startFen = engineFen();
     for (int32_t i = gameStartPly; i < end; ++i) playGameMove(gameRecord[i]);
-    if (!atEnd.same()) fail("taking the moves back and playing them again changed the position from", startFen);
+    if (!atEnd.same()) fuzzing::fail("taking the moves back and playing them again changed the position from", startFen);
 
     reference::RefGame game;
     std::string error;
-    if (!game.start(startFen, &error)) fail("the reference rules refuse the set-up position", startFen + ": " + error);
-    std::string played = startFen + " moves ";
-    for (int32_t i = gameStartPly; i < end; ++i) {
-        const std::string text = fuzzing::moveText(gameRecord[i]);
-        if (!game.playText(text)) fail("illegal move recorded:", played + "[" + text + "]");
-        played += text + " ";
-    }
-    for (int rank = 0; rank < 8; ++rank)
-        for (int file = 0; file < 8; ++file)
-            if (fuzzing::cellLetter(file, rank) != game.board().at(reference::squareAt(file, rank)))
-                fail("board differs from the replayed game at",
-                     reference::squareName(reference::squareAt(file, rank)) + " after " + played);
-    const int32_t refSide = game.board().sideToMove() == reference::Color::White ? WHITE : BLACK;
-    if (sideToMove != refSide) fail("wrong side to move after", played);
+    if (!game.start(startFen, &error)) fuzzing::fail("the reference rules refuse the set-up position", startFen + ": " + error);
+    const std::string played = fuzzing::replayRecord(game, gameStartPly, startFen + " moves ");
+    fuzzing::expectSameGame(game, played);
 
-    // A right may go early (a rook leaving its file), never outlive its loss.
-    const std::string rights = game.board().castlingField();
-    const struct {
-        int32_t held;
-        char letter;
-    } castling[] = {{state.castleKingside[WHITE], 'K'}, {state.castleQueenside[WHITE], 'Q'},
-                    {state.castleKingside[BLACK], 'k'}, {state.castleQueenside[BLACK], 'q'}};
-    for (const auto& c : castling)
-        if (c.held && rights.find(c.letter) == std::string::npos)
-            fail("castling right kept after it was lost:", std::string(1, c.letter) + " after " + played);
     // Only the position right after a double step has an en-passant pawn;
     // before any move the set-up's own is what the engine read.
     if (end > gameStartPly && epTarget(sideToMove) != game.board().enPassantTarget())
-        fail("epSquare", std::to_string(state.epSquare) + " after " + played);
+        fuzzing::fail("epSquare", std::to_string(state.epSquare) + " after " + played);
 }
 
 }  // namespace
