@@ -20,9 +20,7 @@ using drivertest::prompt;
 using drivertest::runBinary;
 using drivertest::splitLines;
 
-const std::string featureLine =
-    "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 "
-    "name=1 reuse=0 ping=1 done=1\n";
+const std::string featureLine = drivertest::consoleFeatureLine;
 
 const std::string header = "Trans Table = # Board Hash = #\n";
 

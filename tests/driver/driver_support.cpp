@@ -16,6 +16,11 @@ namespace drivertest {
 
 const char* const banner = "Larkspur Chess by Quorvath\n\n";
 const char* const prompt = "Larkspur: enter move >\n";
+const char* const consoleFeatureLine =
+    "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 done=1\n";
+const char* const xboardFeatureLine =
+    "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 setboard=1 "
+    "done=1\n";
 const char* const initialGrid =
     "-----------------\n"
     "|r|n|b|q|k|b|n|r|\n"

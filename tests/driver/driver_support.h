@@ -68,6 +68,10 @@ std::vector<std::string> engineMoves(const std::string& text);
 extern const char* const banner;
 // The console prompt line.
 extern const char* const prompt;
+// The feature line that answers "protover" at the console, as written.
+extern const char* const consoleFeatureLine;
+// The feature line of xboard mode, which also announces setboard.
+extern const char* const xboardFeatureLine;
 // The grid of the initial position, 17 lines.
 extern const char* const initialGrid;
 

@@ -19,9 +19,7 @@ namespace {
 using drivertest::captureOutput;
 using drivertest::runInProcess;
 
-const std::string featureLine =
-    "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 "
-    "name=1 reuse=0 ping=1 setboard=1 done=1\n";
+const std::string featureLine = drivertest::xboardFeatureLine;
 
 class XboardReader : public ::testing::Test {
 protected:
