@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "driver/driver.h"
 #include "driver/game.h"
 #include "position/position.h"
 #include "search/search.h"
@@ -51,6 +52,20 @@ inline FILE* openInput(InputCursor* cursor) {
     FILE* in = fopencookie(cursor, "r", source);
     if (in) setvbuf(in, nullptr, _IONBF, 0);
     return in;
+}
+
+// One run of the program with `argv` (ending in null) on the bytes
+// [data + start, data + size) as its input. False when no input stream
+// could be made and nothing ran.
+inline bool runOnInput(const uint8_t* data, size_t size, size_t start, char** argv, int argc) {
+    InputCursor cursor{data, size, start};
+    FILE* in = openInput(&cursor);
+    if (!in) return false;
+    commandInput = in;
+    runProgram(argc, argv);
+    commandInput = nullptr;
+    fclose(in);
+    return true;
 }
 
 // Standard output thrown away without a system call per line (the program

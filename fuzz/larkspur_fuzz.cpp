@@ -99,13 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 
-    fuzzing::InputCursor cursor{data, size, lineEnd < size ? lineEnd + 1 : size};
-    FILE* in = fuzzing::openInput(&cursor);
-    if (!in) return 0;
-    commandInput = in;
-    runProgram(static_cast<int>(argv.size() - 1), argv.data());
-    commandInput = nullptr;
-    fclose(in);
+    const size_t start = lineEnd < size ? lineEnd + 1 : size;
+    if (!fuzzing::runOnInput(data, size, start, argv.data(), static_cast<int>(argv.size() - 1))) return 0;
 
     checkGame();
     return 0;

@@ -125,15 +125,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string script = "uci\n";
     script.append(reinterpret_cast<const char*>(data), size);
-    fuzzing::InputCursor cursor{reinterpret_cast<const uint8_t*>(script.data()), script.size(), 0};
-    FILE* in = fuzzing::openInput(&cursor);
-    if (!in) return 0;
-    commandInput = in;
     static char programName[] = "larkspur";
     char* argv[] = {programName, nullptr};
-    runProgram(1, argv);
-    commandInput = nullptr;
-    fclose(in);
+    if (!fuzzing::runOnInput(reinterpret_cast<const uint8_t*>(script.data()), script.size(), 0, argv, 1)) return 0;
 
     checkGame();
     return 0;
