@@ -1,9 +1,9 @@
 #include "driver/game.h"
 
-#include <cstdio>
 #include <cstring>
 
-#include "driver/driver.h"
+#include "driver/input.h"
+#include "driver/text.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
@@ -13,8 +13,18 @@
 int32_t sideToMove = 1;
 int32_t gameStartPly = 0;
 int32_t verdictPly = -1;
+int32_t computerSide = 2;
+int32_t forceMode = 0;
+int32_t playBothSides = 0;
+int32_t depthLimit = 0;
 
 namespace {
+
+// The search's own deepest iteration, when no depth was asked for.
+constexpr int32_t FULL_DEPTH = 32;
+// Plies of a full record kept when it is moved down: every ply since the
+// last capture or pawn move, and no more than the fifty-move rule counts.
+constexpr int32_t PLIES_KEPT = 100;
 
 // The kind a typed promotion names: a letter in either case or the kind's
 // digit; four characters alone mean a queen; 0 when the fifth names no kind.
@@ -48,8 +58,44 @@ bool findLegalMove(int32_t side, const Move& m, Move* legal) {
     return false;
 }
 
+// ---- The input of the running search ----
+
+// The plan of the running search, or of the last one while its session
+// still waits for the stop.
+ThinkPlan runningPlan{};
+uint64_t unseenLine = 0;
+
+void lookAtInput() {
+    if (runningPlan.onLine == nullptr) return;
+    const uint64_t end = endOfWaitingLines();
+    for (; unseenLine < end; ++unseenLine) {
+        char line[LINE_SIZE];
+        copyWaitingLine(unseenLine, line, LINE_SIZE);
+        switch (runningPlan.onLine(line)) {
+        case LINE_WAITS:
+            break;
+        case LINE_HANDLED:
+            dropWaitingLine(unseenLine);
+            break;
+        case LINE_MOVE_NOW:
+            dropWaitingLine(unseenLine);
+            if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
+            break;
+        case LINE_ABANDONS:
+            stopRequest = STOP_AND_DISCARD;
+            break;
+        }
+    }
+    // Once the input has ended no stop can come, nor can one get in while
+    // the lines waiting fill the buffer: the search plays what it has rather
+    // than run on for ever.
+    if (stopRequest == STOP_NONE && (inputBacklogged() || (runningPlan.endsWithInput && inputClosed())))
+        stopRequest = STOP_AND_PLAY;
+}
 
 }  // namespace
+
+// ---- The game ----
 
 void setUpTables() {
     initHashTables();
@@ -125,15 +171,33 @@ void takeBack() {
     sideToMove = mover;
 }
 
-bool chooseEngineMove() {
-    if (gamePhase < 3) prepareEvalTables(sideToMove);
-    searchActive = 1;
-    rootSearch(sideToMove);
-    // The game changed under an abandoned search: nothing may be played.
-    if (gameOver || stopRequest == STOP_AND_DISCARD) return false;
-    Move legal;
-    if (!findLegalMove(sideToMove, currentMove, &legal)) return false;
-    currentMove = legal;
+void takeBackAndReopen() {
+    takeBack();
+    if (gameOver && verdictPly > state.ply) {
+        gameOver = 0;
+        verdictPly = -1;
+    }
+}
+
+bool makeRoomInRecord() {
+    if (recordHasRoom()) return true;
+    const int32_t ply = state.ply;
+    const int32_t shift = ply - PLIES_KEPT;
+    if (shift <= 0) return false;
+    // Only differences of plies mean anything to the rules: the kept
+    // snapshots move down with their plies, and a fifty-move count that
+    // began before the oldest kept ply stays as long as it was.
+    for (int32_t p = 0; p <= PLIES_KEPT; ++p) {
+        PositionState s = plyHistory[p + shift];
+        s.ply -= shift;
+        s.lastIrreversiblePly -= shift;
+        plyHistory[p] = s;
+        if (p < PLIES_KEPT) gameRecord[p] = gameRecord[p + shift];
+    }
+    state.ply -= shift;
+    state.lastIrreversiblePly -= shift;
+    gameStartPly = 0;
+    if (verdictPly >= 0) verdictPly = verdictPly >= shift ? verdictPly - shift : -1;
     return true;
 }
 
@@ -151,4 +215,66 @@ GameVerdict judgeGameEnd(int32_t mover) {
         verdictPly = state.ply;
     }
     return verdict;
+}
+
+// ---- Play control ----
+
+void resetPlayControl() {
+    computerSide = BLACK;
+    forceMode = 0;
+    playBothSides = 0;
+    depthLimit = 0;
+}
+
+void settleEngineSide() {
+    if (playBothSides) computerSide = sideToMove;
+    if (forceMode) computerSide = otherSide[sideToMove];
+}
+
+bool enginesTurn() { return sideToMove == computerSide && !gameOver && recordHasRoom(); }
+
+void fixSearchDepth(int32_t depth) {
+    maxDepth = depth;
+    timePerMove = NO_TIME_LIMIT;
+}
+
+void setSecondsPerMove(int32_t seconds) {
+    restoreTimeControlDepth();
+    timePerMove = seconds;
+}
+
+void limitSearchDepth(int32_t depth) { maxDepth = depthLimit = depth; }
+
+void restoreTimeControlDepth() { maxDepth = depthLimit > 0 ? depthLimit : FULL_DEPTH; }
+
+void setNextSearchDepth(int32_t depth) { maxDepth = depth; }
+
+// ---- Thinking ----
+
+bool think(const ThinkPlan& plan) {
+    searchLimits = plan.limits;
+    searchLimits.pollInput = plan.onLine != nullptr ? lookAtInput : nullptr;
+    runningPlan = plan;
+    unseenLine = firstWaitingLine();
+    if (gamePhase < 3) prepareEvalTables(sideToMove);
+    searchActive = 1;
+    rootSearch(sideToMove);
+    searchLimits.pollInput = nullptr;
+    // The game changed under an abandoned search: nothing may be played.
+    if (gameOver || stopRequest == STOP_AND_DISCARD) return false;
+    Move legal;
+    if (!findLegalMove(sideToMove, currentMove, &legal)) return false;
+    currentMove = legal;
+    return true;
+}
+
+void pollThinkInput() { lookAtInput(); }
+
+uint64_t nextUnseenLine() { return unseenLine; }
+
+void startSearchClock(const MoveBudget& budget) {
+    searchLimits.startMs = clockMs();
+    searchLimits.targetMs = budget.targetMs;
+    searchLimits.hardMs = budget.hardMs;
+    searchLimits.milliseconds = true;
 }

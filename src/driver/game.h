@@ -1,11 +1,16 @@
 // The one game every protocol plays: the position with its record, whose
-// turn it is, typed moves matched against the legal ones, the engine's own
-// move, take-back, set-up from FEN, and the verdict after each move.
+// turn it is, typed moves matched against the legal ones, take-back, set-up
+// from FEN, the verdict after each move; the play control (which side the
+// engine plays, its depth and time settings) and the engine's think call,
+// with the one look at the input that every search makes.
 #pragma once
 
 #include <cstdint>
 
 #include "movegen/move.h"
+#include "search/clock.h"
+
+// ---- The game ----
 
 // Side whose turn it is in the game.
 extern int32_t sideToMove;
@@ -37,11 +42,13 @@ bool recordHasRoom();
 void playGameMove(const Move& move);
 // Undoes the last game move (the caller makes sure there is one).
 void takeBack();
-
-// Searches for the side to move under the limits set in searchLimits and
-// leaves the choice in currentMove. False when no legal move came of it (a
-// resignation, or a search that was abandoned or offered nothing).
-bool chooseEngineMove();
+// Takes back the last move as a front end does: a verdict that fell on
+// the move taken back is lifted, so the game goes on.
+void takeBackAndReopen();
+// When the record is full, moves it down to the plies that repetition and
+// the fifty-move count still look at, so that the game can go on; the game
+// then starts at the oldest ply kept. False when nothing could be freed.
+bool makeRoomInRecord();
 
 // What the game-end check can find after a move.
 enum GameEnd : int32_t { GAME_GOES_ON, GAME_MATE, GAME_STALEMATE, GAME_FIFTY_MOVES, GAME_REPETITION };
@@ -55,3 +62,68 @@ struct GameVerdict {
 // Judges the position after a game move of `mover`; sets gameOver and
 // verdictPly when the game is over. Prints nothing.
 GameVerdict judgeGameEnd(int32_t mover);
+
+// ---- Play control ----
+
+// Side the engine plays: 1 White, 2 Black.
+extern int32_t computerSide;
+// The engine plays neither side; the moves of both are entered.
+extern int32_t forceMode;
+// The engine plays whichever side is to move.
+extern int32_t playBothSides;
+// Depth that xboard's "sd" fixed, kept through later time commands; 0 for none.
+extern int32_t depthLimit;
+
+// Sets the play control to its start values.
+void resetPlayControl();
+// The side the engine plays on this turn: both sides, then force, which wins.
+void settleEngineSide();
+// True when the engine is to move now.
+bool enginesTurn();
+// Search exactly `depth` plies with no time limit (the console's set_depth and sd).
+void fixSearchDepth(int32_t depth);
+// Whole seconds a move under the console's rule, at the depth a time
+// setting goes with.
+void setSecondsPerMove(int32_t seconds);
+// xboard's "sd": a depth limit that later time commands keep.
+void limitSearchDepth(int32_t depth);
+// The depth a time setting goes with: the limit of "sd", else the search's own.
+void restoreTimeControlDepth();
+// The deepest iteration the next search may run.
+void setNextSearchDepth(int32_t depth);
+
+// ---- Thinking ----
+
+// What a session does with a line that arrives while the engine thinks.
+enum LineDuringSearch : int32_t {
+    LINE_WAITS,     // carried out after the search, in its order
+    LINE_HANDLED,   // done on the spot; the reader passes over it
+    LINE_MOVE_NOW,  // handled, and the engine plays its best move so far
+    LINE_ABANDONS,  // the search stops without a move; the line waits
+};
+
+// How the next search runs: its limits, and how its input is looked at.
+struct ThinkPlan {
+    SearchLimits limits;
+    // Each line that arrives during the search, or null when the search
+    // does not look at its input (the console).
+    LineDuringSearch (*onLine)(const char* line);
+    // A search with no limit of its own ends when the input closes, since no
+    // stop can come any more.
+    bool endsWithInput;
+};
+
+// Searches for the side to move under `plan` and leaves the choice in
+// currentMove. False when no legal move came of it (a resignation, or a
+// search that was abandoned or offered nothing).
+bool think(const ThinkPlan& plan);
+// The one look at the input of a running search: every line that arrived
+// since the last look goes to the plan's onLine; lines that fill the input
+// buffer end the search with its move, so that a stop behind them can get
+// in. Also called between searches by a session that waits for its stop.
+void pollThinkInput();
+// The next waiting line the running search has not looked at.
+uint64_t nextUnseenLine();
+// Takes up a clock in the middle of a search (a ponder hit): the budget
+// counts from now.
+void startSearchClock(const MoveBudget& budget);

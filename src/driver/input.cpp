@@ -3,46 +3,148 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
-#include "driver/driver.h"
+FILE* commandInput = nullptr;
+
+// ---- The ring ----
+
+void LineRing::reset() {
+    std::lock_guard<std::mutex> guard(lock_);
+    taken_ = arrived_ = 0;
+    writeAt_ = 0;
+    ended_ = false;
+    blocked_ = false;
+    changed_.notify_all();
+}
+
+bool LineRing::slotsFull() const { return arrived_ - taken_ >= LINES - 1; }
+
+// A line that has no room yet blocks every line behind it as well.
+bool LineRing::fullLocked() const { return slotsFull() || blocked_; }
+
+// Lines keep their text in one piece, in the order they came: after the
+// last waiting line, or from the start of the buffer once the end is
+// reached and the oldest waiting line stands far enough in.
+bool LineRing::roomFor(int32_t bytes, int32_t* offset) const {
+    if (taken_ == arrived_) {
+        *offset = 0;
+        return bytes <= BYTES;
+    }
+    const int32_t readAt = slots_[taken_ % LINES].offset;
+    if (writeAt_ >= readAt) {
+        if (writeAt_ + bytes <= BYTES) {
+            *offset = writeAt_;
+            return true;
+        }
+        *offset = 0;
+        return bytes < readAt;
+    }
+    *offset = writeAt_;
+    return writeAt_ + bytes < readAt;
+}
+
+void LineRing::passHandled() {
+    while (taken_ < arrived_ && slots_[taken_ % LINES].dropped) ++taken_;
+    if (taken_ == arrived_) writeAt_ = 0;
+}
+
+bool LineRing::push(const char* text, int64_t kept, int64_t length, bool wait) {
+    const int32_t n = static_cast<int32_t>(kept < LONG_LINE_SIZE - 1 ? kept : LONG_LINE_SIZE - 1);
+    std::unique_lock<std::mutex> guard(lock_);
+    int32_t offset = 0;
+    while (slotsFull() || !roomFor(n + 1, &offset)) {
+        blocked_ = true;
+        if (!wait) return false;
+        changed_.wait(guard);
+    }
+    blocked_ = false;
+    Slot& slot = slots_[arrived_ % LINES];
+    slot = {offset, n, length, false};
+    memcpy(text_ + offset, text, static_cast<size_t>(n));
+    text_[offset + n] = '\0';
+    writeAt_ = offset + n + 1;
+    ++arrived_;
+    changed_.notify_all();
+    return true;
+}
+
+void LineRing::end() {
+    std::lock_guard<std::mutex> guard(lock_);
+    ended_ = true;
+    changed_.notify_all();
+}
+
+int64_t LineRing::take(char* buf, int32_t size) {
+    std::lock_guard<std::mutex> guard(lock_);
+    passHandled();
+    if (taken_ == arrived_) return -1;
+    const Slot& slot = slots_[taken_ % LINES];
+    const int32_t n = slot.kept < size - 1 ? slot.kept : size - 1;
+    memcpy(buf, text_ + slot.offset, static_cast<size_t>(n));
+    buf[n] = '\0';
+    const int64_t length = slot.length;
+    ++taken_;
+    passHandled();
+    changed_.notify_all();
+    return length;
+}
+
+uint64_t LineRing::firstWaiting() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return taken_;
+}
+
+uint64_t LineRing::endOfWaiting() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return arrived_;
+}
+
+void LineRing::copy(uint64_t number, char* buf, int32_t size) {
+    std::lock_guard<std::mutex> guard(lock_);
+    buf[0] = '\0';
+    if (number < taken_ || number >= arrived_) return;
+    const Slot& slot = slots_[number % LINES];
+    if (slot.dropped) return;
+    const int32_t n = slot.kept < size - 1 ? slot.kept : size - 1;
+    memcpy(buf, text_ + slot.offset, static_cast<size_t>(n));
+    buf[n] = '\0';
+}
+
+void LineRing::drop(uint64_t number) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (number < taken_ || number >= arrived_) return;
+    slots_[number % LINES].dropped = true;
+    // Handled lines at the front free their room for lines still to come.
+    passHandled();
+    changed_.notify_all();
+}
+
+bool LineRing::waitFor(uint64_t number) {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] { return arrived_ > number || ended_ || fullLocked(); });
+    return arrived_ > number;
+}
+
+bool LineRing::ended() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return ended_;
+}
+
+bool LineRing::full() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return fullLocked();
+}
+
+// ---- Sources ----
 
 namespace {
 
-// Lines read ahead and not yet taken. A front end rarely sends more than a
-// few while the engine thinks; past this many the reader waits.
-constexpr int32_t RING_LINES = 256;
-// The slot of the line taken last is still being read by its taker, so the
-// reader never fills the whole ring.
-constexpr uint64_t RING_ROOM = RING_LINES - 1;
-
-struct Slot {
-    char text[LONG_LINE_SIZE];
-    int64_t length;
-    bool dropped;
-};
-
-// The ring: lines [taken, arrived) are waiting. Only the reader writes the
-// slots outside that range, so a waiting slot can be read without the lock.
-Slot ring[RING_LINES];
-uint64_t taken = 0;
-uint64_t arrived = 0;
-bool ended = false;
-// The standard input reader thread and the main thread meet here.
-std::mutex ringLock;
-std::condition_variable ringChanged;
-
-// Scripted input is read as it is needed, in the caller's thread.
-FILE* scripted = nullptr;
-bool threadRunning = false;
-
-// Bytes of standard input, read in blocks by the reader thread alone.
+// Bytes of a source: standard input in blocks (by its reader thread alone),
+// or a script stream.
 struct ByteSource {
-    explicit ByteSource(FILE* f) : file(f) {}
-    FILE* file;
+    FILE* file = nullptr;
     char buffer[4096];
     ssize_t size = 0;
     ssize_t next = 0;
@@ -62,7 +164,7 @@ struct ByteSource {
     }
     int peek() {
         if (file != nullptr) {
-            int c = getc(file);
+            const int c = getc(file);
             if (c != EOF) ungetc(c, file);
             return c;
         }
@@ -78,7 +180,7 @@ int64_t readWholeLine(ByteSource& in, char* text, int64_t capacity) {
     int64_t n = 0;
     bool gotAny = false;
     for (;;) {
-        int c = in.get();
+        const int c = in.get();
         if (c == EOF) break;
         gotAny = true;
         if (c == '\n') break;
@@ -93,163 +195,140 @@ int64_t readWholeLine(ByteSource& in, char* text, int64_t capacity) {
     return gotAny ? n : -1;
 }
 
-ByteSource standardInput(nullptr);
-ByteSource scriptSource(nullptr);
+int64_t keptLength(int64_t length) { return length < LONG_LINE_SIZE - 1 ? length : LONG_LINE_SIZE - 1; }
+
+// The rings and the reader are made before main and never destroyed: the
+// reader thread may still wait on its ring, or sit in read(), when the
+// program ends, and the end must not wait for it.
+struct StandardInput {
+    LineRing ring;
+    ByteSource bytes;
+    char line[LONG_LINE_SIZE];
+    bool started = false;  // touched by the main thread only
+};
+StandardInput& standardInput = *new StandardInput;
 
 void readStandardInput() {
+    StandardInput& in = standardInput;
     for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(ringLock);
-            ringChanged.wait(lock, [] { return arrived - taken < RING_ROOM; });
-        }
-        Slot& slot = ring[arrived % RING_LINES];
-        slot.length = readWholeLine(standardInput, slot.text, LONG_LINE_SIZE);
-        slot.dropped = false;
-        std::lock_guard<std::mutex> lock(ringLock);
-        if (slot.length < 0) {
-            ended = true;
-            ringChanged.notify_all();
+        const int64_t length = readWholeLine(in.bytes, in.line, LONG_LINE_SIZE);
+        if (length < 0) {
+            in.ring.end();
             return;
         }
-        ++arrived;
-        ringChanged.notify_all();
+        in.ring.push(in.line, keptLength(length), length, true);
     }
 }
 
-// Scripted input: read one more line into the ring; false when the script
-// has no more or the ring is full. A stream at its end stays there, so
-// nothing is latched.
-bool readScriptedLine() {
-    if (arrived - taken >= RING_ROOM) return false;
-    Slot& slot = ring[arrived % RING_LINES];
-    slot.length = readWholeLine(scriptSource, slot.text, LONG_LINE_SIZE);
-    slot.dropped = false;
-    if (slot.length < 0) return false;
-    ++arrived;
+// A script is read in the caller's thread, a line at a time as the ring
+// has room for it; a line read while the ring is full waits here.
+struct Script {
+    LineRing ring;
+    ByteSource bytes;
+    char line[LONG_LINE_SIZE];
+    int64_t pendingLength = -1;  // a line read and not yet in the ring
+    bool atEnd = false;
+};
+Script& script = *new Script;
+
+// The ring the program reads now.
+LineRing* current = &standardInput.ring;
+bool scripted = false;
+
+// Moves one more script line into its ring; false when there is none or
+// no room.
+bool pullScriptLine() {
+    if (script.atEnd) return false;
+    if (script.pendingLength < 0) {
+        script.pendingLength = readWholeLine(script.bytes, script.line, LONG_LINE_SIZE);
+        if (script.pendingLength < 0) {
+            script.atEnd = true;
+            script.ring.end();
+            return false;
+        }
+    }
+    if (!script.ring.push(script.line, keptLength(script.pendingLength), script.pendingLength, false)) return false;
+    script.pendingLength = -1;
     return true;
 }
 
-// The source the game reads now: commandInput when set, else standard input.
-void followSource() {
-    FILE* wanted = commandInput;
-    if (wanted == scripted && (wanted != nullptr || threadRunning)) return;
-    startInput(wanted);
+void pullWholeScript() {
+    if (scripted)
+        while (pullScriptLine()) {
+        }
 }
 
 }  // namespace
 
 void startInput(FILE* in) {
-    std::lock_guard<std::mutex> lock(ringLock);
-    scripted = in;
     if (in != nullptr) {
-        scriptSource.file = in;
-        taken = arrived = 0;
-        ended = false;
+        script.ring.reset();
+        script.bytes = ByteSource{};
+        script.bytes.file = in;
+        script.pendingLength = -1;
+        script.atEnd = false;
+        current = &script.ring;
+        scripted = true;
         return;
     }
+    current = &standardInput.ring;
+    scripted = false;
     // Standard input has one reader for the life of the process.
-    if (!threadRunning) {
-        taken = arrived = 0;
-        ended = false;
-        threadRunning = true;
+    if (!standardInput.started) {
+        standardInput.started = true;
         std::thread(readStandardInput).detach();
     }
 }
 
-bool takeLine(InputLine* line) {
-    followSource();
-    std::unique_lock<std::mutex> lock(ringLock, std::defer_lock);
-    if (scripted == nullptr) lock.lock();
+int64_t takeLine(char* buf, int32_t size) {
     for (;;) {
-        while (taken < arrived && ring[taken % RING_LINES].dropped) ++taken;
-        if (taken < arrived) break;
-        if (scripted != nullptr) {
-            if (!readScriptedLine()) return false;
-            continue;
+        const int64_t length = current->take(buf, size);
+        if (length >= 0) return length;
+        if (scripted) {
+            if (!pullScriptLine()) return -1;
+        } else if (!current->waitFor(current->firstWaiting()) && current->ended()) {
+            // The end may have come with lines still waiting behind a
+            // dropped one: take them first.
+            const int64_t last = current->take(buf, size);
+            if (last >= 0) return last;
+            return -1;
         }
-        if (ended) return false;
-        ringChanged.wait(lock);
     }
-    // The slot stays untouched until the next take frees it.
-    const Slot& slot = ring[taken % RING_LINES];
-    *line = {slot.text, slot.length};
-    ++taken;
-    if (scripted == nullptr) ringChanged.notify_all();
-    return true;
 }
 
-bool copyLine(const InputLine& line, char* buf, int32_t size) {
-    const int64_t n = line.length < size - 1 ? line.length : size - 1;
-    memcpy(buf, line.text, static_cast<size_t>(n));
-    buf[n] = '\0';
-    return line.length > size - 1;
-}
-
-uint64_t firstWaitingLine() {
-    followSource();
-    if (scripted != nullptr) return taken;
-    std::lock_guard<std::mutex> lock(ringLock);
-    return taken;
-}
+uint64_t firstWaitingLine() { return current->firstWaiting(); }
 
 uint64_t endOfWaitingLines() {
-    followSource();
-    if (scripted != nullptr) {
-        // A script has all its lines at once, as a front end that wrote
-        // ahead would have.
-        while (readScriptedLine()) {
-        }
-        return arrived;
-    }
-    std::lock_guard<std::mutex> lock(ringLock);
-    return arrived;
+    pullWholeScript();
+    return current->endOfWaiting();
 }
 
 bool waitForLine(uint64_t number) {
-    followSource();
-    if (scripted != nullptr) {
-        while (arrived <= number)
-            if (!readScriptedLine()) return false;
+    if (scripted) {
+        while (current->endOfWaiting() <= number)
+            if (!pullScriptLine()) return false;
         return true;
     }
-    std::unique_lock<std::mutex> lock(ringLock);
-    ringChanged.wait(lock, [number] { return arrived > number || ended || arrived - taken >= RING_ROOM; });
-    return arrived > number;
+    return current->waitFor(number);
+}
+
+void copyWaitingLine(uint64_t number, char* buf, int32_t size) { current->copy(number, buf, size); }
+
+void dropWaitingLine(uint64_t number) { current->drop(number); }
+
+bool inputClosed() {
+    pullWholeScript();
+    return current->ended();
 }
 
 bool inputBacklogged() {
-    followSource();
-    if (scripted != nullptr) {
-        while (readScriptedLine()) {
-        }
-        return arrived - taken >= RING_ROOM;
-    }
-    std::lock_guard<std::mutex> lock(ringLock);
-    return arrived - taken >= RING_ROOM;
-}
-
-InputLine waitingLine(uint64_t number) {
-    const Slot& slot = ring[number % RING_LINES];
-    return {slot.dropped ? "" : slot.text, slot.dropped ? 0 : slot.length};
-}
-
-void dropWaitingLine(uint64_t number) {
-    std::unique_lock<std::mutex> lock(ringLock, std::defer_lock);
-    if (scripted == nullptr) lock.lock();
-    ring[number % RING_LINES].dropped = true;
-    // Handled lines at the front free their slots for lines still to come.
-    while (taken < arrived && ring[taken % RING_LINES].dropped) ++taken;
-    if (scripted == nullptr) ringChanged.notify_all();
-}
-
-bool inputClosed() {
-    if (scripted != nullptr) return feof(scripted) != 0;
-    std::lock_guard<std::mutex> lock(ringLock);
-    return ended;
+    pullWholeScript();
+    return current->full();
 }
 
 bool readLine(FILE* in, char* buf, bool* cut) {
-    ByteSource source(in);
+    ByteSource source;
+    source.file = in;
     const int64_t n = readWholeLine(source, buf, LINE_SIZE);
     if (cut != nullptr) *cut = n > LINE_SIZE - 1;
     return n >= 0;

@@ -3,11 +3,9 @@
 // lines and exactly one bestmove, and "isready" is answered at once, also
 // while it thinks. A UCI engine neither resigns nor claims: the front end
 // adjudicates.
-#include <cstdio>
 #include <cstring>
 
 #include "driver/driver.h"
-#include "driver/game.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
@@ -23,34 +21,10 @@ constexpr int32_t UNITS_PER_PAWN = 106;
 // Scores this close to the mate score are mates.
 constexpr int32_t MATE_BAND = 100;
 
-// A word of a line: where it starts and how long it is.
-struct Word {
-    const char* text;
-    int32_t length;
-};
-
-Word nextWord(const char*& p) {
-    while (isBlank(*p)) ++p;
-    const char* start = p;
-    while (*p != '\0' && !isBlank(*p)) ++p;
-    return {start, static_cast<int32_t>(p - start)};
-}
-
-bool is(const Word& w, const char* text) {
-    return static_cast<size_t>(w.length) == strlen(text) && strncmp(w.text, text, static_cast<size_t>(w.length)) == 0;
-}
-
-// A number of milliseconds or nodes. Negative clocks (a front end's clock
-// that ran past zero) count as nothing left; too large a number is held at
-// the largest the clock takes.
-bool readAmount(const char*& p, int64_t* value) {
-    const char* q = p;
-    int64_t v = 0;
-    if (!parseNumber64(&q, &v) || (*q != '\0' && !isBlank(*q))) return false;
-    p = q;
-    *value = v < 0 ? 0 : v > MAX_CLOCK_MS ? MAX_CLOCK_MS : v;
-    return true;
-}
+// A number of milliseconds, nodes or moves. A clock that ran past zero has
+// nothing left, and a number beyond the range is held at its end, so that
+// no search is left without the limit it was given.
+bool readAmount(const char*& p, int64_t maxValue, int64_t* value) { return readClamped(p, maxValue, value, true); }
 
 // ---- The search that runs ----
 
@@ -61,52 +35,38 @@ bool pondering = false;
 bool waitForStop = false;
 // "quit" arrived during the search.
 bool quitting = false;
-// The next waiting line the running search has not looked at.
-uint64_t nextUnseenLine = 0;
-// The running search has no limit of its own: only "stop" ends it.
-bool unbounded = false;
 
 // What a search must do at once: answer "isready", stop on "stop", take up
 // the clock on "ponderhit", end on "quit". Everything else waits until the
 // bestmove is out.
-void handleDuringSearch(uint64_t number) {
-    const char* p = waitingLine(number).text;
+LineDuringSearch duringSearch(const char* line) {
+    const char* p = line;
     const Word w = nextWord(p);
-    if (is(w, "isready")) {
-        printf("readyok\n");
-        dropWaitingLine(number);
-    } else if (is(w, "stop")) {
+    if (isWord(w, "isready")) {
+        sendLine("readyok");
+        return LINE_HANDLED;
+    }
+    if (isWord(w, "stop")) {
         waitForStop = false;
         pondering = false;
-        if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
-        dropWaitingLine(number);
-    } else if (is(w, "ponderhit")) {
+        return LINE_MOVE_NOW;
+    }
+    if (isWord(w, "ponderhit")) {
         if (pondering) {
             pondering = false;
             waitForStop = false;
-            searchLimits.startMs = clockMs();
-            searchLimits.targetMs = ponderBudget.targetMs;
-            searchLimits.hardMs = ponderBudget.hardMs;
-            searchLimits.milliseconds = true;
+            startSearchClock(ponderBudget);
         }
-        dropWaitingLine(number);
-    } else if (is(w, "quit")) {
+        return LINE_HANDLED;
+    }
+    if (isWord(w, "quit")) {
+        // A stop that came first gets its bestmove out; "quit" then ends
+        // the run as the next command.
+        if (stopRequest == STOP_AND_PLAY && !waitForStop) return LINE_WAITS;
         quitting = true;
-        stopRequest = STOP_AND_DISCARD;
+        return LINE_ABANDONS;
     }
-}
-
-void pollDuringSearch() {
-    for (const uint64_t end = endOfWaitingLines(); nextUnseenLine < end; ++nextUnseenLine)
-        handleDuringSearch(nextUnseenLine);
-    // Once the input has ended no stop can come, nor can one get in while
-    // the lines waiting fill the buffer: the search plays what it has rather
-    // than run on for ever.
-    if (stopRequest == STOP_NONE && (inputBacklogged() || (unbounded && inputClosed()))) {
-        waitForStop = false;
-        pondering = false;
-        stopRequest = STOP_AND_PLAY;
-    }
+    return LINE_WAITS;
 }
 
 // ---- Output ----
@@ -167,59 +127,60 @@ int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
     return distance;
 }
 
-void printScore(int32_t score, const PvLine& line) {
+void addScore(TextLine& out, int32_t score, const PvLine& line) {
     if (score >= MATE_SCORE - MATE_BAND || score <= -MATE_SCORE + MATE_BAND) {
         const int32_t plies = plyDistanceToMate(line, score > 0);
         if (plies >= 0) {
             // Moves of the mating side: the root side's own when it mates.
-            printf(" score mate %d", score > 0 ? (plies + 1) / 2 : -(plies / 2));
+            out.add(" score mate ").add(score > 0 ? (plies + 1) / 2 : -(plies / 2));
             return;
         }
     }
-    printf(" score cp %d", score * 100 / UNITS_PER_PAWN);
+    out.add(" score cp ").add(score * 100 / UNITS_PER_PAWN);
 }
 
 void printInfo(const IterationReport& report) {
     const int64_t ms = report.elapsedMs > 0 ? report.elapsedMs : 0;
-    const unsigned long long nodes = searchNodes;
-    const unsigned long long nps = ms > 0 ? nodes * 1000 / static_cast<unsigned long long>(ms) : nodes * 1000;
-    printf("info depth %d", report.depth);
-    printScore(report.score, *report.line);
-    printf(" nodes %llu nps %llu time %lld pv", nodes, nps, static_cast<long long>(ms));
-    for (int32_t i = report.line->count; i >= 1; --i) {
-        char text[8];
-        formatMove(report.line->moves[i], text);
-        printf(" %s", text);
-    }
-    printf("\n");
+    const uint64_t nodes = searchNodes;
+    const uint64_t nps = ms > 0 ? nodes * 1000 / static_cast<uint64_t>(ms) : nodes * 1000;
+    TextLine out("info depth ");
+    out.add(report.depth);
+    addScore(out, report.score, *report.line);
+    out.add(" nodes ").addUnsigned(nodes).add(" nps ").addUnsigned(nps).add(" time ").add(ms).add(" pv");
+    for (int32_t i = report.line->count; i >= 1; --i) out.addChar(' ').add(report.line->moves[i]);
+    out.send();
 }
 
 void printNothing(int32_t, int32_t) {}
 
 void printIdentity() {
-    printf("id name Larkspur Chess 1.1\n");
-    printf("id author Quorvath\n");
-    printf("option name Clear Hash type button\n");
-    printf("uciok\n");
+    sendLine("id name Larkspur Chess 1.1");
+    sendLine("id author Quorvath");
+    sendLine("option name Clear Hash type button");
+    sendLine("uciok");
 }
+
+void badPosition(const char* why) { TextLine("info string bad position: ").add(why).send(); }
 
 // ---- Commands ----
 
 // "position startpos|fen FEN [moves M...]". A bad FEN leaves the game as it
-// was; a bad move leaves the position after the moves before it.
+// was; a bad move leaves the position after the moves before it. A line
+// longer than the record moves the record down to what the rules still
+// look at, and goes on.
 void setPosition(const char* p) {
     const Word kind = nextWord(p);
     char fen[LINE_SIZE];
-    if (is(kind, "startpos")) {
+    if (isWord(kind, "startpos")) {
         strcpy(fen, START_FEN);
-    } else if (is(kind, "fen")) {
+    } else if (isWord(kind, "fen")) {
         // The FEN runs to the word "moves", whichever blank comes before it.
         const char* start = p;
         const char* end = p + strlen(p);
         for (const char* q = p;;) {
             const Word w = nextWord(q);
             if (w.length == 0) break;
-            if (is(w, "moves")) {
+            if (isWord(w, "moves")) {
                 end = w.text;
                 break;
             }
@@ -227,25 +188,25 @@ void setPosition(const char* p) {
         while (start < end && isBlank(*start)) ++start;
         while (end > start && isBlank(end[-1])) --end;
         if (end - start >= LINE_SIZE) {
-            printf("info string bad position: the FEN is too long\n");
+            badPosition("the FEN is too long");
             return;
         }
         memcpy(fen, start, static_cast<size_t>(end - start));
         fen[end - start] = '\0';
         p = end;
     } else {
-        printf("info string bad position: expected startpos or fen\n");
+        badPosition("expected startpos or fen");
         return;
     }
     char error[128];
     if (!setUpGameFromFen(fen, error, sizeof error)) {
-        printf("info string bad position: %s\n", error);
+        badPosition(error);
         return;
     }
     Word w = nextWord(p);
     if (w.length == 0) return;
-    if (!is(w, "moves")) {
-        printf("info string bad position: expected moves\n");
+    if (!isWord(w, "moves")) {
+        badPosition("expected moves");
         return;
     }
     for (w = nextWord(p); w.length > 0; w = nextWord(p)) {
@@ -260,9 +221,12 @@ void setPosition(const char* p) {
             if (hasMoveShape(text) && (w.length == 4 || strchr("qrbn", text[4]) != nullptr))
                 index = matchMoveText(text, list);
         }
-        if (index < 0 || !recordHasRoom()) {
-            printf("info string bad position: %s %.*s\n", index < 0 ? "illegal move" : "game record full",
-                   w.length > 16 ? 16 : w.length, w.text);
+        if (index < 0) {
+            TextLine("info string bad position: illegal move ").add(w.text, w.length > 16 ? 16 : w.length).send();
+            return;
+        }
+        if (!makeRoomInRecord()) {
+            badPosition("game record full");
             return;
         }
         playGameMove(list.moves[index]);
@@ -276,19 +240,19 @@ void go(const char* p) {
     bool infinite = false, ponder = false;
     rootMoveFilter.count = 0;
     for (Word w = nextWord(p); w.length > 0; w = nextWord(p)) {
-        if (is(w, "wtime") && readAmount(p, &value)) white = value;
-        else if (is(w, "btime") && readAmount(p, &value)) black = value;
-        else if (is(w, "winc") && readAmount(p, &value)) whiteIncrement = value;
-        else if (is(w, "binc") && readAmount(p, &value)) blackIncrement = value;
-        else if (is(w, "movestogo") && readAmount(p, &value)) clock.movesToGo = value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
-        else if (is(w, "movetime") && readAmount(p, &value)) clock.moveTimeMs = value;
-        else if (is(w, "depth") && readAmount(p, &value)) depth = value < 1 ? 1 : value > MAX_UCI_DEPTH ? MAX_UCI_DEPTH : value;
-        else if (is(w, "nodes") && readAmount(p, &value)) nodes = value > 0 ? value : 1;
-        else if (is(w, "mate") && readAmount(p, &value)) {
+        if (isWord(w, "wtime") && readAmount(p, MAX_CLOCK_MS, &value)) white = value;
+        else if (isWord(w, "btime") && readAmount(p, MAX_CLOCK_MS, &value)) black = value;
+        else if (isWord(w, "winc") && readAmount(p, MAX_CLOCK_MS, &value)) whiteIncrement = value;
+        else if (isWord(w, "binc") && readAmount(p, MAX_CLOCK_MS, &value)) blackIncrement = value;
+        else if (isWord(w, "movestogo") && readAmount(p, INT32_MAX, &value)) clock.movesToGo = static_cast<int32_t>(value);
+        else if (isWord(w, "movetime") && readAmount(p, MAX_CLOCK_MS, &value)) clock.moveTimeMs = value;
+        else if (isWord(w, "depth") && readAmount(p, MAX_UCI_DEPTH, &value)) depth = value < 1 ? 1 : value;
+        else if (isWord(w, "nodes") && readAmount(p, INT64_MAX, &value)) nodes = value > 0 ? value : 1;
+        else if (isWord(w, "mate") && readAmount(p, INT32_MAX, &value)) {
             // Searched as a plain search: a mate it finds ends the search.
-        } else if (is(w, "infinite")) infinite = true;
-        else if (is(w, "ponder")) ponder = true;
-        else if (is(w, "searchmoves")) {
+        } else if (isWord(w, "infinite")) infinite = true;
+        else if (isWord(w, "ponder")) ponder = true;
+        else if (isWord(w, "searchmoves")) {
             MoveList list;
             listGameMoves(list);
             for (const char* q = p;; q = p) {
@@ -316,89 +280,85 @@ void go(const char* p) {
         clock.incrementMs = blackIncrement;
     }
     const MoveBudget budget = planMoveBudget(clock);
-    unbounded = infinite || ponder || (budget.targetMs < 0 && budget.hardMs < 0 && depth >= MAX_UCI_DEPTH && nodes == 0);
+    const bool unbounded =
+        infinite || ponder || (budget.targetMs < 0 && budget.hardMs < 0 && depth >= MAX_UCI_DEPTH && nodes == 0);
     pondering = ponder;
     waitForStop = infinite || ponder;
     quitting = false;
     ponderBudget = budget;
-    searchLimits = clockLimits(infinite || ponder ? MoveBudget{-1, -1} : budget);
-    searchLimits.nodeLimit = static_cast<uint64_t>(nodes);
-    searchLimits.resign = false;
-    searchLimits.pollInput = pollDuringSearch;
-    nextUnseenLine = firstWaitingLine();
-    maxDepth = static_cast<int32_t>(depth);
+    ThinkPlan plan{clockLimits(infinite || ponder ? MoveBudget{-1, -1} : budget), duringSearch, unbounded};
+    plan.limits.nodeLimit = static_cast<uint64_t>(nodes);
+    plan.limits.resign = false;
+    setNextSearchDepth(static_cast<int32_t>(depth));
     gameOver = 0;
     nodeCount = hitCount = addCount = 0;
 
+    makeRoomInRecord();
     MoveList legal;
     listGameMoves(legal);
     bool haveMove = false;
     if (legal.last >= 0 && recordHasRoom()) {
-        haveMove = chooseEngineMove();
+        haveMove = think(plan);
     } else {
         const bool mated = legal.last < 0 && squareAttacked(sideToMove, pieceList[sideToMove][0]);
-        printf(mated ? "info depth 0 score mate 0\n" : "info depth 0 score cp 0\n");
+        sendLine(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
     }
     rootMoveFilter.count = 0;
     // An infinite or ponder search that ended by itself still waits for its stop.
     while (waitForStop && !quitting) {
-        pollDuringSearch();
+        pollThinkInput();
         if (!waitForStop || quitting) break;
-        if (!waitForLine(nextUnseenLine)) break;
+        if (!waitForLine(nextUnseenLine())) break;
     }
     if (quitting) return;
     if (!haveMove) {
-        printf("bestmove 0000\n");
+        sendLine("bestmove 0000");
         return;
     }
-    char best[8];
-    formatMove(currentMove, best);
+    TextLine out("bestmove ");
+    out.add(currentMove);
     const PvLine& line = lastRootLine;
-    if (line.count >= 2 && line.moves[line.count].from == currentMove.from && line.moves[line.count].to == currentMove.to) {
-        char reply[8];
-        formatMove(line.moves[line.count - 1], reply);
-        printf("bestmove %s ponder %s\n", best, reply);
-    } else {
-        printf("bestmove %s\n", best);
-    }
+    if (line.count >= 2 && line.moves[line.count].from == currentMove.from && line.moves[line.count].to == currentMove.to)
+        out.add(" ponder ").add(line.moves[line.count - 1]);
+    out.send();
 }
 
 void setOption(const char* p) {
     // The name runs from "name" to "value"; only Clear Hash exists.
     const Word name = nextWord(p);
-    if (!is(name, "name")) return;
-    while (isBlank(*p)) ++p;
+    if (!isWord(name, "name")) return;
+    skipBlanks(p);
     if (strncmp(p, "Clear Hash", 10) == 0 && (p[10] == '\0' || isBlank(p[10]))) clearTransTable();
 }
 
+// The line being carried out: a copy of its own, as long as a UCI line may be.
+char commandLine[LONG_LINE_SIZE];
+
 }  // namespace
 
-int runUci() {
-    xboardMode = 0;
+SessionEnd runUci() {
     showStats = 1;
     searchOutput = {printInfo, printNothing};
     printIdentity();
     for (;;) {
-        InputLine line;
-        if (!takeLine(&line)) return 0;
-        // The line stays valid until the next take; a search takes none.
-        const char* p = line.text;
+        if (takeLine(commandLine, LONG_LINE_SIZE) < 0) return {SessionMode::EXIT, 0};
+        const char* p = commandLine;
         const Word w = nextWord(p);
-        if (is(w, "quit")) {
-            return 0;
-        } else if (is(w, "isready")) {
-            printf("readyok\n");
-        } else if (is(w, "uci")) {
+        if (isWord(w, "quit")) {
+            return {SessionMode::EXIT, 0};
+        } else if (isWord(w, "isready")) {
+            sendLine("readyok");
+        } else if (isWord(w, "uci")) {
             printIdentity();
-        } else if (is(w, "ucinewgame")) {
+        } else if (isWord(w, "ucinewgame")) {
             startFreshGame();
             resignCount = 0;
-        } else if (is(w, "position")) {
+        } else if (isWord(w, "position")) {
             setPosition(p);
-        } else if (is(w, "go")) {
+        } else if (isWord(w, "go")) {
             go(p);
-            if (quitting) return 0;
-        } else if (is(w, "setoption")) {
+            if (quitting) return {SessionMode::EXIT, 0};
+        } else if (isWord(w, "setoption")) {
             setOption(p);
         }
         // "stop" and "ponderhit" with no search, "debug", "register" and

@@ -43,6 +43,7 @@ protected:
         std::string text = script;
         FILE* in = text.empty() ? fopen("/dev/null", "r") : fmemopen(text.data(), text.size(), "r");
         commandInput = in;
+        startInput(in);
         inputEnded = 0;
         std::vector<Move> results;
         output_ = captureOutput([&] {
@@ -166,7 +167,8 @@ TEST_F(CommandReader, RepliesOfTheCommandsThatKeepReading) {
         {"ping -5", "pong -5\n"},
         {"ping", ""},
         {"ping x", ""},
-        {"ping 99999999999", ""},
+        {"ping 99999999999", "pong 99999999999\n"},
+        {"ping 99999999999999999999", ""},
         {"protover 2", featureLine},
         {"easy", "easy (ponder off)\n"},
         {"hard", "hard (ponder not implemented)\n"},

@@ -124,11 +124,9 @@ TEST(GameLoop, EveryRunStartsAfresh) {
     // Settings, the side to move and the ply count left by one run must not
     // reach the next.
     runInProcess({"-pS"}, "xboard\nforce\nsd 7\ne2e4\n");
-    EXPECT_EQ(xboardMode, 1);
     EXPECT_EQ(state.ply, 1);
     std::string out = runInProcess({}, "");
     EXPECT_EQ(out, std::string(drivertest::banner) + drivertest::prompt);
-    EXPECT_EQ(xboardMode, 0);
     EXPECT_EQ(forceMode, 0);
     EXPECT_EQ(maxDepth, 4);
     EXPECT_EQ(depthLimit, 0);

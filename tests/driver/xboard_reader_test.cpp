@@ -28,12 +28,10 @@ protected:
         fixedRandomSeed = 99;
         resetSettings();
         startFreshGame();
-        xboardMode = 1;
     }
     void TearDown() override {
         commandInput = nullptr;
         fixedRandomSeed = savedSeed_;
-        xboardMode = 0;
     }
 
     // Runs readXboardCommand again and again on the script until the input
@@ -42,6 +40,7 @@ protected:
         std::string text = script;
         FILE* in = text.empty() ? fopen("/dev/null", "r") : fmemopen(text.data(), text.size(), "r");
         commandInput = in;
+        startInput(in);
         inputEnded = 0;
         std::vector<Move> results;
         output_ = captureOutput([&] {
@@ -112,7 +111,9 @@ TEST_F(XboardReader, RepliesOfTheCommandsThatKeepReading) {
         {"ping", ""},
         {"ping x", ""},
         {"ping 7x", ""},
-        {"ping 2147483648", ""},
+        {"ping 2147483648", "pong 2147483648\n"},
+        {"ping -9223372036854775808", "pong -9223372036854775808\n"},
+        {"ping 9223372036854775808", ""},
         {"protover 2", featureLine},
         {"xboard", "feature done=0\n"},
         {"easy", "easy (ponder off)\n"},
@@ -400,14 +401,17 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         // A clock run past zero has nothing left.
         {"level 40 5 0\ntime -5\n", "", true, clockOf(0, 0, 40), 32},
         // Bad and out-of-range numbers leave the setting as it was.
-        {"level 40 5 0\ntime 99999999999\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\ntime x\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\nlevel 40 5\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\nlevel 40 5:60 0\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\nlevel x 5 0\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\nlevel 40 5 -1\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\ntime 2147483648\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\ntime -2147483649\n", "", true, clockOf(300000, 0, 40), 32},
+        // A clock beyond the range holds at its end, and one past zero at none.
+        {"level 40 5 0\ntime 99999999999\n", "", true, clockOf(999999999990, 0, 40), 32},
+        {"level 40 5 0\ntime 2147483648\n", "", true, clockOf(21474836480, 0, 40), 32},
+        {"level 40 5 0\ntime 99999999999999999999999\n", "", true, clockOf(MAX_CLOCK_MS / 10 * 10, 0, 40), 32},
+        {"level 40 5 0\ntime -2147483649\n", "", true, clockOf(0, 0, 40), 32},
+        {"level 40 5 0\ntime 5x\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\ntime\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\ntime 1e5\n", "", true, clockOf(300000, 0, 40), 32},
         {"level 40 5 0\ntime 30.5\n", "", true, clockOf(300000, 0, 40), 32},

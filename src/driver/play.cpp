@@ -1,0 +1,111 @@
+#include "driver/play.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "driver/game.h"
+#include "driver/input.h"
+#include "driver/text.h"
+#include "movegen/movegen.h"
+#include "position/position.h"
+#include "search/search.h"
+
+int32_t inputEnded = 0;
+
+Move commandResult(int32_t code) {
+    Move m = noMove;
+    m.from = code;
+    return m;
+}
+
+int32_t runPlayLoop(const PlayProtocol& protocol) {
+    // Set when a search was abandoned: the command that ended it comes first.
+    bool commandWaits = false;
+    for (;;) {
+        nodeCount = hitCount = addCount = 0;
+        const time_t startTime = time(nullptr);
+        settleEngineSide();
+
+        if (enginesTurn() && !commandWaits) {
+            if (!protocol.searchMove()) {
+                // An abandoned search leaves the command that ended it to
+                // the reader; otherwise the engine has resigned, or had no
+                // move, and plays no more rather than corrupt the game.
+                if (stopRequest == STOP_AND_DISCARD)
+                    commandWaits = true;
+                else
+                    gameOver = 1;
+                continue;
+            }
+            protocol.printMove(currentMove);
+        } else {
+            currentMove = protocol.readTurn();
+            commandWaits = false;
+            if (inputEnded) return -1;
+            switch (currentMove.from) {
+            case CMD_GO:
+                computerSide = sideToMove;
+                forceMode = 0;
+                continue;
+            case CMD_SELF:
+                computerSide = otherSide[sideToMove];
+                forceMode = 1;
+                continue;
+            case CMD_UNDO:
+            case CMD_REMOVE:
+                protocol.takeBackCommand(currentMove.from);
+                continue;
+            case CMD_QUIT:
+                return -1;
+            default:
+                if (currentMove.from >= 0) break;
+                if (const int32_t next = protocol.switchesTo(currentMove.from); next >= 0) return next;
+                continue;
+            }
+        }
+
+        // The statistics follow a move of the side the engine plays at that
+        // moment, typed or its own.
+        if (showStats && sideToMove == computerSide) printStatistics(time(nullptr) - startTime);
+        playGameMove(currentMove);
+        protocol.afterMove(otherSide[sideToMove]);
+    }
+}
+
+void printStatistics(int64_t elapsed) {
+    if (elapsed <= 0) elapsed = 1;
+    TextLine counts;
+    counts.add("Nodes = ").add(nodeCount).add(" Hits = ").add(hitCount).add(" Adds = ").add(addCount);
+    counts.send();
+    int64_t rate = (static_cast<int64_t>(nodeCount) + hitCount) / elapsed;
+    if (rate > INT32_MAX) rate = INT32_MAX;
+    if (rate < INT32_MIN) rate = INT32_MIN;
+    TextLine speed;
+    speed.add("Nodes per second = ").add(rate).send();
+}
+
+void printMoveLine(const Move& m) {
+    char text[8];
+    formatMove(m, text);
+    text[4] = m.special > 1 && m.special <= 5 ? " PNBRQK"[m.special] : '\0';
+    text[5] = '\0';
+    TextLine line("\nmove ");
+    line.add(text).send();
+}
+
+void printFeatureLine(bool xboardSession) {
+    TextLine line("feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1");
+    if (xboardSession) line.add(" setboard=1");
+    line.add(" done=1").send();
+}
+
+const char* resultReply(const char* line) {
+    char result[LINE_SIZE];
+    takeWord(endOfFirstWord(line), result, LINE_SIZE);
+    if (strcmp(result, "1-0") == 0) return "1-0 {White Mates}";
+    if (strcmp(result, "0-1") == 0) return "0-1 {Black Mates}";
+    if (strcmp(result, "1/2-1/2") == 0) return "1/2-1/2 {Draw}";
+    if (strcmp(result, "*") == 0) return "* {Game unfinished}";
+    return nullptr;
+}
