@@ -8,9 +8,13 @@
 #   4. a self-play soak under the sanitizer build, every move checked by an
 #      independent rules module.
 # Usage: tools/check.sh [--quick]   (--quick: steps 1 and 2 only)
+# LARKSPUR_JOBS sets how many compilers, tests and games run at once here
+# and in the scripts this one calls (default: the cores available).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${LARKSPUR_JOBS:-$(nproc 2>/dev/null || echo 2)}
+case $jobs in ''|*[!0-9]*|0) echo "LARKSPUR_JOBS must be a positive number, not '$jobs'" >&2; exit 2 ;; esac
+export LARKSPUR_JOBS=$jobs
 
 # Everything the build needs comes from Debian's packages.
 need=()

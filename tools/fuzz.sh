@@ -38,7 +38,8 @@ done
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-fuzz
-jobs=${FUZZ_BUILD_JOBS:-6}
+# LARKSPUR_JOBS: compilers at once (default: the cores available).
+jobs=${LARKSPUR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 need_packages=""
 command -v clang++ >/dev/null 2>&1 || need_packages="clang"

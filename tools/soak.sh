@@ -10,8 +10,8 @@
 # (-pS) before "go"; game N always gets the same opening and depth. The
 # program seeds its random choices from the clock, so a game played again
 # may differ: the input (game-N.in) and transcript (game-N.out) of every
-# game are kept in the build folder's soak/ for that reason. SOAK_JOBS sets the number of games played at
-# once (default 6); SOAK_BUILD the sanitizer build folder to use (default
+# game are kept in the build folder's soak/ for that reason. LARKSPUR_JOBS sets the number of games played
+# at once and of compilers (default: the cores available); SOAK_BUILD the sanitizer build folder to use (default
 # build-asan; it is configured as a Debug build with the sanitizers and the
 # two programs are built in it).
 set -eu
@@ -52,13 +52,13 @@ fi
 
 games=${1:-60}
 deep_games=${2:-4}
-jobs=${SOAK_JOBS:-6}
+jobs=${LARKSPUR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 for v in "$games" "$deep_games" "$jobs"; do
     case $v in ''|*[!0-9]*) echo "usage: $0 [GAMES] [DEFAULT_DEPTH_GAMES]" >&2; exit 2 ;; esac
 done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DLARKSPUR_SANITIZE=ON >/dev/null
-cmake --build "$build" -j6 --target larkspur larkspur-selfplay-check >/dev/null
+cmake --build "$build" -j"$jobs" --target larkspur larkspur-selfplay-check >/dev/null
 
 rm -rf "$out"
 mkdir -p "$out"

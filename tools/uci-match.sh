@@ -30,8 +30,8 @@
 #   -o      where the games, fastchess's output and the summary go (default:
 #           a new directory under /tmp)
 #
-# fastchess is taken from $FASTCHESS, else ../fastchess beside the checkout,
-# else /work/fastchess; when none is there it is built into ../fastchess
+# fastchess is taken from $FASTCHESS, else ../fastchess beside the checkout;
+# when none is there it is built into ../fastchess
 # from ../shared/third-party/fastchess, if that is present.
 #
 # Exit status: 0 when neither engine lost a game on time, by an illegal
@@ -106,7 +106,7 @@ fi
 
 fastchess=${FASTCHESS:-}
 if [ -z "$fastchess" ]; then
-    for candidate in "$checkout/../fastchess/fastchess" /work/fastchess/fastchess; do
+    for candidate in "$checkout/../fastchess/fastchess"; do
         if [ -x "$candidate" ]; then fastchess=$candidate; break; fi
     done
 fi

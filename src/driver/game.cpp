@@ -60,10 +60,26 @@ bool findLegalMove(int32_t side, const Move& m, Move* legal) {
 
 // ---- The input of the running search ----
 
+// Once the input has ended, nobody is left to wait for a deeper answer: a
+// search with a limit of its own still plays at the latest this long after
+// the end was seen.
+constexpr int64_t INPUT_END_GRACE_MS = 500;
+
 // The plan of the running search, or of the last one while its session
 // still waits for the stop.
 ThinkPlan runningPlan{};
 uint64_t unseenLine = 0;
+// When the running search first saw the input ended; -1 before.
+int64_t inputEndSeenMs = -1;
+
+// The input has ended and the search should play now.
+bool inputEndStopsSearch() {
+    if (!inputClosed()) return false;
+    if (runningPlan.endsWithInput) return true;
+    const int64_t now = clockMs();
+    if (inputEndSeenMs < 0) inputEndSeenMs = now;
+    return now - inputEndSeenMs >= INPUT_END_GRACE_MS;
+}
 
 void lookAtInput() {
     if (runningPlan.onLine == nullptr) return;
@@ -89,8 +105,7 @@ void lookAtInput() {
     // Once the input has ended no stop can come, nor can one get in while
     // the lines waiting fill the buffer: the search plays what it has rather
     // than run on for ever.
-    if (stopRequest == STOP_NONE && (inputBacklogged() || (runningPlan.endsWithInput && inputClosed())))
-        stopRequest = STOP_AND_PLAY;
+    if (stopRequest == STOP_NONE && (inputBacklogged() || inputEndStopsSearch())) stopRequest = STOP_AND_PLAY;
 }
 
 }  // namespace
@@ -255,6 +270,7 @@ bool think(const ThinkPlan& plan) {
     searchLimits = plan.limits;
     searchLimits.pollInput = plan.onLine != nullptr ? lookAtInput : nullptr;
     runningPlan = plan;
+    inputEndSeenMs = -1;
     unseenLine = firstWaitingLine();
     if (gamePhase < 3) prepareEvalTables(sideToMove);
     searchActive = 1;

@@ -109,7 +109,8 @@ struct ThinkPlan {
     // does not look at its input (the console).
     LineDuringSearch (*onLine)(const char* line);
     // A search with no limit of its own ends when the input closes, since no
-    // stop can come any more.
+    // stop can come any more; any other ends at the latest half a second
+    // after it.
     bool endsWithInput;
 };
 

@@ -45,9 +45,11 @@ bool LineRing::roomFor(int32_t bytes, int32_t* offset) const {
     return writeAt_ + bytes < readAt;
 }
 
+// A line taken or dropped makes room: a line that found none tries again.
 void LineRing::passHandled() {
     while (taken_ < arrived_ && slots_[taken_ % LINES].dropped) ++taken_;
     if (taken_ == arrived_) writeAt_ = 0;
+    blocked_ = false;
 }
 
 bool LineRing::push(const char* text, int64_t kept, int64_t length, bool wait) {

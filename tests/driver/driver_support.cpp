@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -177,6 +178,56 @@ std::string Session::finish(int* status) {
     pid_ = -1;
     *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     return rest;
+}
+
+std::vector<std::string> Session::readChunksUntil(const std::string& marker) {
+    std::vector<std::string> chunks;
+    std::string seen;
+    if (!pending_.empty()) {
+        chunks.push_back(pending_);
+        seen = pending_;
+        pending_.clear();
+    }
+    while (seen.find(marker) == std::string::npos) {
+        pollfd fd{out_, POLLIN, 0};
+        if (poll(&fd, 1, 60000) <= 0) break;
+        char buf[65536];
+        const ssize_t r = read(out_, buf, sizeof buf);
+        if (r <= 0) break;
+        chunks.emplace_back(buf, static_cast<size_t>(r));
+        seen.append(buf, static_cast<size_t>(r));
+    }
+    return chunks;
+}
+
+bool Session::endsWithin(int ms, int* status, std::string* output) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    bool ended = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd fd{out_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+        char buf[65536];
+        const ssize_t r = read(out_, buf, sizeof buf);
+        if (r <= 0) {
+            ended = true;
+            break;
+        }
+        pending_.append(buf, static_cast<size_t>(r));
+    }
+    if (!ended) kill(pid_, SIGKILL);
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+    close(out_);
+    out_ = -1;
+    int wstatus = 0;
+    waitpid(pid_, &wstatus, 0);
+    pid_ = -1;
+    *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    if (output != nullptr) output->swap(pending_);
+    pending_.clear();
+    return ended;
 }
 
 std::string captureOutput(const std::function<void()>& body) {

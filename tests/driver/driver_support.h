@@ -38,6 +38,14 @@ public:
     // Closes the program's input and returns the rest of its output and its
     // exit status (-1 when it did not exit normally).
     std::string finish(int* status);
+    // Like readUntil, but returns each piece as one read of the pipe gave
+    // it, so that a test sees where the program's writes ended.
+    std::vector<std::string> readChunksUntil(const std::string& marker);
+    // Waits, with the input still open, until the program has ended by
+    // itself; false (and the program killed) when it is still running after
+    // `ms` milliseconds. *status as finish gives it; *output (when given)
+    // receives what it wrote since the last read.
+    bool endsWithin(int ms, int* status, std::string* output = nullptr);
 
 private:
     int pid_ = -1;

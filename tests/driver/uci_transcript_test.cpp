@@ -156,6 +156,10 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
          "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", {"e2e4"}, ""},
         {"four-field FEN", "position fen 4k3/8/8/8/8/8/4P3/4K3 b - -", "4k3/8/8/8/8/8/4P3/4K3 b - -", {}, ""},
         {"ten thousand moves", "position startpos moves " + repeated(shuffle, 2500), startFen, {}, ""},
+        // Longer than the game record: the record keeps the plies the rules
+        // still look at, and the game goes on to the end of the line.
+        {"twelve thousand four hundred moves", "position startpos moves e2e4 " + repeated("g8f6 g1f3 f6g8 f3g1 ", 3100) + "d7d5",
+         startFen, {"e2e4", "d7d5"}, ""},
         {"bad FEN keeps the old position", "position fen rnbqkbnr/pppppppp/8/8 w KQkq - 0 1", startFen, afterBefore,
          "info string bad position: "},
         {"FEN with a bad side", "position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1", startFen, afterBefore,
