@@ -1,6 +1,8 @@
 // The console: a person plays the engine by typing coordinate moves and
 // the commands of the prompt. The engine thinks in whole seconds and does
 // not look at its input while it thinks; the board is drawn after each move.
+// A line printed as a constant goes out with fputs, whole: printf would
+// write it and its newline apart.
 #include <cstdio>
 #include <cstring>
 
@@ -31,7 +33,7 @@ const char* numberAfterWord(const char* line, const char* word, int32_t* value) 
 }
 
 void printMoveList(const MoveList& list) {
-    printf("\n");
+    fputs("\n", stdout);
     for (int32_t i = 0; i <= list.last; i++) {
         char text[8];
         formatMove(list.moves[i], text);
@@ -39,7 +41,7 @@ void printMoveList(const MoveList& list) {
         text[5] = '\0';
         printf("%s", text);
     }
-    printf("\n");
+    fputs("\n", stdout);
 }
 
 void refuse(const char* reason, const char* word) { printf("Error (%s): %s\n", reason, word); }
@@ -91,10 +93,10 @@ int32_t convertTime(int32_t n) {
 
 void announceGameEnd(int32_t mover) {
     const GameVerdict verdict = judgeGameEnd(mover);
-    if (verdict.end == GAME_MATE) printf("computer mates\n");
-    if (verdict.end == GAME_STALEMATE) printf("draw\n");
+    if (verdict.end == GAME_MATE) fputs("computer mates\n", stdout);
+    if (verdict.end == GAME_STALEMATE) fputs("draw\n", stdout);
     // A draw by rule on the same move is claimed as well.
-    if (verdict.drawClaim != GAME_GOES_ON) printf("Claim a draw!\ndraw\n");
+    if (verdict.drawClaim != GAME_GOES_ON) fputs("Claim a draw!\ndraw\n", stdout);
 }
 
 void drawBoard() {
@@ -125,7 +127,7 @@ Move readCommand(int32_t side) {
     char line[LINE_SIZE];
     char word[LINE_SIZE];
     for (;;) {
-        printf("Larkspur: enter move >\n");
+        fputs("Larkspur: enter move >\n", stdout);
         const int64_t length = takeLine(line, LINE_SIZE);
         if (length < 0) {
             inputEnded = 1;
@@ -171,9 +173,9 @@ Move readCommand(int32_t side) {
         } else if (strcmp(word, "quit") == 0) {
             return commandResult(CMD_QUIT);
         } else if (strcmp(word, "easy") == 0) {
-            printf("easy (ponder off)\n");
+            fputs("easy (ponder off)\n", stdout);
         } else if (strcmp(word, "hard") == 0) {
-            printf("hard (ponder not implemented)\n");
+            fputs("hard (ponder not implemented)\n", stdout);
         } else if (strcmp(word, "set_depth") == 0) {
             int32_t depth = maxDepth;
             numberAfterWord(line, "set_depth", &depth);
@@ -201,7 +203,7 @@ Move readCommand(int32_t side) {
         } else if (const char* reply = strcmp(word, "result") == 0 ? resultReply(line) : nullptr) {
             printf("%s\n", reply);
         } else if (strcmp(word, "xboard") == 0) {
-            printf("feature done=0\n");
+            fputs("feature done=0\n", stdout);
             return commandResult(CMD_XBOARD);
         } else {
             const int32_t index = matchMoveText(word, list);

@@ -70,8 +70,8 @@ int runProgram(int argc, char** argv) {
     resetSettings();
     signal(SIGINT, onInterrupt);
     startInput(commandInput);
-    printf("Larkspur Chess by Quorvath\n");
-    printf("\n");
+    fputs("Larkspur Chess by Quorvath\n", stdout);
+    fputs("\n", stdout);
     parseOptions(argc, argv);
     setUpTables();
     startGameRecord();

@@ -108,7 +108,7 @@ TEST(ProgramOutput, EveryLineReachesThePipeWhole) {
     };
     const Case cases[] = {
         {"uci\nposition startpos\ngo depth 7\n", "bestmove"},
-        {"xboard\nprotover 2\nnew\npost\nsd 6\ngo\n", "move "},
+        {"xboard\nprotover 2\nnew\npost\nsd 6\ngo\n", "\nmove "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
