@@ -218,7 +218,7 @@ Move readCommand(int32_t side) {
 }
 
 SessionEnd runConsole() {
-    const PlayProtocol console{readTurn, searchMove, printMove, afterMove, takeBackCommand, switchesTo};
+    const PlayProtocol console{readTurn, searchMove, printMove, afterMove, takeBackCommand, switchesTo, nullptr};
     const int32_t next = runPlayLoop(console);
     if (next < 0) return {SessionMode::EXIT, 0};
     return {static_cast<SessionMode>(next), 0};

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 
+#include "driver/options.h"
 #include "position/position.h"
 #include "search/search.h"
 
@@ -18,6 +19,7 @@ void resetSettings() {
     timePerMove = NO_TIME_LIMIT;
     maxDepth = 4;
     resetPlayControl();
+    resetOptions();
     showBoard = 1;
     showStats = 1;
     goBlocked = 1;

@@ -21,7 +21,6 @@ int32_t depthLimit = 0;
 namespace {
 
 // The search's own deepest iteration, when no depth was asked for.
-constexpr int32_t FULL_DEPTH = 32;
 // Plies of a full record kept when it is moved down: every ply since the
 // last capture or pawn move, and no more than the fifty-move rule counts.
 constexpr int32_t PLIES_KEPT = 100;
@@ -98,8 +97,9 @@ void lookAtInput() {
             if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
             break;
         case LINE_ABANDONS:
+            // The lines behind it belong to whatever the session does next.
             stopRequest = STOP_AND_DISCARD;
-            break;
+            return;
         }
     }
     // Once the input has ended no stop can come, nor can one get in while
@@ -260,7 +260,7 @@ void setSecondsPerMove(int32_t seconds) {
 
 void limitSearchDepth(int32_t depth) { maxDepth = depthLimit = depth; }
 
-void restoreTimeControlDepth() { maxDepth = depthLimit > 0 ? depthLimit : FULL_DEPTH; }
+void restoreTimeControlDepth() { maxDepth = depthLimit > 0 ? depthLimit : FULL_SEARCH_DEPTH; }
 
 void setNextSearchDepth(int32_t depth) { maxDepth = depth; }
 

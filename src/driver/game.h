@@ -74,6 +74,9 @@ extern int32_t playBothSides;
 // Depth that xboard's "sd" fixed, kept through later time commands; 0 for none.
 extern int32_t depthLimit;
 
+// The deepest a search under a clock may go: in practice, no depth limit.
+constexpr int32_t FULL_SEARCH_DEPTH = 32;
+
 // Sets the play control to its start values.
 void resetPlayControl();
 // The side the engine plays on this turn: both sides, then force, which wins.

@@ -39,6 +39,9 @@ int32_t runPlayLoop(const PlayProtocol& protocol) {
                 continue;
             }
             protocol.printMove(currentMove);
+        } else if (!commandWaits && protocol.ponder != nullptr && protocol.ponder()) {
+            // The opponent's move is played; the engine's reply follows it.
+            protocol.printMove(currentMove);
         } else {
             currentMove = protocol.readTurn();
             commandWaits = false;

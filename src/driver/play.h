@@ -45,6 +45,10 @@ struct PlayProtocol {
     // The session ends on this code (CMD_XBOARD, CMD_UCI), naming the mode
     // that goes on; a negative result lets the loop go on.
     int32_t (*switchesTo)(int32_t code);
+    // Thinks on the opponent's time when the session wants it (null when it
+    // never does): true when the opponent's move came, was the one expected,
+    // and the engine's reply to it is ready in currentMove.
+    bool (*ponder)();
 };
 
 // Runs the loop until the input ends, "quit", or a command that switches

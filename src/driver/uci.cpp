@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "driver/options.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
@@ -154,9 +155,21 @@ void printInfo(const IterationReport& report) {
 void printNothing(int32_t, int32_t) {}
 
 void printIdentity() {
-    sendLine("id name Larkspur Chess 1.1");
+    sendLine("id name Larkspur Chess " LARKSPUR_VERSION);
     sendLine("id author Quorvath");
-    sendLine("option name Clear Hash type button");
+    for (int32_t i = 0; i < engineOptionCount; ++i) {
+        const EngineOption& o = engineOptions[i];
+        if ((o.protocols & FOR_UCI) == 0) continue;
+        TextLine line("option name ");
+        line.add(o.name);
+        if (o.kind == OptionKind::SPIN)
+            line.add(" type spin default ").add(o.defaultValue).add(" min ").add(o.minValue).add(" max ").add(o.maxValue);
+        else if (o.kind == OptionKind::CHECK)
+            line.add(" type check default ").add(o.defaultValue != 0 ? "true" : "false");
+        else
+            line.add(" type button");
+        line.send();
+    }
     sendLine("uciok");
 }
 
@@ -323,12 +336,49 @@ void go(const char* p) {
     out.send();
 }
 
-void setOption(const char* p) {
-    // The name runs from "name" to "value"; only Clear Hash exists.
-    const Word name = nextWord(p);
-    if (!isWord(name, "name")) return;
+// "setoption name NAME [value VALUE]": the name runs to the word "value",
+// and may hold blanks. Every setting that does not take as asked is said.
+void setOptionLine(const char* p) {
+    if (!isWord(nextWord(p), "name")) return;
     skipBlanks(p);
-    if (strncmp(p, "Clear Hash", 10) == 0 && (p[10] == '\0' || isBlank(p[10]))) clearTransTable();
+    const char* nameStart = p;
+    const char* nameEnd = p + strlen(p);
+    const char* value = nameEnd;
+    for (const char* q = p;;) {
+        const Word w = nextWord(q);
+        if (w.length == 0) break;
+        if (isWord(w, "value")) {
+            nameEnd = w.text;
+            value = q;
+            break;
+        }
+    }
+    while (nameEnd > nameStart && isBlank(nameEnd[-1])) --nameEnd;
+    const int32_t nameLength = static_cast<int32_t>(nameEnd - nameStart);
+    const int32_t shown = nameLength > 64 ? 64 : nameLength;
+    const EngineOption* option = findOption(nameStart, nameLength);
+    if (option == nullptr || (option->protocols & FOR_UCI) == 0) {
+        TextLine("info string unknown option ").add(nameStart, shown).send();
+        return;
+    }
+    skipBlanks(value);
+    const OptionResult r = setOption(*option, value);
+    TextLine line("info string ");
+    line.add(option->name);
+    switch (r.outcome) {
+    case OptionOutcome::SET:
+        return;
+    case OptionOutcome::HELD_AT_END:
+        line.add(" held at ").add(r.value).add(", the end of its range ").add(option->minValue).add(" to ").add(option->maxValue);
+        break;
+    case OptionOutcome::BAD_VALUE:
+        line.add(": bad value ").add(value, static_cast<int32_t>(strnlen(value, 64)));
+        break;
+    case OptionOutcome::REFUSED:
+        line.add(" could not be set: not enough memory; it stays at ").add(r.value);
+        break;
+    }
+    line.send();
 }
 
 // The line being carried out: a copy of its own, as long as a UCI line may be.
@@ -359,7 +409,7 @@ SessionEnd runUci() {
             go(p);
             if (quitting) return {SessionMode::EXIT, 0};
         } else if (isWord(w, "setoption")) {
-            setOption(p);
+            setOptionLine(p);
         }
         // "stop" and "ponderhit" with no search, "debug", "register" and
         // everything unknown: nothing to do.

@@ -6,6 +6,11 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "driver/game.h"
+#include "driver/input.h"
+#include "driver/options.h"
+#include "driver/play.h"
+#include "driver/text.h"
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
@@ -86,25 +91,7 @@ bool readArgument(const char* line, int64_t minValue, int64_t maxValue, int64_t*
     return true;
 }
 
-// ---- Input while the engine thinks ----
-
-// Commands after which the engine must not play the move it is thinking of.
-bool endsTheSearch(const char* word) {
-    static const char* const words[] = {"quit", "new", "force", "result", "setboard", "undo", "remove"};
-    for (const char* w : words)
-        if (strcmp(word, w) == 0) return true;
-    return false;
-}
-
-LineDuringSearch duringSearch(const char* line) {
-    char word[LINE_SIZE];
-    takeWord(line, word, LINE_SIZE);
-    if (strcmp(word, "?") == 0) return LINE_MOVE_NOW;
-    // "quit" after "?" lets the move out first.
-    if (strcmp(word, "quit") == 0 && stopRequest == STOP_AND_PLAY) return LINE_WAITS;
-    if (endsTheSearch(word)) return LINE_ABANDONS;
-    return LINE_WAITS;
-}
+// ---- The clock of the next move ----
 
 SearchLimits limitsForMove() {
     MoveBudget budget{-1, -1};
@@ -125,9 +112,20 @@ SearchLimits limitsForMove() {
     return clockLimits(budget);
 }
 
+// A comment line for logs and people; front ends pass over it.
+void printBudget(const SearchLimits& limits) {
+    if (!showStats || limits.targetMs < 0) return;
+    TextLine line("# budget ");
+    line.add(limits.targetMs).add(" ms, hard limit ").add(limits.hardMs).add(" ms").send();
+}
+
 // ---- Output ----
 
+// The depth and nodes of the last thinking line, for the "." of analysis.
+int32_t lastReportedDepth = 0;
+
 void printThinking(const IterationReport& report) {
+    lastReportedDepth = report.depth;
     TextLine line;
     line.add(report.depth).addChar(' ').add(report.score).addChar(' ').add(report.elapsedMs / 10).addChar(' ');
     line.add(nodeCount);
@@ -141,20 +139,301 @@ void printExit(int32_t depth, int32_t searched) {
     line.add(depth).addChar('.').add(searched).send();
 }
 
+// What the engine does, told before "done=1"; the options of the shared
+// table follow as option features.
+void printFeatures() {
+    sendLine("feature done=0");
+    sendLine("feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 "
+             "setboard=1 analyze=1 memory=1 smp=1");
+    for (int32_t i = 0; i < engineOptionCount; ++i) {
+        const EngineOption& o = engineOptions[i];
+        if ((o.protocols & FOR_XBOARD) == 0) continue;
+        TextLine line("feature option=\"");
+        line.add(o.name);
+        if (o.kind == OptionKind::SPIN)
+            line.add(" -spin ").add(optionValue(o)).addChar(' ').add(o.minValue).addChar(' ').add(o.maxValue);
+        else if (o.kind == OptionKind::CHECK)
+            line.add(" -check ").add(optionValue(o));
+        else
+            line.add(" -button");
+        line.addChar('"').send();
+    }
+    sendLine("feature done=1");
+}
+
 const char* drawReason(GameEnd claim) {
     return claim == GAME_FIFTY_MOVES ? "1/2-1/2 {Draw by fifty move rule}" : "1/2-1/2 {Draw by repetition}";
+}
+
+// ---- Settings ----
+
+// Sets an option of the table by its name as xboard gives it; a value the
+// option cannot take is told to the person.
+void setNamedOption(const char* name, int32_t nameLength, const char* value) {
+    const EngineOption* option = findOption(name, nameLength);
+    if (option == nullptr) return;
+    const OptionResult r = setOption(*option, value);
+    if (r.outcome == OptionOutcome::REFUSED) {
+        TextLine("tellusererror ").add(option->name).add(" could not be set: not enough memory").send();
+    } else if (r.outcome == OptionOutcome::BAD_VALUE) {
+        TextLine("tellusererror ").add(option->name).add(": bad value").send();
+    }
+}
+
+// "option NAME=VALUE", or "option NAME" for a button.
+void optionCommand(const char* p) {
+    skipBlanks(p);
+    const char* equals = strchr(p, '=');
+    const char* end = equals != nullptr ? equals : p + strlen(p);
+    while (end > p && isBlank(end[-1])) --end;
+    setNamedOption(p, static_cast<int32_t>(end - p), equals != nullptr ? equals + 1 : "");
+}
+
+// The clock commands that may come at any time: "time" and "otim".
+bool clockCommand(const char* word, const char* line) {
+    if (strcmp(word, "time") == 0) {
+        // A clock past zero has nothing left to spend, and one beyond the
+        // clock's range holds at its end. Like every time command, it
+        // brings the clock back after "sd".
+        const char* p = endOfFirstWord(line);
+        int64_t n = 0;
+        if (readClamped(p, MAX_CLOCK_MS / 10, &n, true)) {
+            xclock.timeLeftMs = n * 10;
+            xclock.inForce = true;
+            restoreTimeControlDepth();
+        }
+        return true;
+    }
+    // The opponent's clock plays no part in the budget.
+    return strcmp(word, "otim") == 0;
+}
+
+// "ping N", answered for any N of 64 bits.
+void answerPing(const char* line) {
+    int64_t n = 0;
+    if (readArgument(line, INT64_MIN, INT64_MAX, &n)) TextLine("pong ").add(n).send();
+}
+
+// ---- Input while the engine thinks on its move ----
+
+// Commands after which the engine must not play the move it is thinking of.
+bool endsTheSearch(const char* word) {
+    static const char* const words[] = {"quit", "new", "force", "result", "setboard", "undo", "remove", "analyze"};
+    for (const char* w : words)
+        if (strcmp(word, w) == 0) return true;
+    return false;
+}
+
+LineDuringSearch duringSearch(const char* line) {
+    char word[LINE_SIZE];
+    takeWord(line, word, LINE_SIZE);
+    if (strcmp(word, "?") == 0) return LINE_MOVE_NOW;
+    // "quit" after "?" lets the move out first.
+    if (strcmp(word, "quit") == 0 && stopRequest == STOP_AND_PLAY) return LINE_WAITS;
+    if (endsTheSearch(word)) return LINE_ABANDONS;
+    return LINE_WAITS;
+}
+
+// ---- Pondering: thinking on the opponent's time ----
+
+// The reply the engine expects to its last move, and the ply it is due at.
+Move expectedReply{};
+int32_t expectedReplyPly = -1;
+// The expected reply came while the engine pondered on it.
+bool ponderHit = false;
+
+// The move text of a line: the move itself, or after "usermove".
+void moveWordOf(const char* line, char* word) {
+    const char* p = line;
+    Word w = nextWord(p);
+    if (isWord(w, "usermove")) w = nextWord(p);
+    const int32_t n = w.length < 7 ? w.length : 7;
+    memcpy(word, w.text, static_cast<size_t>(n));
+    word[n] = '\0';
+}
+
+LineDuringSearch duringPonder(const char* line) {
+    if (ponderHit) return duringSearch(line);
+    char word[LINE_SIZE];
+    takeWord(line, word, LINE_SIZE);
+    char move[8];
+    moveWordOf(line, move);
+    if (hasMoveShape(move)) {
+        char expected[8];
+        formatMove(expectedReply, expected);
+        const bool queen = expectedReply.special == QUEEN && strlen(move) == 4;
+        if (strncmp(move, expected, 4) != 0 || (!queen && strcmp(move + 4, expected + 4) != 0)) return LINE_ABANDONS;
+        // A ponder hit: the search goes on as the engine's own, on the
+        // clock of this move from now on.
+        ponderHit = true;
+        const SearchLimits limits = limitsForMove();
+        startSearchClock({limits.targetMs, limits.hardMs});
+        printBudget(limits);
+        return LINE_HANDLED;
+    }
+    if (clockCommand(word, line)) return LINE_HANDLED;
+    if (strcmp(word, "ping") == 0) {
+        answerPing(line);
+        return LINE_HANDLED;
+    }
+    if (strcmp(word, "post") == 0 || strcmp(word, "nopost") == 0) {
+        showStats = word[0] == 'p';
+        return LINE_HANDLED;
+    }
+    // Nothing to hurry, and pondering is wanted: these change nothing.
+    if (strcmp(word, "?") == 0 || strcmp(word, "hard") == 0 || strcmp(word, "random") == 0) return LINE_HANDLED;
+    return LINE_ABANDONS;
+}
+
+// Ponders when the engine plays the side not to move and expects a reply:
+// the reply is played, and the engine searches the position after it
+// without a clock until the real reply comes. True when it was the expected
+// one and the engine's move is ready in currentMove; otherwise the game is
+// as it was, and the line that ended the pondering waits for the reader.
+bool ponder() {
+    if (!ponderAllowed || forceMode || playBothSides || gameOver || computerSide != otherSide[sideToMove]) return false;
+    if (state.ply != expectedReplyPly || !recordHasRoom()) return false;
+    MoveList list;
+    listGameMoves(list);
+    int32_t index = -1;
+    for (int32_t i = 0; i <= list.last && index < 0; ++i) {
+        const Move& m = list.moves[i];
+        if (m.from == expectedReply.from && m.to == expectedReply.to && m.special == expectedReply.special) index = i;
+    }
+    if (index < 0) return false;
+    const int32_t opponent = sideToMove;
+    const Move reply = list.moves[index];
+    playGameMove(reply);
+    // A reply that ends the game leaves nothing to ponder on.
+    const GameVerdict verdict = judgeGameEnd(opponent);
+    if (verdict.end != GAME_GOES_ON || verdict.drawClaim != GAME_GOES_ON) {
+        gameOver = 0;
+        verdictPly = -1;
+        takeBack();
+        return false;
+    }
+    expectedReplyPly = -1;
+    ponderHit = false;
+    ThinkPlan plan{clockLimits({-1, -1}), duringPonder, true};
+    plan.limits.resign = false;
+    bool moved = think(plan);
+    // A search that ended by itself waits for the reply all the same.
+    while (!ponderHit && stopRequest != STOP_AND_DISCARD) {
+        pollThinkInput();
+        if (ponderHit || stopRequest == STOP_AND_DISCARD) break;
+        if (!waitForLine(nextUnseenLine())) {
+            stopRequest = STOP_AND_DISCARD;
+            break;
+        }
+    }
+    if (ponderHit) {
+        moved = moved && stopRequest != STOP_AND_DISCARD;
+        return moved;
+    }
+    takeBack();
+    return false;
+}
+
+// ---- Analysis ----
+
+// The "." of analysis: time, nodes, depth, root moves left and in all.
+void printAnalysisStatus() {
+    MoveList list;
+    listGameMoves(list);
+    TextLine line("stat01: ");
+    line.add(searchElapsedMs() / 10).addChar(' ').addUnsigned(searchNodes).addChar(' ').add(lastReportedDepth);
+    line.add(" 0 ").add(list.last + 1).send();
+}
+
+LineDuringSearch duringAnalysis(const char* line) {
+    char word[LINE_SIZE];
+    takeWord(line, word, LINE_SIZE);
+    if (strcmp(word, ".") == 0) {
+        printAnalysisStatus();
+        return LINE_HANDLED;
+    }
+    if (strcmp(word, "ping") == 0) {
+        answerPing(line);
+        return LINE_HANDLED;
+    }
+    // No move is played in analysis, and there is no book to ask.
+    if (strcmp(word, "?") == 0 || strcmp(word, "hint") == 0 || strcmp(word, "bk") == 0 || strcmp(word, "post") == 0 ||
+        strcmp(word, "nopost") == 0)
+        return LINE_HANDLED;
+    return LINE_ABANDONS;
+}
+
+bool xboardLine(const char* line, const MoveList& list, Move* result);
+
+// "analyze": the engine searches the position without end and prints its
+// thinking, playing no move; moves, "undo", "new" and "setboard" change the
+// position and the search starts again there; "exit" ends the analysis.
+// Returns false when the input ended or "quit" came.
+bool analyze() {
+    const int32_t depthBefore = maxDepth;
+    const int32_t showBefore = showStats;
+    const bool fullLinesBefore = analysisMode;
+    analysisMode = true;
+    bool goOn = true;
+    for (;;) {
+        MoveList list;
+        listGameMoves(list);
+        if (list.last >= 0 && recordHasRoom()) {
+            ThinkPlan plan{clockLimits({-1, -1}), duringAnalysis, true};
+            plan.limits.resign = false;
+            setNextSearchDepth(FULL_SEARCH_DEPTH);
+            showStats = 1;
+            lastReportedDepth = 0;
+            nodeCount = hitCount = addCount = 0;
+            const bool over = gameOver;
+            think(plan);
+            gameOver = over;
+        }
+        // The search has ended: by a line for the reader, or by itself.
+        char line[LINE_SIZE];
+        if (takeLine(line, LINE_SIZE) < 0) {
+            goOn = false;
+            break;
+        }
+        char word[LINE_SIZE];
+        takeWord(line, word, LINE_SIZE);
+        if (strcmp(word, "exit") == 0) break;
+        if (strcmp(word, "quit") == 0) {
+            goOn = false;
+            break;
+        }
+        if (duringAnalysis(line) == LINE_HANDLED || strcmp(word, "analyze") == 0) continue;
+        if (strcmp(word, "undo") == 0) {
+            if (state.ply > gameStartPly) takeBackAndReopen();
+            continue;
+        }
+        Move m;
+        listGameMoves(list);
+        if (xboardLine(line, list, &m) && m.from >= 0) playGameMove(m);
+    }
+    analysisMode = fullLinesBefore;
+    showStats = showBefore;
+    setNextSearchDepth(depthBefore);
+    return goOn;
 }
 
 // ---- xboard's turn in the play loop ----
 
 bool searchMove() {
     const ThinkPlan plan{limitsForMove(), duringSearch, false};
-    // A comment line for logs and people; front ends pass over it.
-    if (showStats && plan.limits.targetMs >= 0) {
-        TextLine line("# budget ");
-        line.add(plan.limits.targetMs).add(" ms, hard limit ").add(plan.limits.hardMs).add(" ms").send();
-    }
+    printBudget(plan.limits);
     return think(plan);
+}
+
+// The engine's move line; the reply its line expects is kept for pondering.
+void printMove(const Move& m) {
+    printMoveLine(m);
+    const PvLine& line = lastRootLine;
+    expectedReplyPly = -1;
+    if (line.count >= 2 && line.moves[line.count].from == m.from && line.moves[line.count].to == m.to) {
+        expectedReply = line.moves[line.count - 1];
+        expectedReplyPly = state.ply + 1;
+    }
 }
 
 void afterMove(int32_t mover) { announceXboardResult(mover); }
@@ -168,6 +447,121 @@ void takeBackCommand(int32_t code) {
 }
 
 int32_t switchesTo(int32_t) { return -1; }
+
+// The command of one line at rest. True when it hands control back to the
+// play loop, with the move or command code in *result.
+bool xboardLine(const char* line, const MoveList& list, Move* result) {
+    char word[LINE_SIZE];
+    takeWord(line, word, LINE_SIZE);
+    if (word[0] == '\0') return false;
+    int64_t n = 0;
+    *result = noMove;
+
+    if (strcmp(word, "go") == 0) {
+        *result = commandResult(CMD_GO);
+        return true;
+    } else if (strcmp(word, "force") == 0) {
+        forceMode = 1;
+    } else if (strcmp(word, "quit") == 0) {
+        *result = commandResult(CMD_QUIT);
+        return true;
+    } else if (strcmp(word, "new") == 0) {
+        startFreshGame();
+        computerSide = BLACK;
+        forceMode = 0;
+        // The depth limit goes; a time control set before holds again.
+        depthLimit = 0;
+        restoreTimeControlDepth();
+        xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
+        xclock.timeLeftMs = xclock.baseMs;
+        return true;
+    } else if (strcmp(word, "setboard") == 0) {
+        char error[128];
+        if (!setUpGameFromFen(endOfFirstWord(line), error, sizeof error)) sendLine("tellusererror Illegal position");
+        return true;
+    } else if (strcmp(word, "undo") == 0 || strcmp(word, "back") == 0) {
+        if (state.ply > gameStartPly) {
+            *result = commandResult(CMD_UNDO);
+            return true;
+        }
+    } else if (strcmp(word, "remove") == 0) {
+        if (state.ply - gameStartPly >= 2) {
+            *result = commandResult(CMD_REMOVE);
+            return true;
+        }
+    } else if (strcmp(word, "white") == 0) {
+        computerSide = WHITE;
+    } else if (strcmp(word, "black") == 0) {
+        computerSide = BLACK;
+    } else if (strcmp(word, "self") == 0) {
+        *result = commandResult(CMD_SELF);
+        return true;
+    } else if (clockCommand(word, line)) {
+    } else if (strcmp(word, "level") == 0) {
+        if (readLevel(endOfFirstWord(line), &xclock)) {
+            xclock.inForce = true;
+            restoreTimeControlDepth();
+        }
+    } else if (strcmp(word, "st") == 0) {
+        if (readArgument(line, 0, MAX_CLOCK_MS / 1000, &n)) {
+            xclock.moveTimeMs = n * 1000;
+            xclock.inForce = true;
+            restoreTimeControlDepth();
+        }
+    } else if (strcmp(word, "sd") == 0) {
+        if (readArgument(line, 1, INT32_MAX, &n)) {
+            limitSearchDepth(static_cast<int32_t>(n));
+            xclock.inForce = false;
+        }
+    } else if (strcmp(word, "post") == 0) {
+        showStats = 1;
+    } else if (strcmp(word, "nopost") == 0) {
+        showStats = 0;
+    } else if (strcmp(word, "ping") == 0) {
+        answerPing(line);
+    } else if (strcmp(word, "protover") == 0) {
+        printFeatures();
+    } else if (strcmp(word, "xboard") == 0) {
+        sendLine("feature done=0");
+    } else if (strcmp(word, "easy") == 0) {
+        ponderAllowed = false;
+    } else if (strcmp(word, "hard") == 0) {
+        ponderAllowed = true;
+    } else if (strcmp(word, "memory") == 0) {
+        setNamedOption("Hash", 4, endOfFirstWord(line));
+    } else if (strcmp(word, "cores") == 0) {
+        setNamedOption("Threads", 7, endOfFirstWord(line));
+    } else if (strcmp(word, "option") == 0) {
+        optionCommand(endOfFirstWord(line));
+    } else if (strcmp(word, "analyze") == 0) {
+        if (!analyze()) {
+            *result = commandResult(CMD_QUIT);
+            return true;
+        }
+        return true;
+    } else if (strcmp(word, "result") == 0) {
+        // The front end has ended the game: the engine plays neither side
+        // until it is told to go again.
+        forceMode = 1;
+        if (const char* reply = resultReply(line)) sendLine(reply);
+    } else if (strcmp(word, "?") == 0 || strcmp(word, "exit") == 0 || strcmp(word, ".") == 0) {
+        // Nothing to hurry, and no analysis to end or tell of.
+    } else {
+        char move[8];
+        moveWordOf(line, move);
+        const int32_t index = matchMoveText(move, list);
+        if (index >= 0) {
+            if (recordHasRoom()) {
+                *result = list.moves[index];
+                return true;
+            }
+            TextLine("Illegal move (game record full): ").add(move).send();
+        } else if (hasMoveShape(move)) {
+            TextLine("Illegal move: ").add(move).send();
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -183,7 +577,6 @@ Move readXboardCommand() {
     MoveList list;
     listGameMoves(list);
     char line[LINE_SIZE];
-    char word[LINE_SIZE];
     for (;;) {
         sendLine("");
         // Only the first 255 characters of a longer line are a command.
@@ -191,105 +584,22 @@ Move readXboardCommand() {
             inputEnded = 1;
             return endOfInputMove;
         }
-        takeWord(line, word, LINE_SIZE);
-        if (word[0] == '\0') continue;
-        int64_t n = 0;
-
-        if (strcmp(word, "go") == 0) {
-            return commandResult(CMD_GO);
-        } else if (strcmp(word, "force") == 0) {
-            forceMode = 1;
-        } else if (strcmp(word, "quit") == 0) {
-            return commandResult(CMD_QUIT);
-        } else if (strcmp(word, "new") == 0) {
-            startFreshGame();
-            computerSide = BLACK;
-            forceMode = 0;
-            // The depth limit goes; a time control set before holds again.
-            depthLimit = 0;
-            restoreTimeControlDepth();
-            xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
-            xclock.timeLeftMs = xclock.baseMs;
-            return noMove;
-        } else if (strcmp(word, "setboard") == 0) {
-            char error[128];
-            if (!setUpGameFromFen(endOfFirstWord(line), error, sizeof error)) sendLine("tellusererror Illegal position");
-            return noMove;
-        } else if (strcmp(word, "undo") == 0 || strcmp(word, "back") == 0) {
-            if (state.ply > gameStartPly) return commandResult(CMD_UNDO);
-        } else if (strcmp(word, "remove") == 0) {
-            if (state.ply - gameStartPly >= 2) return commandResult(CMD_REMOVE);
-        } else if (strcmp(word, "white") == 0) {
-            computerSide = WHITE;
-        } else if (strcmp(word, "black") == 0) {
-            computerSide = BLACK;
-        } else if (strcmp(word, "self") == 0) {
-            return commandResult(CMD_SELF);
-        } else if (strcmp(word, "time") == 0) {
-            // A clock past zero has nothing left to spend, and one beyond
-            // the clock's range holds at its end. Like every time command,
-            // it brings the clock back after "sd".
-            const char* p = endOfFirstWord(line);
-            if (readClamped(p, MAX_CLOCK_MS / 10, &n, true)) {
-                xclock.timeLeftMs = n * 10;
-                xclock.inForce = true;
-                restoreTimeControlDepth();
+        Move result;
+        if (xboardLine(line, list, &result)) {
+            if (result.from == CMD_QUIT && inputClosed() && firstWaitingLine() == endOfWaitingLines()) {
+                // The input may have ended during an analysis.
             }
-        } else if (strcmp(word, "otim") == 0) {
-            // The opponent's clock plays no part in the budget.
-        } else if (strcmp(word, "level") == 0) {
-            if (readLevel(endOfFirstWord(line), &xclock)) {
-                xclock.inForce = true;
-                restoreTimeControlDepth();
-            }
-        } else if (strcmp(word, "st") == 0) {
-            if (readArgument(line, 0, MAX_CLOCK_MS / 1000, &n)) {
-                xclock.moveTimeMs = n * 1000;
-                xclock.inForce = true;
-                restoreTimeControlDepth();
-            }
-        } else if (strcmp(word, "sd") == 0) {
-            if (readArgument(line, 1, INT32_MAX, &n)) {
-                limitSearchDepth(static_cast<int32_t>(n));
-                xclock.inForce = false;
-            }
-        } else if (strcmp(word, "post") == 0) {
-            showStats = 1;
-        } else if (strcmp(word, "nopost") == 0) {
-            showStats = 0;
-        } else if (strcmp(word, "ping") == 0) {
-            if (readArgument(line, INT64_MIN, INT64_MAX, &n)) TextLine("pong ").add(n).send();
-        } else if (strcmp(word, "protover") == 0) {
-            printFeatureLine(true);
-        } else if (strcmp(word, "xboard") == 0) {
-            sendLine("feature done=0");
-        } else if (strcmp(word, "easy") == 0) {
-            sendLine("easy (ponder off)");
-        } else if (strcmp(word, "hard") == 0) {
-            sendLine("hard (ponder not implemented)");
-        } else if (strcmp(word, "result") == 0) {
-            // The front end has ended the game: the engine plays neither side
-            // until it is told to go again.
-            forceMode = 1;
-            if (const char* reply = resultReply(line)) sendLine(reply);
-        } else if (strcmp(word, "?") == 0) {
-            // Nothing to hurry: the engine is not thinking.
-        } else {
-            const int32_t index = matchMoveText(word, list);
-            if (index >= 0) {
-                if (recordHasRoom()) return list.moves[index];
-                TextLine("Illegal move (game record full): ").add(word).send();
-            } else if (hasMoveShape(word)) {
-                TextLine("Illegal move: ").add(word).send();
-            }
+            return result;
         }
     }
 }
 
 SessionEnd runXboard() {
     xclock = XboardClock{};
+    expectedReplyPly = -1;
+    ponderAllowed = false;
     searchOutput = {printThinking, printExit};
-    const PlayProtocol xboard{readXboardCommand, searchMove, printMoveLine, afterMove, takeBackCommand, switchesTo};
+    const PlayProtocol xboard{readXboardCommand, searchMove, printMove, afterMove, takeBackCommand, switchesTo, ponder};
     runPlayLoop(xboard);
     return {SessionMode::EXIT, 0};
 }

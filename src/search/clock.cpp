@@ -6,6 +6,7 @@
 SearchLimits searchLimits = {false, 0, -1, -1, 0, true, nullptr};
 StopRequest stopRequest = STOP_NONE;
 uint64_t searchNodes = 0;
+int64_t lagMarginMs = LAG_MARGIN_MS;
 
 namespace {
 
@@ -18,7 +19,7 @@ int64_t inRange(int64_t v) { return std::clamp<int64_t>(v, 0, MAX_CLOCK_MS); }
 
 // What a clock of `ms` may really be spent: the lag margin, or a tenth of a
 // clock too short for it, is never touched.
-int64_t usableTime(int64_t ms) { return ms - std::min(LAG_MARGIN_MS, ms / 10); }
+int64_t usableTime(int64_t ms) { return ms - std::min(lagMarginMs, ms / 10); }
 
 }  // namespace
 

@@ -28,8 +28,12 @@ struct MoveBudget {
     int64_t hardMs;
 };
 
-// Kept back from every clock for the front end's own reading and writing.
+// Kept back from every clock for the front end's own reading and writing:
+// the start value of lagMarginMs, and the largest a front end may set.
 constexpr int64_t LAG_MARGIN_MS = 50;
+constexpr int64_t MAX_LAG_MARGIN_MS = 5000;
+// The margin in force (the "Move Overhead" of front ends), 0..MAX_LAG_MARGIN_MS.
+extern int64_t lagMarginMs;
 // Moves the time left is spread over when no time control is near: 1/39 of
 // the clock, as the engine's seconds rule always spent.
 constexpr int32_t DEFAULT_MOVES_LEFT = 39;

@@ -8,6 +8,7 @@
 
 int32_t timePerMove = NO_TIME_LIMIT;
 int32_t maxDepth = 4;
+int32_t multiPv = 1;
 int32_t showStats = 1;
 int32_t searchActive;
 int32_t gameOver;

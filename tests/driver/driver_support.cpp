@@ -19,9 +19,14 @@ const char* const banner = "Larkspur Chess by Quorvath\n\n";
 const char* const prompt = "Larkspur: enter move >\n";
 const char* const consoleFeatureLine =
     "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 done=1\n";
-const char* const xboardFeatureLine =
+const char* const xboardFeatures =
+    "feature done=0\n"
     "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 setboard=1 "
-    "done=1\n";
+    "analyze=1 memory=1 smp=1\n"
+    "feature option=\"MultiPV -spin 1 1 64\"\n"
+    "feature option=\"Move Overhead -spin 50 0 5000\"\n"
+    "feature option=\"Clear Hash -button\"\n"
+    "feature done=1\n";
 const char* const initialGrid =
     "-----------------\n"
     "|r|n|b|q|k|b|n|r|\n"

@@ -79,7 +79,7 @@ extern const char* const prompt;
 // The feature line that answers "protover" at the console, as written.
 extern const char* const consoleFeatureLine;
 // The feature line of xboard mode, which also announces setboard.
-extern const char* const xboardFeatureLine;
+extern const char* const xboardFeatures;
 // The grid of the initial position, 17 lines.
 extern const char* const initialGrid;
 

@@ -29,6 +29,10 @@ const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 const std::string handshake =
     "id name Larkspur Chess 1.1\n"
     "id author Quorvath\n"
+    "option name Ponder type check default false\n"
+    "option name MultiPV type spin default 1 min 1 max 64\n"
+    "option name Move Overhead type spin default 50 min 0 max 5000\n"
+    "option name UCI_AnalyseMode type check default false\n"
     "option name Clear Hash type button\n"
     "uciok\n";
 // What the program prints before it has read a first command and so before
@@ -266,7 +270,7 @@ TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
 TEST(UciTranscript, QuietCommandsAndUnknownWordsChangeNothing) {
     // ucinewgame and Clear Hash empty the table: the same search then counts
     // the same nodes as the first; unknown commands and go's unknown words
-    // are passed over without a word.
+    // are passed over without a word, and an unknown option is named.
     const std::string search = "position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3\n";
     const std::string out = afterHandshake(
         runInProcess({}, "uci\nstop\nponderhit\nfoo bar\ndebug on\nregister later\nucinewgame\n" + search +
@@ -281,7 +285,7 @@ TEST(UciTranscript, QuietCommandsAndUnknownWordsChangeNothing) {
     // Without anything emptied the table helps the same search along.
     EXPECT_NE(nodes[2], nodes[3]);
     EXPECT_EQ(countLines(out, "bestmove "), 4);
-    EXPECT_EQ(countLines(out, "info string"), 0) << out;
+    EXPECT_EQ(linesStarting(out, "info string"), std::vector<std::string>{"info string unknown option Nonsense"});
     EXPECT_EQ(countLines(out, "readyok"), 1);
 }
 

@@ -19,7 +19,7 @@ namespace {
 using drivertest::captureOutput;
 using drivertest::runInProcess;
 
-const std::string featureLine = drivertest::xboardFeatureLine;
+const std::string features = drivertest::xboardFeatures;
 
 class XboardReader : public ::testing::Test {
 protected:
@@ -114,10 +114,11 @@ TEST_F(XboardReader, RepliesOfTheCommandsThatKeepReading) {
         {"ping 2147483648", "pong 2147483648\n"},
         {"ping -9223372036854775808", "pong -9223372036854775808\n"},
         {"ping 9223372036854775808", ""},
-        {"protover 2", featureLine},
+        {"protover 2", features},
         {"xboard", "feature done=0\n"},
-        {"easy", "easy (ponder off)\n"},
-        {"hard", "hard (ponder not implemented)\n"},
+        // Pondering is switched without a word.
+        {"easy", ""},
+        {"hard", ""},
         {"result 1-0 {White mates}", "1-0 {White Mates}\n"},
         {"result 0-1 {Black mates}", "0-1 {Black Mates}\n"},
         {"result 1/2-1/2 {Draw by repetition}", "1/2-1/2 {Draw}\n"},

@@ -19,7 +19,7 @@ using drivertest::runBinary;
 using drivertest::Session;
 using drivertest::splitLines;
 
-const std::string featureLine = drivertest::xboardFeatureLine;
+const std::string features = drivertest::xboardFeatures;
 
 // What xboard 4.9 sends at the start of every process; sd keeps the tests fast.
 const std::string xboardStart =
@@ -29,8 +29,7 @@ TEST(XboardTranscript, StartUpIsAnsweredWithTheFeatures) {
     int status = -1;
     std::string out = runBinary({}, xboardStart + "quit\n", &status);
     const std::string expected = std::string(banner) + prompt + "feature done=0\n" + "\n" +
-                                 featureLine + "\n" + "\n" + "\n" + "\n" + "\n" +
-                                 "hard (ponder not implemented)\n" + "\n" + "easy (ponder off)\n" +
+                                 features + "\n" + "\n" + "\n" + "\n" + "\n" + "\n" +
                                  "\n" + "\n" + "pong 1\n" + "\n";
     EXPECT_EQ(out, expected);
     EXPECT_EQ(status, 0);

@@ -116,3 +116,32 @@ TEST(IterationRule, ADeeperIterationStartsBeforeHalfTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// The margin kept back is the front end's "Move Overhead": the same rule with
+// another number, and a tenth of a short clock still the most it takes.
+TEST(MoveBudget, TheMarginIsTheMoveOverhead) {
+    struct Case {
+        int64_t margin;
+        ClockInput clock;
+        int64_t target, hard;
+    };
+    const Case cases[] = {
+        {0, clockOf(39200), 1005, 4020},
+        {1000, clockOf(39200), 979, 3916},
+        {5000, clockOf(10000), 230, 920},
+        {0, clockOf(-1, 0, 0, 2000), 2000, 2000},
+        {5000, clockOf(-1, 0, 0, 2000), 1800, 1800},
+        {LAG_MARGIN_MS, clockOf(39200), 1003, 4012},
+    };
+    for (const Case& c : cases) {
+        lagMarginMs = c.margin;
+        const MoveBudget b = planMoveBudget(c.clock);
+        EXPECT_EQ(b.targetMs, c.target) << "margin " << c.margin;
+        EXPECT_EQ(b.hardMs, c.hard) << "margin " << c.margin;
+    }
+    lagMarginMs = LAG_MARGIN_MS;
+}
+
+}  // namespace

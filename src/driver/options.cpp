@@ -1,0 +1,123 @@
+#include "driver/options.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "driver/text.h"
+#include "search/clock.h"
+#include "search/search.h"
+
+bool analysisMode = false;
+bool ponderAllowed = false;
+
+namespace {
+
+// Most lines of play MultiPV may ask for.
+constexpr int64_t MAX_MULTI_PV = 64;
+
+bool clearHash(int64_t) {
+    clearTransTable();
+    return true;
+}
+bool setPonder(int64_t v) {
+    ponderAllowed = v != 0;
+    return true;
+}
+bool setMultiPv(int64_t v) {
+    multiPv = static_cast<int32_t>(v);
+    return true;
+}
+bool setMoveOverhead(int64_t v) {
+    lagMarginMs = v;
+    return true;
+}
+bool setAnalyseMode(int64_t v) {
+    analysisMode = v != 0;
+    return true;
+}
+
+// The values in force, by the option's place in the table.
+int64_t values[16];
+
+}  // namespace
+
+const EngineOption engineOptions[] = {
+    {"Ponder", OptionKind::CHECK, FOR_UCI, 0, 0, 1, setPonder},
+    {"MultiPV", OptionKind::SPIN, FOR_BOTH, 1, 1, MAX_MULTI_PV, setMultiPv},
+    {"Move Overhead", OptionKind::SPIN, FOR_BOTH, LAG_MARGIN_MS, 0, MAX_LAG_MARGIN_MS, setMoveOverhead},
+    {"UCI_AnalyseMode", OptionKind::CHECK, FOR_UCI, 0, 0, 1, setAnalyseMode},
+    {"Clear Hash", OptionKind::BUTTON, FOR_BOTH, 0, 0, 0, clearHash},
+};
+const int32_t engineOptionCount = sizeof engineOptions / sizeof engineOptions[0];
+static_assert(sizeof engineOptions / sizeof engineOptions[0] <= sizeof values / sizeof values[0]);
+
+namespace {
+
+// The program starts with every option at its default.
+const bool valuesStarted = [] {
+    for (int32_t i = 0; i < engineOptionCount; ++i) values[i] = engineOptions[i].defaultValue;
+    return true;
+}();
+
+}  // namespace
+
+const EngineOption* findOption(const char* name, int32_t length) {
+    for (const EngineOption& o : engineOptions) {
+        if (static_cast<int32_t>(strlen(o.name)) != length) continue;
+        bool same = true;
+        for (int32_t i = 0; i < length && same; ++i)
+            same = tolower(static_cast<unsigned char>(o.name[i])) == tolower(static_cast<unsigned char>(name[i]));
+        if (same) return &o;
+    }
+    return nullptr;
+}
+
+int64_t optionValue(const EngineOption& option) { return values[&option - engineOptions]; }
+
+OptionResult setOption(const EngineOption& option, const char* valueText) {
+    int64_t& value = values[&option - engineOptions];
+    int64_t wanted = 0;
+    OptionOutcome outcome = OptionOutcome::SET;
+    const char* p = valueText;
+    switch (option.kind) {
+    case OptionKind::BUTTON:
+        break;
+    case OptionKind::CHECK: {
+        const Word w = nextWord(p);
+        if (isWord(w, "true") || isWord(w, "1")) wanted = 1;
+        else if (isWord(w, "false") || isWord(w, "0")) wanted = 0;
+        else return {OptionOutcome::BAD_VALUE, value};
+        break;
+    }
+    case OptionKind::SPIN: {
+        // A number beyond 64 bits is as far out of range as one just past the end.
+        const char* q = p;
+        int64_t v = 0;
+        if (readInt64(q, &v, true)) {
+            wanted = v;
+        } else if (readClamped(p, INT64_MAX, &v, true)) {
+            skipBlanks(q);
+            wanted = *q == '-' ? INT64_MIN : INT64_MAX;
+        } else {
+            return {OptionOutcome::BAD_VALUE, value};
+        }
+        if (wanted < option.minValue || wanted > option.maxValue) {
+            wanted = wanted < option.minValue ? option.minValue : option.maxValue;
+            outcome = OptionOutcome::HELD_AT_END;
+        }
+        break;
+    }
+    }
+    if (!option.apply(wanted)) return {OptionOutcome::REFUSED, value};
+    if (option.kind != OptionKind::BUTTON) value = wanted;
+    return {outcome, value};
+}
+
+void resetOptions() {
+    for (int32_t i = 0; i < engineOptionCount; ++i) {
+        const EngineOption& o = engineOptions[i];
+        if (o.kind == OptionKind::BUTTON || values[i] == o.defaultValue) continue;
+        o.apply(o.defaultValue);
+        values[i] = o.defaultValue;
+    }
+}
