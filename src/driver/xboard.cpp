@@ -397,7 +397,11 @@ bool analyze() {
         }
         char word[LINE_SIZE];
         takeWord(line, word, LINE_SIZE);
-        if (strcmp(word, "exit") == 0) break;
+        if (strcmp(word, "exit") == 0) {
+            // Back as in force mode: the front end says who plays next.
+            forceMode = 1;
+            break;
+        }
         if (strcmp(word, "quit") == 0) {
             goOn = false;
             break;
