@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "driver/driver_support.h"
@@ -404,6 +405,33 @@ TEST(UciTranscript, AFullInputBufferEndsAnInfiniteSearch) {
     int status = -1;
     EXPECT_EQ(engine.finish(&status), "");
     EXPECT_EQ(status, 0);
+}
+
+// "go ponder" searches without a clock and answers nothing until the front
+// end says how the opponent played: "ponderhit" starts the clock of that
+// go, and the search then ends by itself; "stop" ends it at once. Either
+// way one bestmove, legal in the position pondered on.
+TEST(UciTranscript, PonderEndsOnPonderhitUnderItsClockOrOnStop) {
+    for (const char* end : {"ponderhit", "stop"}) {
+        SCOPED_TRACE(end);
+        Session engine({});
+        engine.send("uci\nsetoption name Ponder value true\nposition startpos moves e2e4 e7e5\n"
+                    "go ponder wtime 3000 btime 3000 winc 0 binc 0\n");
+        const std::string thinking = engine.readUntil("info depth 4 ");
+        // Far past the clock's budget of a move: the search has no clock yet.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        engine.send("isready\n");
+        std::string out = thinking + engine.readUntil("readyok\n");
+        EXPECT_EQ(out.find("bestmove"), std::string::npos) << out;
+        engine.send(std::string(end) + "\n");
+        out += engine.readUntil("bestmove ");
+        out += engine.readUntil("\n");
+        expectOneLegalBestMove(out, referencePosition(startFen, {"e2e4", "e7e5"}));
+        engine.send("quit\n");
+        int status = -1;
+        engine.finish(&status);
+        EXPECT_EQ(status, 0);
+    }
 }
 
 TEST(UciTranscript, BenchEndsWithItsSignature) {

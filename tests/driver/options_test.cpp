@@ -1,0 +1,95 @@
+// The option table as both protocols set it: UCI's setoption and xboard's
+// option command reach the same values; spins out of range are held at the
+// end of the range and said, bad values and unknown names change nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/driver_support.h"
+#include "driver/options.h"
+#include "search/clock.h"
+#include "search/search.h"
+
+namespace {
+
+using drivertest::runInProcess;
+using drivertest::splitLines;
+
+int64_t valueOf(const char* name) {
+    const EngineOption* option = findOption(name, static_cast<int32_t>(strlen(name)));
+    EXPECT_NE(option, nullptr) << name;
+    return option != nullptr ? optionValue(*option) : -1;
+}
+
+// The info strings of a UCI run.
+std::vector<std::string> infoStrings(const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& line : splitLines(out))
+        if (line.rfind("info string", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+struct SetCase {
+    const char* command;  // after "setoption name "
+    const char* option;
+    int64_t value;         // in force afterwards
+    const char* said;      // the info string, or "" for none
+};
+
+TEST(EngineOptions, UciSetsAndHoldsAtTheEnds) {
+    const SetCase cases[] = {
+        {"MultiPV value 64", "MultiPV", 64, ""},
+        {"MultiPV value 65", "MultiPV", 64, "info string MultiPV held at 64, the end of its range 1 to 64"},
+        {"MultiPV value 0", "MultiPV", 1, "info string MultiPV held at 1, the end of its range 1 to 64"},
+        {"multipv value 3", "MultiPV", 3, ""},
+        {"MultiPV value -99999999999999999999", "MultiPV", 1,
+         "info string MultiPV held at 1, the end of its range 1 to 64"},
+        {"MultiPV value three", "MultiPV", 1, "info string MultiPV: bad value three"},
+        {"Move Overhead value 0", "Move Overhead", 0, ""},
+        {"Move Overhead value 5000", "Move Overhead", 5000, ""},
+        {"Move Overhead value 5001", "Move Overhead", 5000,
+         "info string Move Overhead held at 5000, the end of its range 0 to 5000"},
+        {"Ponder value true", "Ponder", 1, ""},
+        {"Ponder value maybe", "Ponder", 0, "info string Ponder: bad value maybe"},
+        {"UCI_AnalyseMode value true", "UCI_AnalyseMode", 1, ""},
+        {"Nonsense value 3", "MultiPV", 1, "info string unknown option Nonsense"},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.command);
+        // Each run starts from the defaults; a second setting shows the first
+        // took, where the case needs it.
+        const std::string out = runInProcess({}, std::string("uci\nsetoption name ") + c.command + "\nisready\n");
+        EXPECT_EQ(valueOf(c.option), c.value);
+        const std::vector<std::string> said = infoStrings(out);
+        if (c.said[0] == '\0') EXPECT_TRUE(said.empty()) << out;
+        else EXPECT_EQ(said, std::vector<std::string>{c.said}) << out;
+    }
+}
+
+TEST(EngineOptions, TheEffectsReachTheSearchAndANewRunStartsFromTheDefaults) {
+    runInProcess({}, "uci\nsetoption name Move Overhead value 321\nsetoption name MultiPV value 7\n"
+                     "setoption name Ponder value true\nisready\n");
+    EXPECT_EQ(lagMarginMs, 321);
+    EXPECT_EQ(multiPv, 7);
+    EXPECT_TRUE(ponderAllowed);
+    runInProcess({}, "uci\nisready\n");
+    EXPECT_EQ(lagMarginMs, LAG_MARGIN_MS);
+    EXPECT_EQ(multiPv, 1);
+    EXPECT_FALSE(ponderAllowed);
+    EXPECT_FALSE(analysisMode);
+}
+
+TEST(EngineOptions, XboardReachesTheSameTable) {
+    runInProcess({}, "xboard\nprotover 2\noption MultiPV=9\noption Move Overhead = 77\nhard\n"
+                     "option Ponder=1\noption Nonsense=2\n");
+    EXPECT_EQ(multiPv, 9);
+    EXPECT_EQ(lagMarginMs, 77);
+    EXPECT_TRUE(ponderAllowed);
+    runInProcess({}, "xboard\nprotover 2\noption MultiPV=1000\nhard\neasy\n");
+    EXPECT_EQ(multiPv, 64);
+    EXPECT_FALSE(ponderAllowed);
+}
+
+}  // namespace
