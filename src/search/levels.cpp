@@ -1,0 +1,79 @@
+#include "search/levels.h"
+
+#include <cmath>
+
+#include "search/search.h"
+
+int32_t strengthLevel = 0;
+
+namespace {
+
+// The draws' own generator, apart from the one that makes the hash keys, so
+// that a level leaves the keys and the search as they would be.
+uint64_t levelState = 0x9E3779B97F4A7C15ULL;
+
+uint64_t nextLevelRandom() {
+    // xorshift64*: small, fast, and good enough for choosing among a few lines.
+    levelState ^= levelState >> 12;
+    levelState ^= levelState << 25;
+    levelState ^= levelState >> 27;
+    return levelState * 0x2545F4914F6CDD1DULL;
+}
+
+// Where a level lies in the range: 0 at the lowest, 1 at the top.
+double rangePlace(int32_t elo) {
+    if (elo <= LEVEL_MIN_ELO) return 0.0;
+    if (elo >= LEVEL_MAX_ELO) return 1.0;
+    return static_cast<double>(elo - LEVEL_MIN_ELO) / (LEVEL_MAX_ELO - LEVEL_MIN_ELO);
+}
+
+// Lines from which the lower levels draw their move.
+constexpr int32_t LEVEL_LINES = 4;
+// Nodes at the lowest level, and the factor up to the top.
+constexpr double LOWEST_NODES = 60.0;
+constexpr double NODE_RANGE = 20000.0;
+// The spread of the lowest level, in score units (106 a pawn).
+constexpr double LOWEST_SPREAD = 160.0;
+
+}  // namespace
+
+LevelPlan planForLevel(int32_t elo) {
+    if (elo >= LEVEL_MAX_ELO) return {0, 1, 0};
+    const double t = rangePlace(elo);
+    const double nodes = LOWEST_NODES * std::pow(NODE_RANGE, t);
+    const double spread = LOWEST_SPREAD * (1.0 - t) * (1.0 - t);
+    return {static_cast<uint64_t>(nodes), LEVEL_LINES, static_cast<int32_t>(spread) + 1};
+}
+
+int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo) {
+    if (count <= 1) return 0;
+    // A mate the search has seen is played, except at the very lowest level.
+    if (lines[0].score >= MATE_SCORE && elo > LEVEL_MIN_ELO) return 0;
+    const LevelPlan plan = planForLevel(elo);
+    if (plan.lines <= 1 || plan.spread <= 0) return 0;
+    if (count > plan.lines) count = plan.lines;
+    // Weights halve with every `spread` units lost against the best line;
+    // a line that loses a mate or more than ten pawns is never drawn.
+    double weights[LEVEL_LINES];
+    double total = 0.0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t loss = lines[0].score - lines[i].score;
+        weights[i] = loss > 1060 ? 0.0 : std::exp2(-static_cast<double>(loss) / plan.spread);
+        total += weights[i];
+    }
+    double r = static_cast<double>(nextLevelRandom() >> 11) * 0x1.0p-53 * total;
+    for (int32_t i = 0; i < count; ++i) {
+        if (r < weights[i]) return i;
+        r -= weights[i];
+    }
+    return 0;
+}
+
+void seedLevels(uint64_t seed) {
+    // One splitmix64 step spreads a small seed over all the bits.
+    uint64_t z = seed + 0x9E3779B97F4A7C15ULL;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    z ^= z >> 31;
+    levelState = z != 0 ? z : 0x9E3779B97F4A7C15ULL;
+}

@@ -1,0 +1,73 @@
+// The choice of a playing level among the root lines: low levels spread
+// their choice over several good lines, the top level plays the best, a
+// forced mate is kept above the lowest level, and a fixed seed repeats.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "search/levels.h"
+#include "search/search.h"
+
+namespace {
+
+LevelLine line(int32_t score) {
+    LevelLine l{};
+    l.score = score;
+    return l;
+}
+
+// How often each of four lines is drawn in 2000 draws at a fixed seed.
+std::multiset<int32_t> draws(const LevelLine* lines, int32_t elo) {
+    seedLevels(12345);
+    std::multiset<int32_t> picked;
+    for (int i = 0; i < 2000; ++i) picked.insert(pickLevelLine(lines, 4, elo));
+    return picked;
+}
+
+TEST(Levels, PlansGrowWithTheLevelAndTheTopIsFullStrength) {
+    LevelPlan previous = planForLevel(LEVEL_MIN_ELO);
+    EXPECT_GT(previous.nodeLimit, 0u);
+    EXPECT_GT(previous.lines, 1);
+    for (int32_t elo = LEVEL_MIN_ELO + 100; elo < LEVEL_MAX_ELO; elo += 100) {
+        const LevelPlan plan = planForLevel(elo);
+        EXPECT_GT(plan.nodeLimit, previous.nodeLimit) << elo;
+        EXPECT_LE(plan.spread, previous.spread) << elo;
+        EXPECT_GT(plan.spread, 0) << elo;
+        previous = plan;
+    }
+    const LevelPlan top = planForLevel(LEVEL_MAX_ELO);
+    EXPECT_EQ(top.nodeLimit, 0u);
+    EXPECT_EQ(top.lines, 1);
+}
+
+TEST(Levels, LowLevelsDrawAmongGoodLinesAndTheTopPlaysTheBest) {
+    const LevelLine close[4] = {line(40), line(0), line(-60), line(-150)};
+    const std::multiset<int32_t> low = draws(close, LEVEL_MIN_ELO);
+    EXPECT_EQ(std::set<int32_t>(low.begin(), low.end()).size(), 4u);
+    // The best line is drawn most often, the worst least.
+    EXPECT_GT(low.count(0), low.count(1));
+    EXPECT_GT(low.count(2), low.count(3));
+    const std::multiset<int32_t> middle = draws(close, (LEVEL_MIN_ELO + LEVEL_MAX_ELO) / 2);
+    EXPECT_GT(middle.count(0), low.count(0));
+    EXPECT_EQ(draws(close, LEVEL_MAX_ELO).count(0), 2000u);
+}
+
+TEST(Levels, AMateIsKeptAndAHeavyLossIsNeverDrawn) {
+    const LevelLine mate[4] = {line(MATE_SCORE), line(MATE_SCORE - 1), line(0), line(-5)};
+    EXPECT_EQ(draws(mate, LEVEL_MIN_ELO + 1).count(0), 2000u);
+    const LevelLine blunder[4] = {line(500), line(480), line(-600), line(-700)};
+    const std::multiset<int32_t> low = draws(blunder, LEVEL_MIN_ELO);
+    EXPECT_EQ(low.count(2) + low.count(3), 0u);
+    EXPECT_GT(low.count(1), 0u);
+}
+
+TEST(Levels, TheSameSeedDrawsTheSameMoves) {
+    const LevelLine close[4] = {line(40), line(30), line(10), line(-20)};
+    seedLevels(1);
+    int32_t first[20];
+    for (int32_t& i : first) i = pickLevelLine(close, 4, 1000);
+    seedLevels(1);
+    for (int32_t i : first) EXPECT_EQ(pickLevelLine(close, 4, 1000), i);
+}
+
+}  // namespace
