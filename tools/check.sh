@@ -3,11 +3,14 @@
 #   1. the Release build and its tests (the slow label left out),
 #   2. a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer,
 #      halting on the first report, and the same tests,
-#   3. a short coverage-guided fuzz run of the option parser and the
+#   3. a build with ThreadSanitizer, failing on any report, and the same
+#      tests, the protocol dialogues among them, and a search on 4 threads,
+#   4. a short coverage-guided fuzz run of the option parser and the
 #      command reader with the game loop behind it,
-#   4. a self-play soak under the sanitizer build, every move checked by an
+#   5. a self-play soak under the sanitizer build (and one at 4 threads under
+#      ThreadSanitizer), every move checked by an
 #      independent rules module.
-# Usage: tools/check.sh [--quick]   (--quick: steps 1 and 2 only)
+# Usage: tools/check.sh [--quick]   (--quick: steps 1 to 3 only)
 # LARKSPUR_JOBS sets how many compilers, tests and games run at once here
 # and in the scripts this one calls (default: the cores available).
 set -euo pipefail
@@ -43,6 +46,15 @@ cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=halt_on_error=1:abort_on_error=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-sanitize -LE slow --output-on-failure -j"$jobs"
+
+step "ThreadSanitizer build and tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKSPUR_SANITIZE_THREAD=ON >/dev/null
+cmake --build build-tsan -j"$jobs"
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+ctest --test-dir build-tsan -LE slow --output-on-failure -j"$jobs"
+# The bench on 4 threads: the helpers, the shared table and the stop.
+build-tsan/larkspur-bench 5 4 >/dev/null
+unset TSAN_OPTIONS
 
 if [ "${1:-}" = "--quick" ]; then exit 0; fi
 

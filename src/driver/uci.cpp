@@ -146,9 +146,15 @@ void printInfo(const IterationReport& report) {
     const uint64_t nps = ms > 0 ? nodes * 1000 / static_cast<uint64_t>(ms) : nodes * 1000;
     TextLine out("info depth ");
     out.add(report.depth);
+    if (multiPv > 1) out.add(" multipv ").add(report.lineIndex);
     addScore(out, report.score, *report.line);
-    out.add(" nodes ").addUnsigned(nodes).add(" nps ").addUnsigned(nps).add(" time ").add(ms).add(" pv");
-    for (int32_t i = report.line->count; i >= 1; --i) out.addChar(' ').add(report.line->moves[i]);
+    // A bound says how a window failed; its line is not the depth's line.
+    if (report.bound != SCORE_EXACT) out.add(report.bound == SCORE_LOWER ? " lowerbound" : " upperbound");
+    out.add(" nodes ").addUnsigned(nodes).add(" nps ").addUnsigned(nps).add(" time ").add(ms);
+    if (report.bound == SCORE_EXACT) {
+        out.add(" pv");
+        for (int32_t i = report.line->count; i >= 1; --i) out.addChar(' ').add(report.line->moves[i]);
+    }
     out.send();
 }
 

@@ -125,6 +125,8 @@ void printBudget(const SearchLimits& limits) {
 int32_t lastReportedDepth = 0;
 
 void printThinking(const IterationReport& report) {
+    // xboard shows every line as the line of its depth: a bound is left out.
+    if (report.bound != SCORE_EXACT) return;
     lastReportedDepth = report.depth;
     TextLine line;
     line.add(report.depth).addChar(' ').add(report.score).addChar(' ').add(report.elapsedMs / 10).addChar(' ');

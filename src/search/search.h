@@ -102,12 +102,16 @@ void generatePawnCaptures(int32_t side, MoveList& list, int32_t sq);
 // ---- Root search ----
 
 // What the root search tells after each iteration, re-searches included.
+// What a score of a thinking line is: exact, or a bound from a failed window.
+enum ScoreBound : int32_t { SCORE_EXACT, SCORE_LOWER, SCORE_UPPER };
 struct IterationReport {
     int32_t depth;
     int32_t score;
     int32_t elapsed;    // what the soft rule measured: seconds, or ms on the clock
     int64_t elapsedMs;  // since the search was asked for
     const PvLine* line;
+    ScoreBound bound = SCORE_EXACT;
+    int32_t lineIndex = 1;  // 1 for the best line, 2 for the next (several lines)
 };
 // How the thinking lines and the exit line are printed; the protocol in use
 // sets them. The start values print the console's lines.
