@@ -145,7 +145,7 @@ void printInfo(const IterationReport& report) {
     const uint64_t nodes = searchNodes;
     const uint64_t nps = ms > 0 ? nodes * 1000 / static_cast<uint64_t>(ms) : nodes * 1000;
     TextLine out("info depth ");
-    out.add(report.depth);
+    out.add(report.cut && report.depth > 1 ? report.depth - 1 : report.depth);
     if (multiPv > 1) out.add(" multipv ").add(report.lineIndex);
     addScore(out, report.score, *report.line);
     // A bound says how a window failed; its line is not the depth's line.

@@ -127,9 +127,10 @@ int32_t lastReportedDepth = 0;
 void printThinking(const IterationReport& report) {
     // xboard shows every line as the line of its depth: a bound is left out.
     if (report.bound != SCORE_EXACT) return;
-    lastReportedDepth = report.depth;
+    const int32_t depth = report.cut && report.depth > 1 ? report.depth - 1 : report.depth;
+    lastReportedDepth = depth;
     TextLine line;
-    line.add(report.depth).addChar(' ').add(report.score).addChar(' ').add(report.elapsedMs / 10).addChar(' ');
+    line.add(depth).addChar(' ').add(report.score).addChar(' ').add(report.elapsedMs / 10).addChar(' ');
     line.add(nodeCount);
     for (int32_t i = report.line->count; i >= 1; --i) line.addChar(' ').add(report.line->moves[i]);
     line.send();

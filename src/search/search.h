@@ -112,6 +112,9 @@ struct IterationReport {
     const PvLine* line;
     ScoreBound bound = SCORE_EXACT;
     int32_t lineIndex = 1;  // 1 for the best line, 2 for the next (several lines)
+    // The iteration was broken off before every root move was searched: only
+    // the depth before it is finished.
+    bool cut = false;
 };
 // How the thinking lines and the exit line are printed; the protocol in use
 // sets them. The start values print the console's lines.

@@ -407,6 +407,75 @@ TEST(UciTranscript, AFullInputBufferEndsAnInfiniteSearch) {
     EXPECT_EQ(status, 0);
 }
 
+// The words of an info line, split at blanks.
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        const size_t end = line.find(' ', at);
+        words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return words;
+}
+
+// The number after `key` in an info line, or -1000000 when it is missing.
+int64_t fieldOf(const std::vector<std::string>& words, const std::string& key) {
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == key) return std::stoll(words[i + 1]);
+    return -1000000;
+}
+
+// With MultiPV 3 every depth gives three lines, numbered 1 to 3 in order of
+// score, each with its own first move, every line legal; the bestmove is the
+// first move of line 1 of the last depth. Bounds never reach these lines.
+TEST(UciTranscript, SeveralLinesComeInOrderOfScoreAtEveryDepth) {
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    const std::string out =
+        runInProcess({}, "uci\nsetoption name MultiPV value 3\nposition fen " + fen + "\ngo depth 5\nisready\n");
+    const std::vector<std::string> infos = linesStarting(afterHandshake(out), "info depth ");
+    ASSERT_EQ(infos.size(), 15u) << out;
+    for (size_t i = 0; i < infos.size(); ++i) {
+        SCOPED_TRACE(infos[i]);
+        const std::vector<std::string> words = wordsOf(infos[i]);
+        EXPECT_EQ(fieldOf(words, "depth"), static_cast<int64_t>(i / 3 + 1));
+        EXPECT_EQ(fieldOf(words, "multipv"), static_cast<int64_t>(i % 3 + 1));
+        EXPECT_EQ(infos[i].find("bound"), std::string::npos);
+        const size_t pv = infos[i].find(" pv ");
+        ASSERT_NE(pv, std::string::npos);
+        reference::RefGame game;
+        ASSERT_TRUE(game.start(fen));
+        for (const std::string& m : wordsOf(infos[i].substr(pv + 4))) EXPECT_TRUE(game.playText(m)) << m;
+        if (i % 3 > 0) {
+            const std::vector<std::string> above = wordsOf(infos[i - 1]);
+            EXPECT_LE(fieldOf(words, "cp"), fieldOf(above, "cp"));
+            EXPECT_NE(infos[i].substr(pv, 9), infos[i - 1].substr(infos[i - 1].find(" pv "), 9));
+        }
+    }
+    const std::string last1 = infos[12];
+    EXPECT_EQ(bestMoveOf(linesStarting(out, "bestmove ").at(0)), last1.substr(last1.find(" pv ") + 4, 4));
+}
+
+// One line: a failed aspiration window shows as a bound without a line of
+// play, and each depth has one exact line.
+TEST(UciTranscript, AFailedWindowIsABoundAndEachDepthHasOneLine) {
+    // A position whose score leaps out of the window at depths 2 and 7.
+    const std::string fen = "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1";
+    const std::string out = runInProcess({}, "uci\nposition fen " + fen + "\ngo depth 7\nisready\n");
+    std::vector<int64_t> exactDepths;
+    int bounds = 0;
+    for (const std::string& line : linesStarting(afterHandshake(out), "info depth ")) {
+        const bool bound = line.find("lowerbound") != std::string::npos || line.find("upperbound") != std::string::npos;
+        EXPECT_EQ(line.find(" pv ") == std::string::npos, bound) << line;
+        EXPECT_EQ(line.find("multipv"), std::string::npos) << line;
+        if (bound) ++bounds;
+        else exactDepths.push_back(fieldOf(wordsOf(line), "depth"));
+    }
+    EXPECT_EQ(exactDepths, (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7})) << out;
+    EXPECT_GT(bounds, 0) << "the position should fail a window somewhere: " << out;
+}
+
 // "go ponder" searches without a clock and answers nothing until the front
 // end says how the opponent played: "ponderhit" starts the clock of that
 // go, and the search then ends by itself; "stop" ends it at once. Either
