@@ -10,16 +10,17 @@
 #include "position/geometry.h"
 #include "search/search.h"
 
-int32_t nodeCount;
-bool searchAborted;
-int32_t rootPassesDone;
+// Each searching thread counts and stops on its own.
+thread_local constinit int32_t nodeCount;
+thread_local constinit bool searchAborted;
+thread_local constinit int32_t rootPassesDone;
 
 namespace {
 
-int32_t pollCountdown = POLL_INTERVAL;
+thread_local constinit int32_t pollCountdown = POLL_INTERVAL;
 
 // ply of the root position; distances from the root are measured from it.
-int32_t rootPly;
+thread_local constinit int32_t rootPly;
 
 // A counter that runs for hours wraps around instead of overflowing.
 void countNode() {

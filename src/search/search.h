@@ -28,15 +28,15 @@ extern int32_t gameOver;
 extern Move currentMove;
 // Horizon nodes entered, the nodes at the distance bound included; wraps
 // around instead of overflowing.
-extern int32_t nodeCount;
+extern thread_local constinit int32_t nodeCount;
 // Consecutive searches that ended at -800 or below.
 extern int32_t resignCount;
 // Set once a stop request has cut the running search: every node then
 // returns at once, unmaking its move and storing nothing.
-extern bool searchAborted;
+extern thread_local constinit bool searchAborted;
 // Root passes over the whole move list finished by the running search; a
 // request to stop and play waits for the first.
-extern int32_t rootPassesDone;
+extern thread_local constinit int32_t rootPassesDone;
 // Nodes between two looks at the clock, the node limit and the input.
 constexpr int32_t POLL_INTERVAL = 4096;
 // Looks at the deadline, the node limit and the protocol's input, and cuts
@@ -63,9 +63,9 @@ constexpr int32_t TRANS_TABLE_SIZE = KEY_MODULUS;
 // The table, slot transKey for each position.
 extern TransEntry transTable[TRANS_TABLE_SIZE];
 // Probes that found a usable entry (wraps around instead of overflowing).
-extern int32_t hitCount;
+extern thread_local constinit int32_t hitCount;
 // Entries written (wraps around instead of overflowing).
-extern int32_t addCount;
+extern thread_local constinit int32_t addCount;
 
 // Empties every slot.
 void clearTransTable();

@@ -3,8 +3,8 @@
 #include "search/search.h"
 
 TransEntry transTable[TRANS_TABLE_SIZE];
-int32_t hitCount;
-int32_t addCount;
+thread_local constinit int32_t hitCount;
+thread_local constinit int32_t addCount;
 
 namespace {
 
