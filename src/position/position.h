@@ -106,6 +106,8 @@ void makeMove(int32_t side, const Move& move);
 // leave it, without making the move: for a caller that fetches the
 // transposition-table slot ahead of the move.
 int32_t transKeyAfter(int32_t side, const Move& move);
+// The boardHash after `move` by `side`, in the same way.
+int32_t boardHashAfter(int32_t side, const Move& move);
 // Takes the move back on the board, the lists and the pawn counts only; the
 // caller copies its saved PositionState back.
 void unmakeMove(int32_t side, const Move& move);

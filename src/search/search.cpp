@@ -63,6 +63,16 @@ void addCapture(int32_t side, MoveList& list, int32_t from, int32_t t, int32_t s
 
 void pawnCaptures(int32_t side, MoveList& list, int32_t sq, LazySafety* lazy);
 
+// Fetches the table slot of the position after `move` into the cache. The
+// default table needs transKey alone.
+inline void prefetchSlotAfter(int32_t side, const Move& move) {
+    if (transEntries == TRANS_TABLE_SIZE) {
+        __builtin_prefetch(&transTable[transKeyAfter(side, move)]);
+    } else {
+        __builtin_prefetch(&transTable[transSlotIndex(transKeyAfter(side, move), boardHashAfter(side, move))]);
+    }
+}
+
 }  // namespace
 
 void markSearchRoot() { rootPly = state.ply; }
@@ -188,10 +198,10 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
 
     // The table slot of each child is fetched while the move before it is
     // tried.
-    __builtin_prefetch(&transTable[transKeyAfter(side, list.moves[0])]);
+    prefetchSlotAfter(side, list.moves[0]);
     for (int32_t i = 0; i <= list.last; ++i) {
         const Move& move = list.moves[i];
-        if (i < list.last) __builtin_prefetch(&transTable[transKeyAfter(side, list.moves[i + 1])]);
+        if (i < list.last) prefetchSlotAfter(side, list.moves[i + 1]);
         // 9.
         int32_t moveBeta = beta;
         // 10. The move's continuation starts empty.

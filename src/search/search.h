@@ -46,22 +46,70 @@ void pollSearchLimits();
 
 // ---- Transposition table ----
 
-#pragma pack(push, 1)
-// One slot: the move's outcome, keyed by the position after the move.
+// One entry as a probe reads it: the move's outcome, keyed by the position
+// after the move.
 struct TransEntry {
-    int32_t key;    // boardHash after the move
+    int32_t key;    // the part of the keys the slot does not fix: boardHash at the default size
     int32_t score;  // for the side that moved, encoded by bound
     int16_t depth;  // remaining depth of the searching node; -100 when empty
     int8_t side;    // the side that moved
     int8_t bound;   // 0 exact, 1 upper, 2 lower; 99 when empty
 };
-#pragma pack(pop)
-static_assert(sizeof(TransEntry) == 12, "TransEntry is packed into 12 bytes");
+static_assert(sizeof(TransEntry) == 12, "TransEntry is 12 bytes");
 
+// One entry as the table holds it: three words, each written and read on
+// its own, so several threads may store into one slot at once without a
+// lock. The check word is the key XOR-ed with the other two words: a slot
+// whose words come from two different stores fails the test and is never
+// taken for an entry.
+struct TransSlot {
+    uint32_t check;  // key ^ score ^ meta
+    uint32_t score;
+    uint32_t meta;   // depth in the low 16 bits, then side, then bound
+};
+static_assert(sizeof(TransSlot) == 12, "TransSlot is 12 bytes");
+
+// The slot's words as an entry, and back.
+TransEntry decodeTransSlot(const TransSlot& slot);
+TransSlot encodeTransSlot(const TransEntry& entry);
+
+// Entries of the default table: one for each transKey.
 constexpr int32_t TRANS_TABLE_SIZE = KEY_MODULUS;
+// Table sizes in megabytes of 10^6 bytes: the default holds exactly
+// TRANS_TABLE_SIZE entries. The largest, a terabyte, is far beyond any
+// machine the engine runs on and keeps every slot index and key in range.
+constexpr int64_t TRANS_DEFAULT_MB = 24;
+constexpr int64_t TRANS_MIN_MB = 1;
+constexpr int64_t TRANS_MAX_MB = sizeof(void*) >= 8 ? INT64_C(1048576) : INT64_C(2047);
 
-// The table, slot transKey for each position.
-extern TransEntry transTable[TRANS_TABLE_SIZE];
+// The table in use and its number of entries. Both change only in
+// resizeTransTable, never while a search runs.
+extern TransSlot* transTable;
+extern int64_t transEntries;
+
+// The slot of the position with these keys. The default table indexes by
+// transKey alone; any other size by both keys as one number below
+// KEY_MODULUS^2, whose quotient by the size is the entry's key.
+inline int64_t transSlotIndex(int32_t transKey, int32_t boardHash) {
+    if (transEntries == TRANS_TABLE_SIZE) return transKey;
+    const uint64_t both = static_cast<uint64_t>(boardHash) * KEY_MODULUS + static_cast<uint64_t>(transKey);
+    return static_cast<int64_t>(both % static_cast<uint64_t>(transEntries));
+}
+// The key an entry of the position with these keys holds.
+inline int32_t transSlotKey(int32_t transKey, int32_t boardHash) {
+    if (transEntries == TRANS_TABLE_SIZE) return boardHash;
+    const uint64_t both = static_cast<uint64_t>(boardHash) * KEY_MODULUS + static_cast<uint64_t>(transKey);
+    return static_cast<int32_t>(both / static_cast<uint64_t>(transEntries));
+}
+
+// Makes a table of `megabytes` (TRANS_MIN_MB..TRANS_MAX_MB), empty. Returns
+// false and keeps the old table, contents and all, when the size is out of
+// range or the memory cannot be had. The default size goes back to the
+// table the program starts with, which costs no allocation.
+bool resizeTransTable(int64_t megabytes);
+// The size of the table in use, in megabytes.
+int64_t transTableMegabytes();
+
 // Probes that found a usable entry (wraps around instead of overflowing).
 extern thread_local constinit int32_t hitCount;
 // Entries written (wraps around instead of overflowing).
@@ -69,8 +117,12 @@ extern thread_local constinit int32_t addCount;
 
 // Empties every slot.
 void clearTransTable();
+// A search on several threads fills slots that the log of filled slots
+// does not see: the next clear then empties every slot.
+void forgetFilledSlots();
 // Looks up the position after a move by `side` at a node of `depth`; on a
-// hit counts it and returns the entry, otherwise returns nullptr.
+// hit counts it and returns a copy of the entry, which stays valid until the
+// thread's next probe; otherwise returns nullptr.
 const TransEntry* probeTransTable(int32_t side, int32_t depth);
 // Records the searched move's score with its bound.
 void storeTransTable(int32_t side, int32_t depth, int32_t moveScore, int32_t alpha, int32_t beta);
