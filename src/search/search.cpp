@@ -9,6 +9,7 @@
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 // Each searching thread counts and stops on its own.
 thread_local constinit int32_t nodeCount;
@@ -79,16 +80,25 @@ void markSearchRoot() { rootPly = state.ply; }
 
 void pollSearchLimits() {
     pollCountdown = POLL_INTERVAL;
+    if (helperThread) {
+        pollAsHelper();
+        return;
+    }
     if (searchLimits.pollInput != nullptr) searchLimits.pollInput();
     if (searchLimits.milliseconds && searchLimits.hardMs >= 0 && searchElapsedMs() >= searchLimits.hardMs &&
         stopRequest == STOP_NONE)
         stopRequest = STOP_AND_PLAY;
-    if (searchLimits.nodeLimit > 0 && searchNodes >= searchLimits.nodeLimit && stopRequest == STOP_NONE)
+    if (helpersSearching()) {
+        // The node limit counts the nodes of every thread.
+        pollWithHelpers();
+    } else if (searchLimits.nodeLimit > 0 && searchNodes >= searchLimits.nodeLimit && stopRequest == STOP_NONE) {
         stopRequest = STOP_AND_PLAY;
+    }
     // A move must be played, so the first pass over the root moves always
     // finishes; a search whose move would be thrown away stops at once.
     if (stopRequest == STOP_AND_DISCARD || (stopRequest == STOP_AND_PLAY && rootPassesDone > 0))
         searchAborted = true;
+    if (searchAborted && helpersSearching()) signalHelpers(stopRequest == STOP_AND_DISCARD);
 }
 
 void generatePawnCaptures(int32_t side, MoveList& list, int32_t sq) { pawnCaptures(side, list, sq, nullptr); }
@@ -177,7 +187,7 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
         if (e > alpha) {
             alpha = e;
             if (e >= beta) return e;
-            if (noTimeAtAll()) {
+            if (!helperThread && noTimeAtAll()) {
                 searchActive = 0;
                 return e;
             }

@@ -183,6 +183,42 @@ extern PvLine lastRootLine;
 // ordered root list is chosen, so a side with a legal move always gets one.
 void rootSearch(int32_t side);
 
+// ---- Threads ----
+
+// Most threads a search may use, the main thread included.
+constexpr int32_t MAX_SEARCH_THREADS = 256;
+// Sets the number of threads every search uses from now on (1 to
+// MAX_SEARCH_THREADS): the helper threads are made or ended here, never by
+// a search, and sleep between searches. Returns false and changes nothing
+// when the count is out of range, a search runs, or a thread cannot be made.
+bool setThreadCount(int32_t count);
+// The number of threads searches use.
+int32_t threadCount();
+// Nodes the running search has counted so far, or the last one counted in
+// all, summed over its threads: what a protocol reports as nodes and nps.
+// At one thread it is searchNodes.
+uint64_t searchNodesTotal();
+// Forgets everything a new game must not inherit from the searches of the
+// last one: empties the transposition table and every thread's history.
+void clearForNewGame();
+
+// What one thread's last search finished: its deepest iteration over every
+// root move, that iteration's score and best move, and how many root moves
+// it scored out of how many it had.
+struct ThreadSearchResult {
+    int32_t completedDepth;  // 0 when no iteration finished
+    int32_t score;
+    Move move;
+    int32_t movesScored;
+    int32_t rootMoves;
+};
+// The result of thread `index` (0 the main thread) in the last search;
+// read between searches only.
+ThreadSearchResult threadSearchResult(int32_t index);
+// The history table of thread `index` (0 the main thread); read between
+// searches only.
+const int32_t* threadHistoryTable(int32_t index);
+
 // The root window; every one built below has alpha < beta.
 struct SearchWindow {
     int32_t alpha;
