@@ -17,6 +17,7 @@
 #include "search/threads.h"
 
 thread_local constinit bool helperThread = false;
+thread_local constinit int32_t searchThreadIndex = 0;
 
 namespace {
 
@@ -89,6 +90,7 @@ void copyRoot() {
 void helperLoop(Helper* h) {
     helperThread = true;
     ownIndex = h->index;
+    searchThreadIndex = h->index;
     // Each helper draws its own evaluation noise.
     seedRandom(0x9e3779b9u * static_cast<uint32_t>(h->index));
     std::unique_lock<std::mutex> lock(pool->mutex);

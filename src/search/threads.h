@@ -12,6 +12,8 @@
 // Set on a helper thread: it keeps no clock, reads no input, prints nothing
 // and chooses no move.
 extern thread_local constinit bool helperThread;
+// 0 on the main thread, 1 on the first helper, and so on.
+extern thread_local constinit int32_t searchThreadIndex;
 
 // ---- The main thread's side ----
 
