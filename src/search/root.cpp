@@ -1,5 +1,6 @@
 // The root search: iterative deepening with aspiration windows, the clock,
 // the thinking and exit lines, and the resignation rule.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -148,18 +149,24 @@ void deepen(Deepening& d) {
     d.finished = {0, 0, Move{}, 0, list.last + 1};
     d.finishedLine.count = 0;
 
-    // Step 4. Deepen while the game loop lets the search run: it always
-    // sets searchActive, and without it nothing runs
+    // Step 4. Deepen while the search may run
+    // The game loop always sets searchActive; without it nothing runs.
     while ((!mainThread || searchActive) && iterationDepth < DEPTH_LIMIT &&
            iterationDepth <= (mainThread ? maxDepth : d.lastDepth)) {
+        if (mainThread) {
+            publishMainDepth(iterationDepth);
+        } else if (!researched) {
+            iterationDepth = std::min(helperIterationDepth(iterationDepth), d.lastDepth);
+        }
         // Step 5. Measure placement from the root from here on
         const int32_t startAlpha = window.alpha;
         state.placementScore[WHITE] = 0;
         state.placementScore[BLACK] = 0;
         best = -MATE_SCORE;
         searched = 0;
-        // Step 6. A move must not fall more than 10 below the last score
-        // for the clock to break the iteration off
+        // Step 6. Lower the score the clock's break-off asks for
+        // A move must not fall more than 10 below the last score for the
+        // clock to break the iteration off.
         if (list.last >= 0) lastScore -= 10;
         // Step 7. Search every root move in the window
         for (int32_t i = 0; i <= list.last; ++i) {
@@ -242,8 +249,9 @@ void deepen(Deepening& d) {
             if (best == MATE_SCORE) break;
             continue;
         }
-        // Step 11. Carry out a stop that waited for the first pass, and
-        // start no iteration the clock has no room for
+        // Step 11. End the search on a stop or when the clock has no room
+        // A stop that waited for the first pass is carried out here, and no
+        // iteration starts that the clock has no room for.
         if (elapsed >= SoftClock::limit() || best == MATE_SCORE || stopRequest != STOP_NONE) break;
         if (!researched && !deeperIterationFits(searchLimits, elapsed)) break;
     }
@@ -283,7 +291,8 @@ void rootSearch(int32_t side) {
     rootPassesDone = 0;
     searchNodes = 0;
     markSearchRoot();
-    // Step 2. Order the root moves: captures by the kind taken, then by history
+    // Step 2. Order the root moves
+    // Captures by the kind taken, then by history.
     MoveList list;
     listRootMoves(side, list);
     startHelpers(side, list.last >= 0);
@@ -297,8 +306,9 @@ void rootSearch(int32_t side) {
     Move bestMove = d.bestMove;
     bool haveBestMove = d.haveBestMove;
     mainResult = d.finished;
-    // Step 12. Stop the helpers, and take the result of one that finished
-    // a deeper iteration than the main thread
+    // Step 12. Stop the helpers and take a deeper result
+    // The result of a helper that finished a deeper iteration than the main
+    // thread is played.
     if (helpersSearching()) {
         stopHelpers(stopRequest == STOP_AND_DISCARD);
         ThreadSearchResult deeper;
@@ -308,8 +318,10 @@ void rootSearch(int32_t side) {
             haveBestMove = true;
             finalScore = deeper.score;
             lastRootLine = deeperLine;
-            if (showStats)
-                searchOutput.iteration({deeper.completedDepth, deeper.score, d.elapsed, searchElapsedMs(), &lastRootLine});
+            if (showStats) {
+                searchOutput.iteration(
+                    {deeper.completedDepth, deeper.score, d.elapsed, searchElapsedMs(), &lastRootLine});
+            }
         }
     }
 
@@ -317,8 +329,9 @@ void rootSearch(int32_t side) {
     if (showStats) searchOutput.exit(d.iterationDepth, d.searched);
     // Step 14. Apply the resignation rule
     if (searchLimits.resign) applyResignationRule(finalScore);
-    // Step 15. A side with a legal move always gets one, even when every
-    // move loses at once or no iteration ran
+    // Step 15. Choose the move
+    // A side with a legal move always gets one, even when every move loses
+    // at once or no iteration ran.
     if (gameOver) return;
     if (!haveBestMove && list.last >= 0) bestMove = list.moves[0];
     currentMove = bestMove;

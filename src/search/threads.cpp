@@ -25,6 +25,9 @@ struct Helper {
     std::thread thread;
     int32_t index = 0;  // 1 for the first helper; the main thread is 0
     bool quit = false;  // under the pool's mutex
+    // The search count when the helper was made: it takes part in the
+    // searches started after it, however late its thread gets going.
+    uint64_t firstJob = 0;
     // The helper's own history table, known once it has started.
     int32_t* history = nullptr;
     // Written by the helper while it searches, read once it is idle.
@@ -67,6 +70,7 @@ std::atomic<bool> helperFinished{false};  // a helper searched to the last depth
 // 0), and a helper's at the end of its search.
 std::atomic<uint64_t> publishedCounts[MAX_SEARCH_THREADS];
 std::atomic<uint64_t> jobNodeLimit{0};    // the search's node limit, 0 for none
+std::atomic<int32_t> mainDepth{0};        // the main thread's iteration
 
 // The helper the running thread is, by its place in the pool.
 thread_local constinit int32_t ownIndex = 0;
@@ -95,7 +99,8 @@ void helperLoop(Helper* h) {
     seedRandom(0x9e3779b9u * static_cast<uint32_t>(h->index));
     std::unique_lock<std::mutex> lock(pool->mutex);
     h->history = historyTable;
-    uint64_t seen = pool->job;
+    pool->done.notify_all();
+    uint64_t seen = h->firstJob;
     for (;;) {
         pool->wake.wait(lock, [&] { return h->quit || pool->job != seen; });
         if (h->quit) return;
@@ -162,11 +167,22 @@ bool setThreadCount(int32_t count) {
         for (; made < wanted; ++made) {
             Helper& h = pool->helpers[made];
             h.index = made + 1;
+            h.firstJob = pool->job;
             h.thread = std::thread(helperLoop, &h);
         }
     } catch (const std::exception&) {
         endHelpers(helperCount, made);
         return false;
+    }
+    // Each new helper has its history table before the count is in use, so
+    // a new game clears it too.
+    {
+        std::unique_lock<std::mutex> lock(pool->mutex);
+        pool->done.wait(lock, [&] {
+            for (int32_t i = helperCount; i < wanted; ++i)
+                if (pool->helpers[i].history == nullptr) return false;
+            return true;
+        });
     }
     helperCount = wanted;
     return true;
@@ -213,6 +229,7 @@ void startHelpers(int32_t side, bool wake) {
     stopAtOnce.store(false, std::memory_order_relaxed);
     helperFinished.store(false, std::memory_order_relaxed);
     jobNodeLimit.store(searchLimits.nodeLimit, std::memory_order_relaxed);
+    mainDepth.store(0, std::memory_order_relaxed);
     std::unique_lock<std::mutex> lock(pool->mutex);
     for (int32_t i = 0; i <= helperCount; ++i) publishedCounts[i].store(0, std::memory_order_relaxed);
     pool->side = side;
@@ -262,6 +279,14 @@ bool deeperHelperResult(int32_t depth, ThreadSearchResult& result, PvLine& line)
     result = deepest->result;
     line = deepest->line;
     return true;
+}
+
+void publishMainDepth(int32_t depth) {
+    if (searching) mainDepth.store(depth, std::memory_order_relaxed);
+}
+
+int32_t helperIterationDepth(int32_t next) {
+    return std::max(next, mainDepth.load(std::memory_order_relaxed) + searchThreadIndex % 2);
 }
 
 void pollAsHelper() {

@@ -37,7 +37,15 @@ void pollWithHelpers();
 // finished an iteration deeper than `depth`.
 bool deeperHelperResult(int32_t depth, ThreadSearchResult& result, PvLine& line);
 
+// Tells the helpers the depth of the main thread's iteration.
+void publishMainDepth(int32_t depth);
+
 // ---- A helper's side ----
+
+// The depth of a helper's next iteration: the one it would search, or,
+// when the main thread has gone further, the main thread's, every second
+// helper one ply beyond it.
+int32_t helperIterationDepth(int32_t next);
 
 // Runs a helper's iterative deepening over `list` from `firstDepth` to
 // `lastDepth` and leaves its deepest finished iteration in `result` and `line`.

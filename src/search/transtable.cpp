@@ -21,6 +21,8 @@ constexpr int64_t BYTES_PER_MB = 1000000;
 TransSlot defaultTable[TRANS_TABLE_SIZE];
 // A table of any other size, or null.
 TransSlot* allocatedTable = nullptr;
+// The size asked for: the entries fill it to within one slot.
+int64_t tableMegabytes = TRANS_DEFAULT_MB;
 
 // Slots filled since the table was last emptied. Every new game empties the
 // table, and a short game fills a few thousand of its two million slots, so
@@ -107,12 +109,13 @@ bool resizeTransTable(int64_t megabytes) {
     allocatedTable = table == defaultTable ? nullptr : table;
     transTable = table;
     transEntries = entries;
+    tableMegabytes = megabytes;
     forgetFilledSlots();
     clearTransTable();
     return true;
 }
 
-int64_t transTableMegabytes() { return transEntries * static_cast<int64_t>(sizeof(TransSlot)) / BYTES_PER_MB; }
+int64_t transTableMegabytes() { return tableMegabytes; }
 
 const TransEntry* probeTransTable(int32_t side, int32_t depth) {
     const TransSlot& slot = transTable[transSlotIndex(state.transKey, state.boardHash)];
