@@ -1,6 +1,7 @@
-// larkspur-bench [depth]: searches the bench positions to a fixed depth and
-// prints each one's nodes and time, then the total, which is the search's
-// signature, and the speed.
+// larkspur-bench [depth [threads]]: searches the bench positions to a fixed
+// depth and prints each one's nodes and time, then the total, which is the
+// search's signature at one thread, and the speed. On several threads the
+// nodes are summed over them and change from run to run.
 #include <cstdio>
 #include <cstdlib>
 
@@ -10,14 +11,23 @@
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     int32_t depth = BENCH_DEFAULT_DEPTH;
-    if (argc > 1) {
+    int32_t threads = 1;
+    // Reads argument i into *out when it is a whole number in [low, high].
+    const auto readArgument = [&](int i, long low, long high, int32_t* out) {
         char* end = nullptr;
-        const long value = std::strtol(argv[1], &end, 10);
-        if (end == argv[1] || *end != '\0' || value < 1 || value > 31) {
-            printf("usage: %s [depth 1..31]\n", argv[0]);
-            return 2;
-        }
-        depth = static_cast<int32_t>(value);
+        const long value = std::strtol(argv[i], &end, 10);
+        if (end == argv[i] || *end != '\0' || value < low || value > high) return false;
+        *out = static_cast<int32_t>(value);
+        return true;
+    };
+    if (argc > 3 || (argc > 1 && !readArgument(1, 1, 31, &depth)) ||
+        (argc > 2 && !readArgument(2, 1, MAX_SEARCH_THREADS, &threads))) {
+        printf("usage: %s [depth 1..31 [threads 1..%d]]\n", argv[0], MAX_SEARCH_THREADS);
+        return 2;
+    }
+    if (!setThreadCount(threads)) {
+        printf("%s: cannot start %d threads\n", argv[0], threads);
+        return 1;
     }
     int64_t total = 0;
     double totalSeconds = 0;

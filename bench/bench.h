@@ -37,7 +37,7 @@ inline constexpr int32_t BENCH_DEFAULT_DEPTH = 6;
 inline constexpr int64_t BENCH_SEED = 1;
 
 struct BenchResult {
-    int64_t nodes;   // nodeCount at the end of the search
+    int64_t nodes;   // nodeCount at the end of the search; on several threads their sum
     Move move;       // the move chosen
     double seconds;  // the root search alone, without the set-up
 };
@@ -51,6 +51,8 @@ inline BenchResult runBenchPosition(int32_t index, int32_t depth) {
     newGame();
     initEvalTables();
     buildGeometryTables();
+    // The helpers forget the last position's history as well.
+    if (threadCount() > 1) clearForNewGame();
     int32_t side = WHITE;
     char error[160];
     setupFromFen(benchPositions[index].fen, &side, error, sizeof error);
@@ -66,5 +68,7 @@ inline BenchResult runBenchPosition(int32_t index, int32_t depth) {
     const auto start = std::chrono::steady_clock::now();
     rootSearch(side);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    return {static_cast<uint32_t>(nodeCount), currentMove, seconds.count()};
+    const int64_t nodes =
+        threadCount() > 1 ? static_cast<int64_t>(searchNodesTotal()) : static_cast<int64_t>(static_cast<uint32_t>(nodeCount));
+    return {nodes, currentMove, seconds.count()};
 }

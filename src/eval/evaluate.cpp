@@ -96,8 +96,8 @@ int32_t pawnStructurePenalty(const int32_t* count) {
 
 // The pawn counts of each side at its last evaluation and their penalty: the
 // pawns seldom change from one leaf to the next. No count is ever -1.
-int32_t lastPawnCounts[3][8] = {{-1}, {-1}, {-1}};
-int32_t lastPawnPenalty[3];
+thread_local constinit int32_t lastPawnCounts[3][8] = {{-1}, {-1}, {-1}};
+thread_local constinit int32_t lastPawnPenalty[3];
 
 void addPawnStructure() {
     for (int32_t s = WHITE; s <= BLACK; ++s) {

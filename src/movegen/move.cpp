@@ -3,7 +3,7 @@
 
 #include "movegen/move.h"
 
-int32_t historyTable[4096];
+thread_local constinit int32_t historyTable[4096];
 
 int compareByCaptureThenScore(const Move& a, const Move& b) {
     if (a.captured != b.captured) return a.captured > b.captured ? -1 : 1;

@@ -44,7 +44,7 @@ inline void appendMove(MoveList& list, const Move& m) {
 constexpr Move noMove{0, 0, -1, -1, 0, 0, 0, 0};
 
 // Move-ordering counters, indexed by square64(to) * 64 + square64(from).
-extern int32_t historyTable[4096];
+extern thread_local constinit int32_t historyTable[4096];
 
 // rank * 8 + file of a 0x88 square: adding the file once more gives
 // rank * 16 + file * 2, twice the answer, without taking the square apart.

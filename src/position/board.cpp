@@ -6,11 +6,12 @@
 #include "position/position.h"
 #include "search/search.h"
 
-Square board[128];
-int32_t pieceList[3][16];
-int32_t pawnFileCount[3][8];
-PositionState state;
-PositionState plyHistory[PLY_HISTORY_SIZE];
+// The position of each searching thread: the game's own on the main thread.
+thread_local constinit Square board[128];
+thread_local constinit int32_t pieceList[3][16];
+thread_local constinit int32_t pawnFileCount[3][8];
+thread_local constinit PositionState state;
+thread_local constinit PositionState plyHistory[PLY_HISTORY_SIZE];
 Move gameRecord[MAX_GAME_PLIES];
 int32_t hashRandoms[2][16][128];
 const int32_t otherSide[3] = {0, 2, 1};
@@ -21,7 +22,7 @@ int64_t fixedRandomSeed = -1;
 namespace {
 
 // The generator's state, seeded by initHashTables and advanced by every draw.
-uint32_t randomState = 1;
+thread_local constinit uint32_t randomState = 1;
 
 // The back rank from the a-file to the h-file: kinds and the slots they own.
 constexpr int32_t backRankKinds[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};

@@ -161,6 +161,15 @@ int32_t transKeyAfter(int32_t side, const Move& move) {
                      r0[takenCode][to]);
 }
 
+int32_t boardHashAfter(int32_t side, const Move& move) {
+    const int32_t from = move.from, to = move.to, piece = move.piece, captured = move.captured;
+    const int32_t arriving = move.special > 0 ? move.special : piece;
+    const int32_t takenCode = captured > 0 ? codeOf(captured, 3 - side) : 0;
+    const int32_t (*r1)[128] = hashRandoms[1];
+    return reduceKey(state.boardHash + r1[0][from] - r1[codeOf(piece, side)][from] + r1[codeOf(arriving, side)][to] -
+                     r1[takenCode][to]);
+}
+
 void unmakeMove(int32_t side, const Move& move) {
     const int32_t piece = move.piece, slot = move.slot, from = move.from, to = move.to;
     const int32_t captured = move.captured, special = move.special;

@@ -60,15 +60,15 @@ constexpr int32_t PLY_HISTORY_SIZE = MAX_GAME_PLIES + MAX_SEARCH_PLY + 8;
 constexpr int32_t KEY_MODULUS = 2000000;
 
 // The 0x88 board; the 64 off-board cells stay emptySquare.
-extern Square board[128];
+extern thread_local constinit Square board[128];
 // Square of the man in each slot of each side, -1 once captured.
-extern int32_t pieceList[3][16];
+extern thread_local constinit int32_t pieceList[3][16];
 // Pawns of each side on each file.
-extern int32_t pawnFileCount[3][8];
+extern thread_local constinit int32_t pawnFileCount[3][8];
 // The live state block.
-extern PositionState state;
+extern thread_local constinit PositionState state;
 // State block of the position reached at each ply.
-extern PositionState plyHistory[PLY_HISTORY_SIZE];
+extern thread_local constinit PositionState plyHistory[PLY_HISTORY_SIZE];
 // Move played in the game at each ply.
 extern Move gameRecord[MAX_GAME_PLIES];
 // Key addends: [key][pieceCode][square]; rows 0..13 on board are 0..32767.
@@ -106,6 +106,8 @@ void makeMove(int32_t side, const Move& move);
 // leave it, without making the move: for a caller that fetches the
 // transposition-table slot ahead of the move.
 int32_t transKeyAfter(int32_t side, const Move& move);
+// The boardHash after `move` by `side`, in the same way.
+int32_t boardHashAfter(int32_t side, const Move& move);
 // Takes the move back on the board, the lists and the pawn counts only; the
 // caller copies its saved PositionState back.
 void unmakeMove(int32_t side, const Move& move);

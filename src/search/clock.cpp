@@ -5,7 +5,7 @@
 
 SearchLimits searchLimits = {false, 0, -1, -1, 0, true, nullptr};
 StopRequest stopRequest = STOP_NONE;
-uint64_t searchNodes = 0;
+thread_local constinit uint64_t searchNodes = 0;
 int64_t lagMarginMs = LAG_MARGIN_MS;
 
 namespace {

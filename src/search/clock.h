@@ -69,7 +69,7 @@ extern SearchLimits searchLimits;
 // Set by a protocol's input poll, or by the deadline; read by the search.
 extern StopRequest stopRequest;
 // Nodes counted by the running search, never wrapping (nodeCount wraps at 2^32).
-extern uint64_t searchNodes;
+extern thread_local constinit uint64_t searchNodes;
 
 // Limits for a search under the console's own rules: the whole-second rule
 // on timePerMove alone, no deadline, no node limit, no input looked at.

@@ -9,17 +9,19 @@
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "search/search.h"
+#include "search/threads.h"
 
-int32_t nodeCount;
-bool searchAborted;
-int32_t rootPassesDone;
+// Each searching thread counts and stops on its own.
+thread_local constinit int32_t nodeCount;
+thread_local constinit bool searchAborted;
+thread_local constinit int32_t rootPassesDone;
 
 namespace {
 
-int32_t pollCountdown = POLL_INTERVAL;
+thread_local constinit int32_t pollCountdown = POLL_INTERVAL;
 
 // ply of the root position; distances from the root are measured from it.
-int32_t rootPly;
+thread_local constinit int32_t rootPly;
 
 // A counter that runs for hours wraps around instead of overflowing.
 void countNode() {
@@ -62,22 +64,41 @@ void addCapture(int32_t side, MoveList& list, int32_t from, int32_t t, int32_t s
 
 void pawnCaptures(int32_t side, MoveList& list, int32_t sq, LazySafety* lazy);
 
+// Fetches the table slot of the position after `move` into the cache. The
+// default table needs transKey alone.
+inline void prefetchSlotAfter(int32_t side, const Move& move) {
+    if (transEntries == TRANS_TABLE_SIZE) {
+        __builtin_prefetch(&transTable[transKeyAfter(side, move)]);
+    } else {
+        __builtin_prefetch(&transTable[transSlotIndex(transKeyAfter(side, move), boardHashAfter(side, move))]);
+    }
+}
+
 }  // namespace
 
 void markSearchRoot() { rootPly = state.ply; }
 
 void pollSearchLimits() {
     pollCountdown = POLL_INTERVAL;
+    if (helperThread) {
+        pollAsHelper();
+        return;
+    }
     if (searchLimits.pollInput != nullptr) searchLimits.pollInput();
     if (searchLimits.milliseconds && searchLimits.hardMs >= 0 && searchElapsedMs() >= searchLimits.hardMs &&
         stopRequest == STOP_NONE)
         stopRequest = STOP_AND_PLAY;
-    if (searchLimits.nodeLimit > 0 && searchNodes >= searchLimits.nodeLimit && stopRequest == STOP_NONE)
+    if (helpersSearching()) {
+        // The node limit counts the nodes of every thread.
+        pollWithHelpers();
+    } else if (searchLimits.nodeLimit > 0 && searchNodes >= searchLimits.nodeLimit && stopRequest == STOP_NONE) {
         stopRequest = STOP_AND_PLAY;
+    }
     // A move must be played, so the first pass over the root moves always
     // finishes; a search whose move would be thrown away stops at once.
     if (stopRequest == STOP_AND_DISCARD || (stopRequest == STOP_AND_PLAY && rootPassesDone > 0))
         searchAborted = true;
+    if (searchAborted && helpersSearching()) signalHelpers(stopRequest == STOP_AND_DISCARD);
 }
 
 void generatePawnCaptures(int32_t side, MoveList& list, int32_t sq) { pawnCaptures(side, list, sq, nullptr); }
@@ -131,11 +152,12 @@ void generateCaptures(int32_t side, MoveList& list) {
 
 int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvLine& pv) {
     const int32_t side = otherSide[prevSide];
-    // 1. Empty lines.
+    // Step 1. Empty the lines
     pv.count = 0;
     PvLine childPv;
     childPv.count = 0;
-    // 2. The root and the move loop never pass an empty window.
+    // Step 2. Refuse an empty window
+    // The root and the move loop never pass one.
     if (alpha >= beta) abort();
     if (--pollCountdown <= 0) pollSearchLimits();
     if (searchAborted) return 0;
@@ -146,9 +168,9 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
         countNode();
         return evaluate(side);
     }
-    // 3. History increment, from the depth as passed.
+    // Step 3. Take the history increment from the depth as passed
     const int32_t increment = historyIncrement(depth);
-    // 4. Check extension.
+    // Step 4. Extend a node in check by one ply
     bool inCheck = false;
     if (depth >= 0 && squareAttacked(side, pieceList[side][0])) {
         inCheck = true;
@@ -158,7 +180,7 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
     MoveList list;
     int32_t best;
     if (depth <= 0) {
-        // 5. Horizon node: stand pat on the evaluation, then captures only.
+        // Step 5. Stand pat at the horizon, then search captures only
         // Below the root's own children the parent has just found this
         // position unrepeated.
         countNode();
@@ -166,7 +188,7 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
         if (e > alpha) {
             alpha = e;
             if (e >= beta) return e;
-            if (noTimeAtAll()) {
+            if (!helperThread && noTimeAtAll()) {
                 searchActive = 0;
                 return e;
             }
@@ -175,32 +197,34 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
         if (list.last < 0) return e;
         best = e;
     } else {
-        // 6. Full-width node: every legal move, captures first. The king
-        // was tested for the check extension: depth was 0 or more.
+        // Step 6. Generate every legal move, captures first
+        // The king was tested for the check extension: depth was 0 or more.
         generateMoves(side, list, KingSafety{pieceList[side][0], inCheck ? 1 : 0});
         sortByCaptureThenScore(list);
-        // 7. Mate or stalemate.
+        // Step 7. Score mate or stalemate
         if (list.last < 0) return inCheck ? -MATE_SCORE : 0;
-        // 8. Every move must beat being mated.
+        // Step 8. Start the best score at being mated
         best = -MATE_SCORE;
     }
 
     // The table slot of each child is fetched while the move before it is
     // tried.
-    __builtin_prefetch(&transTable[transKeyAfter(side, list.moves[0])]);
+    prefetchSlotAfter(side, list.moves[0]);
     for (int32_t i = 0; i <= list.last; ++i) {
         const Move& move = list.moves[i];
-        if (i < list.last) __builtin_prefetch(&transTable[transKeyAfter(side, list.moves[i + 1])]);
-        // 9.
+        if (i < list.last) prefetchSlotAfter(side, list.moves[i + 1]);
+        // Step 9. Start the move's window at the node's beta
         int32_t moveBeta = beta;
-        // 10. The move's continuation starts empty.
+        // Step 10. Make the move, its continuation empty
         const PositionState saved = state;
         makeMove(side, move);
         childPv.count = 0;
         int32_t moveScore = 0;
-        // 11. Draws by repetition and by the fifty-move rule are not searched.
+        // Step 11. Score draws by repetition and the fifty-move rule
+        // Such a move is not looked up, searched or stored.
         if (repetitionCount() < 2 && state.ply - state.lastIrreversiblePly <= 99) {
-            // 12. The table may score the move, narrow its window or raise alpha.
+            // Step 12. Probe the table
+            // A hit may score the move, narrow its window or raise alpha.
             bool needsSearch = true;
             if (const TransEntry* hit = probeTransTable(side, depth)) {
                 if (hit->bound == 0) {
@@ -218,7 +242,7 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
             } else if (alpha >= beta) {
                 needsSearch = false;
             }
-            // 13. Search and record the move.
+            // Step 13. Search the move and store its score
             if (needsSearch) {
                 moveScore = -search(side, depth - 1, -moveBeta, -alpha, childPv);
                 if (searchAborted) {
@@ -231,10 +255,10 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
                 storeTransTable(side, depth, moveScore, alpha, beta);
             }
         }
-        // 14.
+        // Step 14. Take the move back
         unmakeMove(side, move);
         state = saved;
-        // 15. A new best move takes the line and earns the increment.
+        // Step 15. Take a new best move's line; it earns the increment
         if (moveScore > best) {
             for (int32_t j = 1; j <= childPv.count; ++j) pv.moves[j] = childPv.moves[j];
             pv.count = childPv.count + 1;
@@ -242,7 +266,7 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
             addHistory(move, increment);
             best = moveScore;
         }
-        // 16. A cut-off earns it a second time.
+        // Step 16. Raise alpha; a cut-off earns the increment a second time
         if (best > alpha) {
             alpha = best;
             if (best >= beta) {
@@ -251,6 +275,6 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
             }
         }
     }
-    // 17.
+    // Step 17. Return the best score
     return best;
 }

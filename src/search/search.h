@@ -31,15 +31,15 @@ extern int32_t gameOver;
 extern Move currentMove;
 // Horizon nodes entered, the nodes at the distance bound included; wraps
 // around instead of overflowing.
-extern int32_t nodeCount;
+extern thread_local constinit int32_t nodeCount;
 // Consecutive searches that ended at -800 or below.
 extern int32_t resignCount;
 // Set once a stop request has cut the running search: every node then
 // returns at once, unmaking its move and storing nothing.
-extern bool searchAborted;
+extern thread_local constinit bool searchAborted;
 // Root passes over the whole move list finished by the running search; a
 // request to stop and play waits for the first.
-extern int32_t rootPassesDone;
+extern thread_local constinit int32_t rootPassesDone;
 // Nodes between two looks at the clock, the node limit and the input.
 constexpr int32_t POLL_INTERVAL = 4096;
 // Looks at the deadline, the node limit and the protocol's input, and cuts
@@ -49,31 +49,83 @@ void pollSearchLimits();
 
 // ---- Transposition table ----
 
-#pragma pack(push, 1)
-// One slot: the move's outcome, keyed by the position after the move.
+// One entry as a probe reads it: the move's outcome, keyed by the position
+// after the move.
 struct TransEntry {
-    int32_t key;    // boardHash after the move
+    int32_t key;    // the part of the keys the slot does not fix: boardHash at the default size
     int32_t score;  // for the side that moved, encoded by bound
     int16_t depth;  // remaining depth of the searching node; -100 when empty
     int8_t side;    // the side that moved
     int8_t bound;   // 0 exact, 1 upper, 2 lower; 99 when empty
 };
-#pragma pack(pop)
-static_assert(sizeof(TransEntry) == 12, "TransEntry is packed into 12 bytes");
+static_assert(sizeof(TransEntry) == 12, "TransEntry is 12 bytes");
 
+// One entry as the table holds it: three words, each written and read on
+// its own, so several threads may store into one slot at once without a
+// lock. The check word is the key XOR-ed with the other two words: a slot
+// whose words come from two different stores fails the test and is never
+// taken for an entry.
+struct TransSlot {
+    uint32_t check;  // key ^ score ^ meta
+    uint32_t score;
+    uint32_t meta;   // depth in the low 16 bits, then side, then bound
+};
+static_assert(sizeof(TransSlot) == 12, "TransSlot is 12 bytes");
+
+// The slot's words as an entry, and back.
+TransEntry decodeTransSlot(const TransSlot& slot);
+TransSlot encodeTransSlot(const TransEntry& entry);
+
+// Entries of the default table: one for each transKey.
 constexpr int32_t TRANS_TABLE_SIZE = KEY_MODULUS;
+// Table sizes in megabytes of 10^6 bytes: the default holds exactly
+// TRANS_TABLE_SIZE entries. The largest, a terabyte, is far beyond any
+// machine the engine runs on and keeps every slot index and key in range.
+constexpr int64_t TRANS_DEFAULT_MB = 24;
+constexpr int64_t TRANS_MIN_MB = 1;
+constexpr int64_t TRANS_MAX_MB = sizeof(void*) >= 8 ? INT64_C(1048576) : INT64_C(2047);
 
-// The table, slot transKey for each position.
-extern TransEntry transTable[TRANS_TABLE_SIZE];
+// The table in use and its number of entries. Both change only in
+// resizeTransTable, never while a search runs.
+extern TransSlot* transTable;
+extern int64_t transEntries;
+
+// The slot of the position with these keys. The default table indexes by
+// transKey alone; any other size by both keys as one number below
+// KEY_MODULUS^2, whose quotient by the size is the entry's key.
+inline int64_t transSlotIndex(int32_t transKey, int32_t boardHash) {
+    if (transEntries == TRANS_TABLE_SIZE) return transKey;
+    const uint64_t both = static_cast<uint64_t>(boardHash) * KEY_MODULUS + static_cast<uint64_t>(transKey);
+    return static_cast<int64_t>(both % static_cast<uint64_t>(transEntries));
+}
+// The key an entry of the position with these keys holds.
+inline int32_t transSlotKey(int32_t transKey, int32_t boardHash) {
+    if (transEntries == TRANS_TABLE_SIZE) return boardHash;
+    const uint64_t both = static_cast<uint64_t>(boardHash) * KEY_MODULUS + static_cast<uint64_t>(transKey);
+    return static_cast<int32_t>(both / static_cast<uint64_t>(transEntries));
+}
+
+// Makes a table of `megabytes` (TRANS_MIN_MB..TRANS_MAX_MB), empty. Returns
+// false and keeps the old table, contents and all, when the size is out of
+// range or the memory cannot be had. The default size goes back to the
+// table the program starts with, which costs no allocation.
+bool resizeTransTable(int64_t megabytes);
+// The size of the table in use, in megabytes.
+int64_t transTableMegabytes();
+
 // Probes that found a usable entry (wraps around instead of overflowing).
-extern int32_t hitCount;
+extern thread_local constinit int32_t hitCount;
 // Entries written (wraps around instead of overflowing).
-extern int32_t addCount;
+extern thread_local constinit int32_t addCount;
 
 // Empties every slot.
 void clearTransTable();
+// A search on several threads fills slots that the log of filled slots
+// does not see: the next clear then empties every slot.
+void forgetFilledSlots();
 // Looks up the position after a move by `side` at a node of `depth`; on a
-// hit counts it and returns the entry, otherwise returns nullptr.
+// hit counts it and returns a copy of the entry, which stays valid until the
+// thread's next probe; otherwise returns nullptr.
 const TransEntry* probeTransTable(int32_t side, int32_t depth);
 // Records the searched move's score with its bound.
 void storeTransTable(int32_t side, int32_t depth, int32_t moveScore, int32_t alpha, int32_t beta);
@@ -140,6 +192,42 @@ extern PvLine lastRootLine;
 // When no move has become best (or no iteration ran) the first move of the
 // ordered root list is chosen, so a side with a legal move always gets one.
 void rootSearch(int32_t side);
+
+// ---- Threads ----
+
+// Most threads a search may use, the main thread included.
+constexpr int32_t MAX_SEARCH_THREADS = 256;
+// Sets the number of threads every search uses from now on (1 to
+// MAX_SEARCH_THREADS): the helper threads are made or ended here, never by
+// a search, and sleep between searches. Returns false and changes nothing
+// when the count is out of range, a search runs, or a thread cannot be made.
+bool setThreadCount(int32_t count);
+// The number of threads searches use.
+int32_t threadCount();
+// Nodes the running search has counted so far, or the last one counted in
+// all, summed over its threads: what a protocol reports as nodes and nps.
+// At one thread it is searchNodes.
+uint64_t searchNodesTotal();
+// Forgets everything a new game must not inherit from the searches of the
+// last one: empties the transposition table and every thread's history.
+void clearForNewGame();
+
+// What one thread's last search finished: its deepest iteration over every
+// root move, that iteration's score and best move, and how many root moves
+// it scored out of how many it had.
+struct ThreadSearchResult {
+    int32_t completedDepth;  // 0 when no iteration finished
+    int32_t score;
+    Move move;
+    int32_t movesScored;
+    int32_t rootMoves;
+};
+// The result of thread `index` (0 the main thread) in the last search;
+// read between searches only.
+ThreadSearchResult threadSearchResult(int32_t index);
+// The history table of thread `index` (0 the main thread); read between
+// searches only.
+const int32_t* threadHistoryTable(int32_t index);
 
 // The root window; every one built below has alpha < beta.
 struct SearchWindow {

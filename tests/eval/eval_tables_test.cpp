@@ -145,4 +145,39 @@ TEST_F(EvalTablesTest, PhaseChanges) {
     }
 }
 
+// FNV-1a over a table's values in order: any value changed, anywhere,
+// changes it.
+uint64_t fingerprint(const int32_t* values, size_t count) {
+    uint64_t h = UINT64_C(14695981039346656037);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t v = static_cast<uint32_t>(values[i]);
+        for (int byte = 0; byte < 4; ++byte, v >>= 8) h = (h ^ (v & 0xffu)) * UINT64_C(1099511628211);
+    }
+    return h;
+}
+template <typename Table>
+uint64_t fingerprint(const Table& table) {
+    return fingerprint(reinterpret_cast<const int32_t*>(&table), sizeof table / sizeof(int32_t));
+}
+
+// Every weight the tables are built from shows in one of these: the rank,
+// file and wing weights in the base set of a new game; the queen doubling
+// and the centre weights of the endgame king once the phases move on; the
+// king distance, the pawn control and every kind's control penalty in the
+// square bonus; the home-square penalty in the working set of the opening.
+// A position where every kind of both sides has moves makes each count.
+TEST_F(EvalTablesTest, EveryTableKeepsItsFingerprint) {
+    EXPECT_EQ(UINT64_C(12489432366405680997), fingerprint(basePlacementTable)) << "new game";
+    setUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+    prepareEvalTables(WHITE);
+    ASSERT_EQ(0, gamePhase);
+    EXPECT_EQ(UINT64_C(11277409719325296872), fingerprint(squareBonus)) << "square bonus";
+    EXPECT_EQ(UINT64_C(4823761424567640166), fingerprint(placementTable)) << "working set";
+    state.ply = 21;
+    state.material[WHITE] = state.material[BLACK] = 1000;
+    prepareEvalTables(WHITE);
+    ASSERT_EQ(2, gamePhase);
+    EXPECT_EQ(UINT64_C(46550012622733957), fingerprint(basePlacementTable)) << "middle game and endgame";
+}
+
 }  // namespace

@@ -53,6 +53,14 @@ struct PollProbe {
 };
 PollProbe probe;
 
+// Every entry of the table as a probe would read it.
+std::vector<TransEntry> tableEntries() {
+    std::vector<TransEntry> entries;
+    entries.reserve(static_cast<size_t>(transEntries));
+    for (int64_t i = 0; i < transEntries; ++i) entries.push_back(decodeTransSlot(transTable[i]));
+    return entries;
+}
+
 void probePoll() {
     ++probe.polls;
     if (probe.cut != Cut::NONE && probe.cutPoll == 0 && searchNodes >= probe.cutAfterNodes &&
@@ -67,7 +75,7 @@ void probePoll() {
         }
     }
     if (probe.polls == probe.snapshotAt) {
-        probe.table.assign(transTable, transTable + TRANS_TABLE_SIZE);
+        probe.table = tableEntries();
         probe.history.assign(historyTable, historyTable + 4096);
         stopRequest = STOP_AND_DISCARD;
     }
@@ -194,7 +202,7 @@ TEST_F(DeadlineTest, ACutSearchLeavesTheTableAsItStoodAtTheStop) {
             EXPECT_TRUE(isLegal(side, currentMove));
         }
         const int64_t stopPoll = probe.cutPoll;
-        const std::vector<TransEntry> cutTable(transTable, transTable + TRANS_TABLE_SIZE);
+        const std::vector<TransEntry> cutTable = tableEntries();
         const std::vector<int32_t> cutHistory(historyTable, historyTable + 4096);
         const std::vector<Report> cutReports = reports;
 

@@ -371,12 +371,14 @@ TEST_F(SearchNodeTest, AnyTableContentsNeverGiveAChildAnEmptyWindow) {
     // score, so every narrowing and raising branch of the move loop is taken.
     uint32_t lcg = 1;
     int32_t corrupted = 0;
-    for (TransEntry& e : transTable) {
+    for (int64_t i = 0; i < transEntries; ++i) {
+        TransEntry e = decodeTransSlot(transTable[i]);
         if (e.bound == 99) continue;
         lcg = lcg * 1103515245u + 12345u;
         e.depth = 100;
         e.bound = static_cast<int8_t>((lcg >> 8) % 4);
         e.score = static_cast<int32_t>((lcg >> 12) % 24001) - 12000;
+        transTable[i] = encodeTransSlot(e);
         ++corrupted;
     }
     ASSERT_GT(corrupted, 1000);

@@ -36,7 +36,7 @@ TEST_F(TransTableTest, StoreEncodesTheBoundOnePointLooser) {
         EXPECT_EQ(c.bound, e->bound) << c.moveScore;
         EXPECT_EQ(c.stored, e->score) << c.moveScore;
         EXPECT_EQ(state.boardHash, e->key);
-        EXPECT_EQ(&transTable[state.transKey], e);
+        EXPECT_EQ(c.bound, decodeTransSlot(transTable[state.transKey]).bound);
     }
     EXPECT_EQ(adds, hitCount);
 }
