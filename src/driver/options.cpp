@@ -5,6 +5,7 @@
 
 #include "driver/text.h"
 #include "search/clock.h"
+#include "search/levels.h"
 #include "search/search.h"
 
 bool analysisMode = false;
@@ -15,6 +16,21 @@ namespace {
 // Most lines of play MultiPV may ask for.
 constexpr int64_t MAX_MULTI_PV = 64;
 
+bool setHash(int64_t megabytes) { return resizeTransTable(megabytes); }
+bool setThreads(int64_t count) { return setThreadCount(static_cast<int32_t>(count)); }
+// Full strength is level 0; a level is in force only while UCI_LimitStrength is.
+bool limitStrength = false;
+int32_t levelElo = LEVEL_MAX_ELO;
+bool setLimitStrength(int64_t v) {
+    limitStrength = v != 0;
+    strengthLevel = limitStrength ? levelElo : 0;
+    return true;
+}
+bool setLevelElo(int64_t v) {
+    levelElo = static_cast<int32_t>(v);
+    strengthLevel = limitStrength ? levelElo : 0;
+    return true;
+}
 bool clearHash(int64_t) {
     clearTransTable();
     return true;
@@ -42,10 +58,14 @@ int64_t values[16];
 }  // namespace
 
 const EngineOption engineOptions[] = {
+    {"Hash", OptionKind::SPIN, FOR_UCI, TRANS_DEFAULT_MB, TRANS_MIN_MB, TRANS_MAX_MB, setHash},
+    {"Threads", OptionKind::SPIN, FOR_UCI, 1, 1, MAX_SEARCH_THREADS, setThreads},
     {"Ponder", OptionKind::CHECK, FOR_UCI, 0, 0, 1, setPonder},
     {"MultiPV", OptionKind::SPIN, FOR_BOTH, 1, 1, MAX_MULTI_PV, setMultiPv},
     {"Move Overhead", OptionKind::SPIN, FOR_BOTH, LAG_MARGIN_MS, 0, MAX_LAG_MARGIN_MS, setMoveOverhead},
     {"UCI_AnalyseMode", OptionKind::CHECK, FOR_UCI, 0, 0, 1, setAnalyseMode},
+    {"UCI_LimitStrength", OptionKind::CHECK, FOR_BOTH, 0, 0, 1, setLimitStrength},
+    {"UCI_Elo", OptionKind::SPIN, FOR_BOTH, LEVEL_MAX_ELO, LEVEL_MIN_ELO, LEVEL_MAX_ELO, setLevelElo},
     {"Clear Hash", OptionKind::BUTTON, FOR_BOTH, 0, 0, 0, clearHash},
 };
 const int32_t engineOptionCount = sizeof engineOptions / sizeof engineOptions[0];

@@ -142,7 +142,7 @@ void addScore(TextLine& out, int32_t score, const PvLine& line) {
 
 void printInfo(const IterationReport& report) {
     const int64_t ms = report.elapsedMs > 0 ? report.elapsedMs : 0;
-    const uint64_t nodes = searchNodes;
+    const uint64_t nodes = searchNodesTotal();
     const uint64_t nps = ms > 0 ? nodes * 1000 / static_cast<uint64_t>(ms) : nodes * 1000;
     TextLine out("info depth ");
     out.add(report.cut && report.depth > 1 ? report.depth - 1 : report.depth);

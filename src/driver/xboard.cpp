@@ -344,7 +344,7 @@ void printAnalysisStatus() {
     MoveList list;
     listGameMoves(list);
     TextLine line("stat01: ");
-    line.add(searchElapsedMs() / 10).addChar(' ').addUnsigned(searchNodes).addChar(' ').add(lastReportedDepth);
+    line.add(searchElapsedMs() / 10).addChar(' ').addUnsigned(searchNodesTotal()).addChar(' ').add(lastReportedDepth);
     line.add(" 0 ").add(list.last + 1).send();
 }
 

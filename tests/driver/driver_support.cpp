@@ -25,6 +25,8 @@ const char* const xboardFeatures =
     "analyze=1 memory=1 smp=1\n"
     "feature option=\"MultiPV -spin 1 1 64\"\n"
     "feature option=\"Move Overhead -spin 50 0 5000\"\n"
+    "feature option=\"UCI_LimitStrength -check 0\"\n"
+    "feature option=\"UCI_Elo -spin 2200 800 2200\"\n"
     "feature option=\"Clear Hash -button\"\n"
     "feature done=1\n";
 const char* const initialGrid =

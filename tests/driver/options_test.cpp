@@ -10,6 +10,7 @@
 #include "driver/driver_support.h"
 #include "driver/options.h"
 #include "search/clock.h"
+#include "search/levels.h"
 #include "search/search.h"
 
 namespace {
@@ -54,6 +55,17 @@ TEST(EngineOptions, UciSetsAndHoldsAtTheEnds) {
         {"Ponder value true", "Ponder", 1, ""},
         {"Ponder value maybe", "Ponder", 0, "info string Ponder: bad value maybe"},
         {"UCI_AnalyseMode value true", "UCI_AnalyseMode", 1, ""},
+        {"Hash value 1", "Hash", 1, ""},
+        {"Hash value 0", "Hash", 1, "info string Hash held at 1, the end of its range 1 to 1048576"},
+        {"Hash value 64", "Hash", 64, ""},
+        {"Threads value 4", "Threads", 4, ""},
+        {"Threads value 257", "Threads", 256, "info string Threads held at 256, the end of its range 1 to 256"},
+        {"Threads value 0", "Threads", 1, "info string Threads held at 1, the end of its range 1 to 256"},
+        {"UCI_LimitStrength value true", "UCI_LimitStrength", 1, ""},
+        {"UCI_Elo value 800", "UCI_Elo", 800, ""},
+        {"UCI_Elo value 2200", "UCI_Elo", 2200, ""},
+        {"UCI_Elo value 799", "UCI_Elo", 800, "info string UCI_Elo held at 800, the end of its range 800 to 2200"},
+        {"UCI_Elo value 2201", "UCI_Elo", 2200, "info string UCI_Elo held at 2200, the end of its range 800 to 2200"},
         {"Nonsense value 3", "MultiPV", 1, "info string unknown option Nonsense"},
     };
     for (const SetCase& c : cases) {
@@ -79,6 +91,32 @@ TEST(EngineOptions, TheEffectsReachTheSearchAndANewRunStartsFromTheDefaults) {
     EXPECT_EQ(multiPv, 1);
     EXPECT_FALSE(ponderAllowed);
     EXPECT_FALSE(analysisMode);
+}
+
+// The table, the threads and the level take effect as the options are set,
+// the level only while UCI_LimitStrength is on; a new run has the defaults.
+TEST(EngineOptions, HashThreadsAndLevelTakeEffect) {
+    runInProcess({}, "uci\nsetoption name Hash value 3\nsetoption name Threads value 3\n"
+                     "setoption name UCI_Elo value 1500\nisready\n");
+    EXPECT_EQ(transTableMegabytes(), 3);
+    EXPECT_EQ(threadCount(), 3);
+    EXPECT_EQ(strengthLevel, 0);
+    runInProcess({}, "uci\nsetoption name UCI_Elo value 1500\nsetoption name UCI_LimitStrength value true\n"
+                     "isready\n");
+    EXPECT_EQ(strengthLevel, 1500);
+    EXPECT_EQ(transTableMegabytes(), TRANS_DEFAULT_MB);
+    EXPECT_EQ(threadCount(), 1);
+    runInProcess({}, "uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 900\n"
+                     "setoption name UCI_LimitStrength value false\nisready\n");
+    EXPECT_EQ(strengthLevel, 0);
+    runInProcess({}, "xboard\nprotover 2\nmemory 5\ncores 2\noption UCI_LimitStrength=1\noption UCI_Elo=1000\n");
+    EXPECT_EQ(transTableMegabytes(), 5);
+    EXPECT_EQ(threadCount(), 2);
+    EXPECT_EQ(strengthLevel, 1000);
+    runInProcess({}, "uci\nisready\n");
+    EXPECT_EQ(transTableMegabytes(), TRANS_DEFAULT_MB);
+    EXPECT_EQ(threadCount(), 1);
+    EXPECT_EQ(strengthLevel, 0);
 }
 
 TEST(EngineOptions, XboardReachesTheSameTable) {

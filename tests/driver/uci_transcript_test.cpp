@@ -30,10 +30,14 @@ const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq
 const std::string handshake =
     "id name Larkspur Chess 1.1\n"
     "id author Quorvath\n"
+    "option name Hash type spin default 24 min 1 max 1048576\n"
+    "option name Threads type spin default 1 min 1 max 256\n"
     "option name Ponder type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Move Overhead type spin default 50 min 0 max 5000\n"
     "option name UCI_AnalyseMode type check default false\n"
+    "option name UCI_LimitStrength type check default false\n"
+    "option name UCI_Elo type spin default 2200 min 800 max 2200\n"
     "option name Clear Hash type button\n"
     "uciok\n";
 // What the program prints before it has read a first command and so before
