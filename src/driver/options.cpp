@@ -13,9 +13,6 @@ bool ponderAllowed = false;
 
 namespace {
 
-// Most lines of play MultiPV may ask for.
-constexpr int64_t MAX_MULTI_PV = 64;
-
 bool setHash(int64_t megabytes) { return resizeTransTable(megabytes); }
 bool setThreads(int64_t count) { return setThreadCount(static_cast<int32_t>(count)); }
 // Full strength is level 0; a level is in force only while UCI_LimitStrength is.
@@ -61,7 +58,7 @@ const EngineOption engineOptions[] = {
     {"Hash", OptionKind::SPIN, FOR_UCI, TRANS_DEFAULT_MB, TRANS_MIN_MB, TRANS_MAX_MB, setHash},
     {"Threads", OptionKind::SPIN, FOR_UCI, 1, 1, MAX_SEARCH_THREADS, setThreads},
     {"Ponder", OptionKind::CHECK, FOR_UCI, 0, 0, 1, setPonder},
-    {"MultiPV", OptionKind::SPIN, FOR_BOTH, 1, 1, MAX_MULTI_PV, setMultiPv},
+    {"MultiPV", OptionKind::SPIN, FOR_BOTH, 1, 1, MAX_ROOT_LINES, setMultiPv},
     {"Move Overhead", OptionKind::SPIN, FOR_BOTH, LAG_MARGIN_MS, 0, MAX_LAG_MARGIN_MS, setMoveOverhead},
     {"UCI_AnalyseMode", OptionKind::CHECK, FOR_UCI, 0, 0, 1, setAnalyseMode},
     {"UCI_LimitStrength", OptionKind::CHECK, FOR_BOTH, 0, 0, 1, setLimitStrength},

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "movegen/movegen.h"
+#include "search/levels.h"
 #include "search/search.h"
 #include "search/threads.h"
 
@@ -65,6 +66,49 @@ struct SoftClock {
     }
 };
 
+// The best lines of an iteration searched for several lines, best first,
+// each with its exact score.
+struct RootLines {
+    int32_t count;
+    int32_t scores[MAX_ROOT_LINES];
+    PvLine lines[MAX_ROOT_LINES];
+};
+// The main thread's lines: those of the running iteration, and those of the
+// last iteration that scored every root move.
+RootLines currentLines;
+RootLines finishedLines;
+
+// The window of the next root move when `wanted` lines are searched: a move
+// must beat the last of the lines found so far to be scored exactly.
+SearchWindow linesWindow(const RootLines& r, int32_t wanted) {
+    if (r.count < wanted) return {-MATE_SCORE, MATE_SCORE};
+    return {std::min(r.scores[wanted - 1], MATE_SCORE - 1), MATE_SCORE};
+}
+
+// Puts `move`, scored `score` with the continuation `child`, among the best
+// `wanted` lines in its place, when it beats the last of them.
+void keepLine(RootLines& r, int32_t wanted, const Move& move, int32_t score, const PvLine& child) {
+    if (r.count == wanted && score <= r.scores[wanted - 1]) return;
+    int32_t at = r.count < wanted ? r.count++ : wanted - 1;
+    for (; at > 0 && r.scores[at - 1] < score; --at) {
+        r.scores[at] = r.scores[at - 1];
+        r.lines[at] = r.lines[at - 1];
+    }
+    PvLine& line = r.lines[at];
+    for (int32_t j = 1; j <= child.count; ++j) line.moves[j] = child.moves[j];
+    line.count = child.count + 1;
+    line.moves[line.count] = move;
+    r.scores[at] = score;
+}
+
+void copyLines(const RootLines& from, RootLines& to) {
+    to.count = from.count;
+    for (int32_t i = 0; i < from.count; ++i) {
+        to.scores[i] = from.scores[i];
+        to.lines[i] = from.lines[i];
+    }
+}
+
 }  // namespace
 
 void printThinkingLine(const IterationReport& report) {
@@ -106,6 +150,11 @@ struct Deepening {
     MoveList* list;
     int32_t firstDepth;
     int32_t lastDepth;  // a helper's; the main thread reads maxDepth
+    // Root lines scored exactly in every iteration (main thread), and how
+    // many of them are reported; 1 is the search of one best line in an
+    // aspiration window.
+    int32_t lines;
+    int32_t shownLines;
     // The current iteration's line, depth and best score, root moves searched.
     PvLine rootLine;
     int32_t iterationDepth;
@@ -122,6 +171,30 @@ struct Deepening {
     PvLine finishedLine;
 };
 
+// Reports the main thread's iteration, searched in a window that started
+// at startAlpha..startBeta: one line, marked as a bound when the window
+// failed, or each of several lines; an iteration broken off before every
+// root move was searched is marked cut, and with several lines is not
+// reported, the lines of the last whole iteration standing.
+void reportIteration(const Deepening& d, int32_t startAlpha, int32_t startBeta) {
+    const bool cut = d.searched < d.list->last + 1;
+    if (d.lines > 1) {
+        if (cut) return;
+        lastRootLine = currentLines.lines[0];
+        if (!showStats) return;
+        const int32_t shown = std::min(d.shownLines, currentLines.count);
+        for (int32_t i = 0; i < shown; ++i) {
+            searchOutput.iteration({d.iterationDepth, currentLines.scores[i], d.elapsed, searchElapsedMs(),
+                                    &currentLines.lines[i], SCORE_EXACT, i + 1, false});
+        }
+        return;
+    }
+    lastRootLine = d.rootLine;
+    if (!showStats) return;
+    const ScoreBound bound = d.best <= startAlpha ? SCORE_UPPER : d.best >= startBeta ? SCORE_LOWER : SCORE_EXACT;
+    searchOutput.iteration({d.iterationDepth, d.best, d.elapsed, searchElapsedMs(), &d.rootLine, bound, 1, cut});
+}
+
 void deepen(Deepening& d) {
     const bool mainThread = !helperThread;
     const int32_t side = d.side;
@@ -133,7 +206,10 @@ void deepen(Deepening& d) {
     // Step 3. Start from the first depth with a window open above
     int32_t& iterationDepth = d.iterationDepth;
     iterationDepth = d.firstDepth;
-    SearchWindow window{-900, MATE_SCORE};
+    const int32_t lines = mainThread ? d.lines : 1;
+    if (lines > 1) currentLines.count = finishedLines.count = 0;
+    const SearchWindow fullWindow{-MATE_SCORE, MATE_SCORE};
+    SearchWindow window = lines > 1 ? fullWindow : SearchWindow{-900, MATE_SCORE};
     int32_t lastScore = 30000;
     int32_t& best = d.best;
     best = -MATE_SCORE;
@@ -161,6 +237,8 @@ void deepen(Deepening& d) {
         }
         // Step 5. Measure placement from the root from here on
         const int32_t startAlpha = window.alpha;
+        const int32_t startBeta = window.beta;
+        if (lines > 1) currentLines.count = 0;
         state.placementScore[WHITE] = 0;
         state.placementScore[BLACK] = 0;
         best = -MATE_SCORE;
@@ -174,12 +252,14 @@ void deepen(Deepening& d) {
             Move& move = list.moves[i];
             const PositionState saved = state;
             makeMove(side, move);
-            const int32_t score = -search(side, iterationDepth - 1, -window.beta, -window.alpha, childPv);
+            const SearchWindow moveWindow = lines > 1 ? linesWindow(currentLines, lines) : window;
+            const int32_t score = -search(side, iterationDepth - 1, -moveWindow.beta, -moveWindow.alpha, childPv);
             unmakeMove(side, move);
             state = saved;
             // A root move whose search was cut has no score.
             if (searchAborted) break;
             move.score = score;
+            if (lines > 1) keepLine(currentLines, lines, move, score, childPv);
             if (move.score > best) {
                 best = move.score;
                 bestMove = move;
@@ -187,7 +267,7 @@ void deepen(Deepening& d) {
                 for (int32_t j = 1; j <= childPv.count; ++j) rootLine.moves[j] = childPv.moves[j];
                 rootLine.count = childPv.count + 1;
                 rootLine.moves[rootLine.count] = move;
-                if (move.score > window.alpha) window.alpha = raisedRootAlpha(move.score, window.beta);
+                if (lines == 1 && move.score > window.alpha) window.alpha = raisedRootAlpha(move.score, window.beta);
             }
             if (mainThread) {
                 elapsed = clock.elapsed();
@@ -205,11 +285,7 @@ void deepen(Deepening& d) {
             // order; the unsearched ones their old.
             if (searched > 0) {
                 sortByScore(list);
-                if (mainThread) {
-                    if (showStats)
-                        searchOutput.iteration({iterationDepth, best, elapsed, searchElapsedMs(), &rootLine});
-                    lastRootLine = rootLine;
-                }
+                if (mainThread) reportIteration(d, startAlpha, startBeta);
             }
             break;
         }
@@ -217,16 +293,22 @@ void deepen(Deepening& d) {
         if (searched == list.last + 1) {
             d.finished = {iterationDepth, best, d.haveBestMove ? bestMove : list.moves[0], searched, list.last + 1};
             d.finishedLine = rootLine;
+            if (lines > 1) copyLines(currentLines, finishedLines);
         }
         // Step 8. Order the next iteration by this one's scores, best first
         sortByScore(list);
         // Step 9. Report the iteration
-        if (mainThread) {
-            if (showStats) searchOutput.iteration({iterationDepth, best, elapsed, searchElapsedMs(), &rootLine});
-            lastRootLine = rootLine;
-        }
+        if (mainThread) reportIteration(d, startAlpha, startBeta);
         // Step 10. Choose the next window and depth from the outcome
         lastScore = best;
+        if (lines > 1) {
+            // Several lines are searched in the full window, depth after depth.
+            ++iterationDepth;
+            window = fullWindow;
+            if (best == MATE_SCORE || stopRequest != STOP_NONE) break;
+            if (elapsed >= SoftClock::limit() || !deeperIterationFits(searchLimits, elapsed)) break;
+            continue;
+        }
         if (best <= startAlpha && !researched) {
             // Fail low: search the same depth again at once, to the end.
             if (mainThread) searchActive = 1;
@@ -296,25 +378,34 @@ void rootSearch(int32_t side) {
     // Captures by the kind taken, then by history.
     MoveList list;
     listRootMoves(side, list);
+    // Step 3. Plan the level: a smaller search, several lines to choose from
+    const LevelPlan plan = strengthLevel != 0 ? planForLevel(strengthLevel) : LevelPlan{0, 1, 0};
+    const uint64_t nodeLimitAsked = searchLimits.nodeLimit;
+    if (plan.nodeLimit != 0 && (nodeLimitAsked == 0 || plan.nodeLimit < nodeLimitAsked))
+        searchLimits.nodeLimit = plan.nodeLimit;
     startHelpers(side, list.last >= 0);
     Deepening d;
     d.side = side;
     d.list = &list;
     d.firstDepth = 1;
     d.lastDepth = maxDepth;
+    d.lines = std::min(std::max(multiPv, plan.lines), MAX_ROOT_LINES);
+    d.shownLines = multiPv;
     deepen(d);
+    searchLimits.nodeLimit = nodeLimitAsked;
     int32_t finalScore = d.finalScore;
     Move bestMove = d.bestMove;
     bool haveBestMove = d.haveBestMove;
     mainResult = d.finished;
     // Step 12. Stop the helpers and take a deeper result
     // The result of a helper that finished a deeper iteration than the main
-    // thread is played.
+    // thread is played, unless the main thread searched several lines.
     if (helpersSearching()) {
         stopHelpers(stopRequest == STOP_AND_DISCARD);
         ThreadSearchResult deeper;
         PvLine deeperLine;
-        if (stopRequest != STOP_AND_DISCARD && deeperHelperResult(d.finished.completedDepth, deeper, deeperLine)) {
+        if (stopRequest != STOP_AND_DISCARD && d.lines == 1 &&
+            deeperHelperResult(d.finished.completedDepth, deeper, deeperLine)) {
             bestMove = deeper.move;
             haveBestMove = true;
             finalScore = deeper.score;
@@ -335,5 +426,17 @@ void rootSearch(int32_t side) {
     // at once or no iteration ran.
     if (gameOver) return;
     if (!haveBestMove && list.last >= 0) bestMove = list.moves[0];
+    // Step 16. At a level, draw the move among the lines of the last whole
+    // iteration
+    if (strengthLevel != 0 && d.lines > 1 && finishedLines.count > 0 && stopRequest != STOP_AND_DISCARD) {
+        LevelLine choices[MAX_ROOT_LINES];
+        for (int32_t i = 0; i < finishedLines.count; ++i) {
+            const PvLine& line = finishedLines.lines[i];
+            choices[i] = {line.moves[line.count], finishedLines.scores[i]};
+        }
+        const int32_t pick = pickLevelLine(choices, finishedLines.count, strengthLevel);
+        bestMove = choices[pick].move;
+        lastRootLine = finishedLines.lines[pick];
+    }
     currentMove = bestMove;
 }

@@ -19,8 +19,9 @@ extern int32_t timePerMove;
 // Deepest iteration allowed.
 extern int32_t maxDepth;
 // Root moves whose lines the search finds with exact scores and reports,
-// best first; 1 is the search of a single best line.
+// best first (1 to MAX_ROOT_LINES); 1 is the search of a single best line.
 extern int32_t multiPv;
+constexpr int32_t MAX_ROOT_LINES = 64;
 // Thinking lines and the exit line are printed while set.
 extern int32_t showStats;
 // Set by the game loop before a search; cleared to end it.

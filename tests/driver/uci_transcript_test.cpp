@@ -466,7 +466,15 @@ TEST(UciTranscript, SeveralLinesComeInOrderOfScoreAtEveryDepth) {
 TEST(UciTranscript, AFailedWindowIsABoundAndEachDepthHasOneLine) {
     // A position whose score leaps out of the window at depths 2 and 7.
     const std::string fen = "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1";
-    const std::string out = runInProcess({}, "uci\nposition fen " + fen + "\ngo depth 7\nisready\n");
+    // Input stays open until the bestmove: its end would stop the search.
+    Session engine({});
+    engine.send("uci\nposition fen " + fen + "\ngo depth 7\n");
+    std::string out = engine.readUntil("bestmove ");
+    out += engine.readUntil("\n");
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
     std::vector<int64_t> exactDepths;
     int bounds = 0;
     for (const std::string& line : linesStarting(afterHandshake(out), "info depth ")) {
