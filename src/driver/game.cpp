@@ -1,5 +1,6 @@
 #include "driver/game.h"
 
+#include <chrono>
 #include <cstring>
 
 #include "driver/input.h"
@@ -8,6 +9,7 @@
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
+#include "search/levels.h"
 #include "search/search.h"
 
 int32_t sideToMove = 1;
@@ -114,6 +116,9 @@ void lookAtInput() {
 
 void setUpTables() {
     initHashTables();
+    // The levels' draws follow the run's seed too: a fixed seed repeats them.
+    seedLevels(fixedRandomSeed >= 0 ? static_cast<uint64_t>(fixedRandomSeed)
+                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     newGame();
     initEvalTables();
     buildGeometryTables();

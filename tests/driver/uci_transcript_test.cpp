@@ -515,6 +515,65 @@ TEST(UciTranscript, PonderEndsOnPonderhitUnderItsClockOrOnStop) {
     }
 }
 
+// The info lines of a run with the time and speed left out: what a search
+// found, node for node.
+std::vector<std::string> searchFigures(const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& line : linesStarting(out, "info depth ")) {
+        std::string kept;
+        const std::vector<std::string> words = wordsOf(line);
+        for (size_t i = 0; i < words.size(); ++i) {
+            if ((words[i] == "time" || words[i] == "nps") && i + 1 < words.size()) {
+                ++i;
+                continue;
+            }
+            kept += words[i] + " ";
+        }
+        lines.push_back(kept);
+    }
+    return lines;
+}
+
+// UCI_Elo alone sets no level: the search is node for node the one of full
+// strength, until UCI_LimitStrength is set.
+TEST(UciTranscript, UciEloWithoutLimitStrengthChangesNothing) {
+    const std::string go = "position startpos moves e2e4 e7e5\ngo depth 5\nisready\n";
+    const std::vector<std::string> full = searchFigures(runInProcess({}, "uci\n" + go));
+    ASSERT_EQ(full.size(), 5u);
+    EXPECT_EQ(searchFigures(runInProcess({}, "uci\nsetoption name UCI_Elo value 800\n" + go)), full);
+    EXPECT_NE(searchFigures(runInProcess({}, "uci\nsetoption name UCI_Elo value 800\n"
+                                             "setoption name UCI_LimitStrength value true\n" + go)),
+              full);
+}
+
+// At every level "stop" ends an endless search and a clock is kept: one
+// legal bestmove each, and the search at a level ends of itself under a
+// clock however small the level's node count.
+TEST(UciTranscript, EveryLevelObeysStopAndTheClock) {
+    for (const char* elo : {"800", "1500", "2100", "2200"}) {
+        SCOPED_TRACE(elo);
+        Session engine({});
+        engine.send(std::string("uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value ") +
+                    elo + "\nposition startpos moves d2d4\ngo infinite\n");
+        std::string out = engine.readUntil("info depth 1 ");
+        engine.send("isready\n");
+        out += engine.readUntil("readyok\n");
+        EXPECT_EQ(out.find("bestmove"), std::string::npos) << out;
+        engine.send("stop\n");
+        out += engine.readUntil("bestmove ");
+        out += engine.readUntil("\n");
+        expectOneLegalBestMove(out, referencePosition(startFen, {"d2d4"}));
+        engine.send("position startpos moves d2d4 d7d5\ngo wtime 400 btime 400\n");
+        out = engine.readUntil("bestmove ");
+        out += engine.readUntil("\n");
+        expectOneLegalBestMove(out, referencePosition(startFen, {"d2d4", "d7d5"}));
+        engine.send("quit\n");
+        int status = -1;
+        engine.finish(&status);
+        EXPECT_EQ(status, 0);
+    }
+}
+
 TEST(UciTranscript, BenchEndsWithItsSignature) {
     int status = -1;
     const std::vector<std::string> lines = splitLines(runBinary({"bench", "3"}, "", &status));

@@ -1,0 +1,124 @@
+// The search at a level: a low level spreads its moves over several root
+// moves, a high one plays the best, every level plays legal moves and
+// finds a mate in one above the lowest, and the level leaves the full
+// strength search alone.
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <set>
+#include <string>
+
+#include "../../bench/bench.h"
+#include "search/levels.h"
+#include "search/search_fixture.h"
+
+namespace {
+
+bool isLegal(int32_t side, const Move& m) {
+    MoveList list;
+    generateMoves(side, list);
+    for (int32_t i = 0; i <= list.last; ++i)
+        if (list.moves[i].from == m.from && list.moves[i].to == m.to && list.moves[i].special == m.special)
+            return true;
+    return false;
+}
+
+class LevelSearchTest : public SearchTest {
+protected:
+    void TearDown() override {
+        strengthLevel = 0;
+        multiPv = 1;
+        SearchTest::TearDown();
+    }
+    // The moves chosen at `elo` in `searches` searches of `fen` from a new
+    // game each, the draws seeded once.
+    // The most nodes one of those searches took.
+    static inline uint64_t mostNodes = 0;
+    static std::multiset<std::string> movesAt(int32_t elo, const char* fen, int32_t searches) {
+        mostNodes = 0;
+        seedLevels(2024);
+        strengthLevel = elo;
+        std::multiset<std::string> moves;
+        for (int32_t i = 0; i < searches; ++i) {
+            // As in a new run of the program with a fixed seed: the tables
+            // of the last search's root and its draws of the evaluation's
+            // small random term play no part.
+            seedRandom(12345);
+            newGame();
+            initEvalTables();
+            clearForNewGame();
+            std::memset(placementTable, 0, sizeof placementTable);
+            std::memset(squareBonus, 0, sizeof squareBonus);
+            const int32_t side = setUpFen(fen);
+            prepareEvalTables(side);
+            maxDepth = 5;
+            searchActive = 1;
+            rootSearch(side);
+            EXPECT_TRUE(isLegal(side, currentMove)) << moveText(currentMove) << " at " << elo;
+            moves.insert(moveText(currentMove));
+            mostNodes = std::max(mostNodes, searchNodesTotal());
+        }
+        strengthLevel = 0;
+        return moves;
+    }
+};
+
+const char* const startPosition = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// The rook takes a queen left alone; every other move leaves it.
+const char* const freeQueen = "4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1";
+// Ra8 mates; the king has moves, the rook many.
+const char* const mateInOne = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
+
+TEST_F(LevelSearchTest, ALowLevelVariesItsMovesAndAHighOnePlaysTheBest) {
+    const std::multiset<std::string> low = movesAt(LEVEL_MIN_ELO, startPosition, 24);
+    EXPECT_GE(std::set<std::string>(low.begin(), low.end()).size(), 3u);
+    // A few dozen nodes: the first pass over the root moves and no more.
+    EXPECT_LT(mostNodes, 1000u);
+    const std::multiset<std::string> high = movesAt(LEVEL_MAX_ELO - 100, freeQueen, 12);
+    EXPECT_EQ(high.count("d2d5"), 12u);
+    // The full strength search plays one move, the same every time.
+    const std::multiset<std::string> full = movesAt(0, startPosition, 4);
+    EXPECT_EQ(std::set<std::string>(full.begin(), full.end()).size(), 1u) << testing::PrintToString(full);
+    EXPECT_GT(mostNodes, 5000u);
+}
+
+TEST_F(LevelSearchTest, EveryLevelPlaysLegallyAndAboveTheLowestMatesInOne) {
+    for (int32_t elo : {LEVEL_MIN_ELO, LEVEL_MIN_ELO + 1, 1000, 1300, 1600, 1900, LEVEL_MAX_ELO - 1, LEVEL_MAX_ELO}) {
+        SCOPED_TRACE(elo);
+        const std::multiset<std::string> moves = movesAt(elo, mateInOne, 6);
+        if (elo > LEVEL_MIN_ELO) {
+            EXPECT_EQ(moves.count("a1a8"), 6u);
+        }
+    }
+}
+
+// Several lines at a level are searched for the draw, but only as many as
+// MultiPV asks for are reported.
+TEST_F(LevelSearchTest, ALevelReportsOnlyTheLinesAskedFor) {
+    static int32_t reports = 0;
+    static int32_t highestLine = 0;
+    reports = highestLine = 0;
+    searchOutput = {[](const IterationReport& r) {
+                        ++reports;
+                        if (r.lineIndex > highestLine) highestLine = r.lineIndex;
+                    },
+                    [](int32_t, int32_t) {}};
+    showStats = 1;
+    movesAt(1200, startPosition, 1);
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(highestLine, 1);
+    multiPv = 2;
+    movesAt(1200, startPosition, 1);
+    EXPECT_EQ(highestLine, 2);
+}
+
+// Full strength, with the other settings at their defaults, is the search
+// whose node counts are the bench's signature.
+TEST_F(LevelSearchTest, FullStrengthKeepsTheSignature) {
+    strengthLevel = 0;
+    int64_t total = 0;
+    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 3).nodes;
+    EXPECT_EQ(total, 28546);
+}
+
+}  // namespace
