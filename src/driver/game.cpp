@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "driver/input.h"
+#include "driver/options.h"
 #include "driver/text.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
@@ -274,6 +275,7 @@ void setNextSearchDepth(int32_t depth) { maxDepth = depth; }
 bool think(const ThinkPlan& plan) {
     searchLimits = plan.limits;
     searchLimits.pollInput = plan.onLine != nullptr ? lookAtInput : nullptr;
+    searchLimits.fullLines = analysisMode;
     runningPlan = plan;
     inputEndSeenMs = -1;
     unseenLine = firstWaitingLine();

@@ -121,14 +121,10 @@ void printBudget(const SearchLimits& limits) {
 
 // ---- Output ----
 
-// The depth and nodes of the last thinking line, for the "." of analysis.
-int32_t lastReportedDepth = 0;
-
 void printThinking(const IterationReport& report) {
     // xboard shows every line as the line of its depth: a bound is left out.
     if (report.bound != SCORE_EXACT) return;
     const int32_t depth = report.cut && report.depth > 1 ? report.depth - 1 : report.depth;
-    lastReportedDepth = depth;
     TextLine line;
     line.add(depth).addChar(' ').add(report.score).addChar(' ').add(report.elapsedMs / 10).addChar(' ');
     line.add(nodeCount);
@@ -341,11 +337,12 @@ bool ponder() {
 
 // The "." of analysis: time, nodes, depth, root moves left and in all.
 void printAnalysisStatus() {
-    MoveList list;
-    listGameMoves(list);
+    // The moves left of the depth being searched, of all the root moves: the
+    // board itself stands somewhere in the tree while the search runs.
     TextLine line("stat01: ");
-    line.add(searchElapsedMs() / 10).addChar(' ').addUnsigned(searchNodesTotal()).addChar(' ').add(lastReportedDepth);
-    line.add(" 0 ").add(list.last + 1).send();
+    const RootProgress p = rootProgress;
+    line.add(searchElapsedMs() / 10).addChar(' ').addUnsigned(searchNodesTotal()).addChar(' ').add(p.depth);
+    line.addChar(' ').add(p.total - p.searched).addChar(' ').add(p.total).send();
 }
 
 LineDuringSearch duringAnalysis(const char* line) {
@@ -386,7 +383,6 @@ bool analyze() {
             plan.limits.resign = false;
             setNextSearchDepth(FULL_SEARCH_DEPTH);
             showStats = 1;
-            lastReportedDepth = 0;
             nodeCount = hitCount = addCount = 0;
             const bool over = gameOver;
             think(plan);

@@ -62,6 +62,9 @@ struct SearchLimits {
     uint64_t nodeLimit;     // stop once this many nodes are counted, 0 for none
     bool resign;            // apply the resignation rule at the end
     void (*pollInput)();    // looks at input that arrived during the search, or null
+    // Exact table scores that would join the principal line are searched
+    // instead of taken, so that the lines reach their full length (analysis).
+    bool fullLines = false;
 };
 
 // The limits of the search that runs now or runs next.

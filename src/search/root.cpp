@@ -20,6 +20,7 @@ int32_t resignCount;
 SearchOutput searchOutput = {printThinkingLine, printExitLine};
 RootMoveFilter rootMoveFilter;
 PvLine lastRootLine;
+RootProgress rootProgress;
 
 namespace {
 
@@ -112,12 +113,19 @@ void copyLines(const RootLines& from, RootLines& to) {
 }  // namespace
 
 void printThinkingLine(const IterationReport& report) {
-    printf("%d %d %d %d ", report.depth, report.score, report.elapsed, nodeCount);
+    // Built whole and written in one go: a reader sees the line or nothing.
+    char text[64 + 5 * (MAX_SEARCH_PLY + 4)];
+    int32_t length = snprintf(text, sizeof text, "%d %d %d %d ", report.depth, report.score, report.elapsed, nodeCount);
     for (int32_t i = report.line->count; i >= 1; --i) {
         const Move& m = report.line->moves[i];
-        printf("%c%d%c%d ", 'a' + m.from % 16, m.from / 16 + 1, 'a' + m.to % 16, m.to / 16 + 1);
+        text[length++] = static_cast<char>('a' + m.from % 16);
+        text[length++] = static_cast<char>('1' + m.from / 16);
+        text[length++] = static_cast<char>('a' + m.to % 16);
+        text[length++] = static_cast<char>('1' + m.to / 16);
+        text[length++] = ' ';
     }
-    printf("\n");
+    text[length++] = '\n';
+    fwrite(text, 1, static_cast<size_t>(length), stdout);
 }
 
 void printExitLine(int32_t depth, int32_t searched) { printf("Exit move = %d.%d\n", depth, searched); }
@@ -250,6 +258,7 @@ void deepen(Deepening& d) {
         // Step 7. Search every root move in the window
         for (int32_t i = 0; i <= list.last; ++i) {
             Move& move = list.moves[i];
+            if (mainThread) rootProgress = {iterationDepth, searched, list.last + 1};
             const PositionState saved = state;
             makeMove(side, move);
             const SearchWindow moveWindow = lines > 1 ? linesWindow(currentLines, lines) : window;
@@ -369,6 +378,7 @@ void searchAsHelper(int32_t side, MoveList& list, int32_t firstDepth, int32_t la
 void rootSearch(int32_t side) {
     // Step 1. Start the counts and the stop state afresh
     lastRootLine.count = 0;
+    rootProgress = {0, 0, 0};
     stopRequest = STOP_NONE;
     searchAborted = false;
     rootPassesDone = 0;

@@ -225,11 +225,15 @@ int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvL
         if (repetitionCount() < 2 && state.ply - state.lastIrreversiblePly <= 99) {
             // Step 12. Probe the table
             // A hit may score the move, narrow its window or raise alpha.
+            // For full lines an exact score inside the window is searched:
+            // the table keeps no line to show for it.
             bool needsSearch = true;
             if (const TransEntry* hit = probeTransTable(side, depth)) {
                 if (hit->bound == 0) {
-                    moveScore = hit->score;
-                    needsSearch = false;
+                    if (!searchLimits.fullLines || hit->score <= alpha || hit->score >= beta) {
+                        moveScore = hit->score;
+                        needsSearch = false;
+                    }
                 } else if (hit->bound == 1) {
                     if (beta > hit->score) moveBeta = hit->score;
                 } else if (hit->bound == 2) {

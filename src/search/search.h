@@ -188,6 +188,14 @@ struct RootMoveFilter {
 extern RootMoveFilter rootMoveFilter;
 // The principal line of the last iteration the root search reported.
 extern PvLine lastRootLine;
+// Where the main thread's running iteration stands: its depth, the root
+// moves it has searched and the moves it has (xboard's status line).
+struct RootProgress {
+    int32_t depth;
+    int32_t searched;
+    int32_t total;
+};
+extern RootProgress rootProgress;
 
 // Chooses the move of `side` into currentMove, printing the thinking lines.
 // When no move has become best (or no iteration ran) the first move of the

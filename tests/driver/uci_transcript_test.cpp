@@ -546,6 +546,32 @@ TEST(UciTranscript, UciEloWithoutLimitStrengthChangesNothing) {
               full);
 }
 
+// The moves of the line of each exact info line, by depth.
+std::vector<std::pair<int64_t, size_t>> lineLengths(const std::string& out) {
+    std::vector<std::pair<int64_t, size_t>> lengths;
+    for (const std::string& line : linesStarting(out, "info depth ")) {
+        const size_t pv = line.find(" pv ");
+        if (pv == std::string::npos) continue;
+        lengths.push_back({fieldOf(wordsOf(line), "depth"), wordsOf(line.substr(pv + 4)).size()});
+    }
+    return lengths;
+}
+
+// In analysis every line runs at least as deep as its depth; a game's search
+// may end a line early where the table gave a score, as it does in the
+// second search of a position here.
+TEST(UciTranscript, AnalyseModeShowsFullLines) {
+    const std::string go = "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\ngo depth 6\nisready\n"
+                           "go depth 6\nisready\n";
+    bool shortLine = false;
+    for (const auto& [depth, length] : lineLengths(runInProcess({}, "uci\n" + go)))
+        shortLine = shortLine || static_cast<int64_t>(length) < depth;
+    EXPECT_TRUE(shortLine) << "the position should show a short line outside analysis";
+    const auto lengths = lineLengths(runInProcess({}, "uci\nsetoption name UCI_AnalyseMode value true\n" + go));
+    ASSERT_FALSE(lengths.empty());
+    for (const auto& [depth, length] : lengths) EXPECT_GE(static_cast<int64_t>(length), depth);
+}
+
 // At every level "stop" ends an endless search and a clock is kept: one
 // legal bestmove each, and the search at a level ends of itself under a
 // clock however small the level's node count.

@@ -5,6 +5,7 @@
 // and never plays.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,14 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
     status += engine.readUntil("\n");
     const std::string statusLine = status.substr(status.find("stat01:"));
     EXPECT_TRUE(fitsPattern(statusLine, "stat01: # # # # #\n")) << status;
+    // The depth being searched, and the moves of it left among Black's 20.
+    std::istringstream fields(statusLine.substr(8));
+    int64_t time = -1, nodes = -1, ply = -1, left = -1, total = -1;
+    fields >> time >> nodes >> ply >> left >> total;
+    EXPECT_GE(ply, 5) << statusLine;
+    EXPECT_GE(left, 0) << statusLine;
+    EXPECT_LE(left, 20) << statusLine;
+    EXPECT_EQ(total, 20) << statusLine;
 
     // A move restarts the analysis with White to move; undo goes back.
     engine.send("e7e5\n");
