@@ -271,3 +271,66 @@ TEST_F(RootSearchTest, ZeroTimeEndsTheSearchAfterTheFirstRootMove) {
 }
 
 }  // namespace
+
+namespace {
+
+// What each iteration reported, in order.
+std::vector<IterationReport> reports;
+void keepReport(const IterationReport& r) { reports.push_back(r); }
+void noExit(int32_t, int32_t) {}
+
+class RootReportTest : public SearchTest {
+protected:
+    // Searches `fen` with `limits`, keeping every report.
+    static void searchReporting(const char* fen, int32_t depth, SearchLimits limits) {
+        const int32_t side = setUpFen(fen);
+        prepareEvalTables(side);
+        reports.clear();
+        searchOutput = {keepReport, noExit};
+        showStats = 1;
+        searchLimits = limits;
+        maxDepth = depth;
+        rootSearch(side);
+        searchOutput = {printThinkingLine, printExitLine};
+    }
+};
+
+// A failed window is reported as the bound it gives, and the same depth is
+// then reported exactly; an iteration the node limit breaks off is reported
+// cut, and only that one.
+TEST_F(RootReportTest, ReportsSayWhetherTheWindowFailedAndWhetherTheIterationWasCut) {
+    // Black has no queen: the first window, open from -900, fails low.
+    searchReporting("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 2, consoleLimits());
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_EQ(reports[0].bound, SCORE_UPPER);
+    EXPECT_EQ(reports[1].bound, SCORE_EXACT);
+    EXPECT_EQ(reports[0].depth, reports[1].depth);
+
+    // The score leaves the window upwards at some depth.
+    searchReporting("4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", 4, consoleLimits());
+    int32_t lower = 0;
+    for (size_t i = 0; i + 1 < reports.size(); ++i) {
+        if (reports[i].bound != SCORE_LOWER) continue;
+        ++lower;
+        EXPECT_EQ(reports[i + 1].depth, reports[i].depth);
+        EXPECT_EQ(reports[i + 1].bound, SCORE_EXACT);
+    }
+    EXPECT_GE(lower, 1);
+    for (const IterationReport& r : reports) EXPECT_FALSE(r.cut) << r.depth;
+
+    // Some node limit breaks an iteration off after its first root moves.
+    int32_t cutRuns = 0;
+    for (uint64_t nodes : {20000u, 40000u, 80000u, 160000u}) {
+        SearchLimits limits = clockLimits({-1, -1});
+        limits.nodeLimit = nodes;
+        searchReporting("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 31, limits);
+        ASSERT_GE(reports.size(), 2u);
+        for (size_t i = 0; i + 1 < reports.size(); ++i) EXPECT_FALSE(reports[i].cut) << nodes;
+        if (!reports.back().cut) continue;
+        ++cutRuns;
+        EXPECT_GT(reports.back().depth, reports[reports.size() - 2].depth) << nodes;
+    }
+    EXPECT_GE(cutRuns, 1);
+}
+
+}  // namespace
