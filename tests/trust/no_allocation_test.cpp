@@ -19,6 +19,7 @@
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
+#include "search/levels.h"
 #include "search/search.h"
 #include "support/reference_rules.h"
 
@@ -173,6 +174,35 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
         EXPECT_GT(nodeCount, 0);
         EXPECT_GE(currentMove.from, 0) << "the search chose no move";
     }
+}
+
+// The table and the threads are made when they are set; the searches after
+// that, on four threads, with several lines and at a level, make nothing.
+TEST_F(NoAllocation, SearchesAfterTheTableAndThreadsAreSetAllocateNothing) {
+    ASSERT_TRUE(resizeTransTable(3));
+    ASSERT_TRUE(setThreadCount(4));
+    struct Setting {
+        int32_t lines, level;
+    };
+    for (const Setting& setting : {Setting{1, 0}, Setting{3, 0}, Setting{1, 1200}}) {
+        SCOPED_TRACE(testing::Message() << setting.lines << " lines, level " << setting.level);
+        setUpGame();
+        clearForNewGame();
+        multiPv = setting.lines;
+        strengthLevel = setting.level;
+        maxDepth = 5;
+        prepareEvalTables(WHITE);
+        AllocationWindow window;
+        searchActive = 1;
+        rootSearch(WHITE);
+        const long seen = window.count();
+        multiPv = 1;
+        strengthLevel = 0;
+        EXPECT_EQ(seen, 0);
+        EXPECT_GE(currentMove.from, 0);
+    }
+    EXPECT_TRUE(setThreadCount(1));
+    EXPECT_TRUE(resizeTransTable(TRANS_DEFAULT_MB));
 }
 
 // Games with every kind of move: castling both ways, en passant, captures,
