@@ -14,15 +14,6 @@ namespace {
 // A middlegame with captures, pins, checks and castling on both sides.
 const char* const middlegame = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-bool isLegal(int32_t side, const Move& m) {
-    MoveList list;
-    generateMoves(side, list);
-    for (int32_t i = 0; i <= list.last; ++i)
-        if (list.moves[i].from == m.from && list.moves[i].to == m.to && list.moves[i].special == m.special)
-            return true;
-    return false;
-}
-
 // Every cell, slot and state word as the search found them; a search
 // measures placement from its root, so those two words end at zero.
 void expectAsAnySearchLeavesIt(PositionImage before) {
@@ -154,7 +145,7 @@ TEST_F(DeadlineTest, AFewMillisecondsEndADeepSearchSoonWithALegalMove) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         // Generous: the tree looks at the clock every few thousand nodes.
         EXPECT_LT(ms, 500);
-        EXPECT_TRUE(isLegal(side, currentMove));
+        EXPECT_TRUE(isLegalMove(side, currentMove));
         expectAsAnySearchLeavesIt(before);
         ASSERT_FALSE(reports.empty());
         EXPECT_LT(reports.back().depth, 30);
@@ -199,7 +190,7 @@ TEST_F(DeadlineTest, ACutSearchLeavesTheTableAsItStoodAtTheStop) {
         expectAsAnySearchLeavesIt(before);
         if (c.cut != Cut::ABANDON) {
             EXPECT_EQ(stopRequest, STOP_AND_PLAY);
-            EXPECT_TRUE(isLegal(side, currentMove));
+            EXPECT_TRUE(isLegalMove(side, currentMove));
         }
         const int64_t stopPoll = probe.cutPoll;
         const std::vector<TransEntry> cutTable = tableEntries();
@@ -250,7 +241,7 @@ TEST_F(DeadlineTest, ANodeLimitStopsAtTheSameNodeEveryTime) {
     EXPECT_TRUE(searchAborted);
     EXPECT_GE(searchNodes, 300000u);
     EXPECT_LT(searchNodes, 300000u + POLL_INTERVAL);
-    EXPECT_TRUE(isLegal(side, currentMove));
+    EXPECT_TRUE(isLegalMove(side, currentMove));
     expectAsAnySearchLeavesIt(before);
     const uint64_t nodes = searchNodes;
     const Move played = currentMove;

@@ -14,15 +14,6 @@
 
 namespace {
 
-bool isLegal(int32_t side, const Move& m) {
-    MoveList list;
-    generateMoves(side, list);
-    for (int32_t i = 0; i <= list.last; ++i)
-        if (list.moves[i].from == m.from && list.moves[i].to == m.to && list.moves[i].special == m.special)
-            return true;
-    return false;
-}
-
 class LevelSearchTest : public SearchTest {
 protected:
     void TearDown() override {
@@ -54,7 +45,7 @@ protected:
             maxDepth = 5;
             searchActive = 1;
             rootSearch(side);
-            EXPECT_TRUE(isLegal(side, currentMove)) << moveText(currentMove) << " at " << elo;
+            EXPECT_TRUE(isLegalMove(side, currentMove)) << moveText(currentMove) << " at " << elo;
             moves.insert(moveText(currentMove));
             mostNodes = std::max(mostNodes, searchNodesTotal());
         }

@@ -17,6 +17,17 @@
 
 // Every cell, slot, pawn count and state word equal; rootSearch zeroes the
 // two placementScore words, which `comparePlacement` false leaves out.
+// Whether `m` is one of the legal moves of `side` now, by from, to and
+// special.
+inline bool isLegalMove(int32_t side, const Move& m) {
+    MoveList list;
+    generateMoves(side, list);
+    for (int32_t i = 0; i <= list.last; ++i)
+        if (list.moves[i].from == m.from && list.moves[i].to == m.to && list.moves[i].special == m.special)
+            return true;
+    return false;
+}
+
 inline void expectSamePosition(const PositionImage& before, bool comparePlacement = true) {
     const PositionImage after = PositionImage::take();
     for (int sq = 0; sq < 128; ++sq) EXPECT_EQ(before.cells[sq], after.cells[sq]) << "cell " << sq;

@@ -22,15 +22,6 @@ protected:
     }
 };
 
-bool isLegal(int32_t side, const Move& m) {
-    MoveList list;
-    generateMoves(side, list);
-    for (int32_t i = 0; i <= list.last; ++i)
-        if (list.moves[i].from == m.from && list.moves[i].to == m.to && list.moves[i].special == m.special)
-            return true;
-    return false;
-}
-
 TEST_F(TableSizeTest, SizesInRangeSearchSoundlyAndTheDefaultIsTodaysTable) {
     EXPECT_EQ(TRANS_DEFAULT_MB, transTableMegabytes());
     EXPECT_EQ(TRANS_TABLE_SIZE, transEntries);
@@ -51,7 +42,7 @@ TEST_F(TableSizeTest, SizesInRangeSearchSoundlyAndTheDefaultIsTodaysTable) {
             rootSearch(side);
             EXPECT_EQ(MATE_SCORE, currentMove.score);
             EXPECT_EQ("f8c5", moveText(currentMove));
-            EXPECT_TRUE(isLegal(side, currentMove));
+            EXPECT_TRUE(isLegalMove(side, currentMove));
         }
     }
     ASSERT_TRUE(setThreadCount(1));

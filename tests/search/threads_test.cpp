@@ -15,15 +15,6 @@ namespace {
 const char* const mateInThree = "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 1";
 const char* const middlegame = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-bool isLegal(int32_t side, const Move& m) {
-    MoveList list;
-    generateMoves(side, list);
-    for (int32_t i = 0; i <= list.last; ++i)
-        if (list.moves[i].from == m.from && list.moves[i].to == m.to && list.moves[i].special == m.special)
-            return true;
-    return false;
-}
-
 class ThreadsTest : public SearchTest {
 protected:
     void TearDown() override {
@@ -202,9 +193,9 @@ TEST_F(ThreadsTest, EveryThreadScoresEveryRootMove) {
                     EXPECT_LE(r.completedDepth, depth) << "thread " << t;
                     EXPECT_EQ(expected, r.rootMoves) << "thread " << t;
                     EXPECT_EQ(expected, r.movesScored) << "thread " << t;
-                    EXPECT_TRUE(isLegal(side, r.move)) << "thread " << t;
+                    EXPECT_TRUE(isLegalMove(side, r.move)) << "thread " << t;
                 }
-                EXPECT_TRUE(isLegal(side, currentMove));
+                EXPECT_TRUE(isLegalMove(side, currentMove));
             }
         }
     }
@@ -228,7 +219,7 @@ TEST_F(ThreadsTest, StopsAndTheDeadlineEndEveryThreadAtOnce) {
         const int64_t start = clockMs();
         const int32_t side = searchOnClock(middlegame, clockLimits({100, 150}));
         const int64_t took = clockMs() - start;
-        EXPECT_TRUE(isLegal(side, currentMove));
+        EXPECT_TRUE(isLegalMove(side, currentMove));
         EXPECT_LT(took, 150 + GENEROUS_MS);
     }
     // "Move now" and an abandoned search, sent through the input poll.
@@ -243,7 +234,7 @@ TEST_F(ThreadsTest, StopsAndTheDeadlineEndEveryThreadAtOnce) {
         EXPECT_LE(pollsUntilStop, 0) << "the search ended before the stop";
         EXPECT_LT(took, GENEROUS_MS);
         if (request == STOP_AND_PLAY) {
-            EXPECT_TRUE(isLegal(side, currentMove));
+            EXPECT_TRUE(isLegalMove(side, currentMove));
         }
         // Every helper is idle again: a new count can be set at once.
         EXPECT_TRUE(setThreadCount(3));
@@ -259,7 +250,7 @@ TEST_F(ThreadsTest, NodeLimitCountsEveryThread) {
             limits.nodeLimit = limit;
             clearForNewGame();
             const int32_t side = searchOnClock(middlegame, limits);
-            EXPECT_TRUE(isLegal(side, currentMove));
+            EXPECT_TRUE(isLegalMove(side, currentMove));
             const uint64_t total = searchNodesTotal();
             EXPECT_GE(total, limit) << threads << " threads";
             // Each thread runs on at most to its next poll.
@@ -303,7 +294,7 @@ TEST_F(ThreadsTest, CountChangesBetweenSearchesInAnyOrder) {
         const int32_t side = searchOnClock(mateInThree, clockLimits({-1, -1}), 6);
         EXPECT_GE(currentMove.score, MATE_SCORE - MATE_BAND);
         EXPECT_EQ("f8c5", moveText(currentMove));
-        EXPECT_TRUE(isLegal(side, currentMove));
+        EXPECT_TRUE(isLegalMove(side, currentMove));
         for (int32_t t = 0; t < threads; ++t) EXPECT_GE(threadSearchResult(t).completedDepth, 1) << "thread " << t;
     }
     // One thread after helpers came and went is the written search.
