@@ -152,23 +152,21 @@ void makeMove(int32_t side, const Move& move) {
     assert(positionConsistent());
 }
 
-int32_t transKeyAfter(int32_t side, const Move& move) {
+namespace {
+
+// A key after `move`, from the key now and the randoms it is built from.
+inline int32_t keyAfter(int32_t key, const int32_t (*r)[128], int32_t side, const Move& move) {
     const int32_t from = move.from, to = move.to, piece = move.piece, captured = move.captured;
     const int32_t arriving = move.special > 0 ? move.special : piece;
     const int32_t takenCode = captured > 0 ? codeOf(captured, 3 - side) : 0;
-    const int32_t (*r0)[128] = hashRandoms[0];
-    return reduceKey(state.transKey + r0[0][from] - r0[codeOf(piece, side)][from] + r0[codeOf(arriving, side)][to] -
-                     r0[takenCode][to]);
+    return reduceKey(key + r[0][from] - r[codeOf(piece, side)][from] + r[codeOf(arriving, side)][to] - r[takenCode][to]);
 }
 
-int32_t boardHashAfter(int32_t side, const Move& move) {
-    const int32_t from = move.from, to = move.to, piece = move.piece, captured = move.captured;
-    const int32_t arriving = move.special > 0 ? move.special : piece;
-    const int32_t takenCode = captured > 0 ? codeOf(captured, 3 - side) : 0;
-    const int32_t (*r1)[128] = hashRandoms[1];
-    return reduceKey(state.boardHash + r1[0][from] - r1[codeOf(piece, side)][from] + r1[codeOf(arriving, side)][to] -
-                     r1[takenCode][to]);
-}
+}  // namespace
+
+int32_t transKeyAfter(int32_t side, const Move& move) { return keyAfter(state.transKey, hashRandoms[0], side, move); }
+
+int32_t boardHashAfter(int32_t side, const Move& move) { return keyAfter(state.boardHash, hashRandoms[1], side, move); }
 
 void unmakeMove(int32_t side, const Move& move) {
     const int32_t piece = move.piece, slot = move.slot, from = move.from, to = move.to;

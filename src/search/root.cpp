@@ -238,9 +238,12 @@ void deepen(Deepening& d) {
     // The game loop always sets searchActive; without it nothing runs.
     while ((!mainThread || searchActive) && iterationDepth < DEPTH_LIMIT &&
            iterationDepth <= (mainThread ? maxDepth : d.lastDepth)) {
+        // A helper's first pass is at depth 1, which costs next to nothing,
+        // so that its rule of finishing the first pass holds up no stop;
+        // after it the helper joins the main thread's depth.
         if (mainThread) {
             publishMainDepth(iterationDepth);
-        } else if (!researched) {
+        } else if (!researched && rootPassesDone > 0) {
             iterationDepth = std::min(helperIterationDepth(iterationDepth), d.lastDepth);
         }
         // Step 5. Measure placement from the root from here on

@@ -79,7 +79,10 @@ inline void prefetchSlotAfter(int32_t side, const Move& move) {
 void markSearchRoot() { rootPly = state.ply; }
 
 void pollSearchLimits() {
-    pollCountdown = POLL_INTERVAL;
+    // On several threads each looks four times as often: the node counts the
+    // others publish are then fresh enough that the threads together stop
+    // within one interval each of the node limit.
+    pollCountdown = helperThread || helpersSearching() ? POLL_INTERVAL / 4 : POLL_INTERVAL;
     if (helperThread) {
         pollAsHelper();
         return;
