@@ -66,6 +66,8 @@ fi
 if [ -x tools/soak.sh ]; then
   step "Self-play soak"
   SOAK_BUILD=build-sanitize tools/soak.sh
+  step "Self-play soak over UCI on 4 threads under ThreadSanitizer"
+  SOAK_BUILD=build-tsan tools/soak.sh --uci
 fi
 
 step "All checks passed"
