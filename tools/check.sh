@@ -7,9 +7,9 @@
 #      tests, the protocol dialogues among them, and a search on 4 threads,
 #   4. a short coverage-guided fuzz run of the option parser and the
 #      command reader with the game loop behind it,
-#   5. a self-play soak under the sanitizer build (and one at 4 threads under
-#      ThreadSanitizer), every move checked by an
-#      independent rules module.
+#   5. a self-play soak under the sanitizer build, every move checked by an
+#      independent rules module, and a soak over UCI on 4 threads under
+#      ThreadSanitizer, every move checked by the same module.
 # Usage: tools/check.sh [--quick]   (--quick: steps 1 to 3 only)
 # LARKSPUR_JOBS sets how many compilers, tests and games run at once here
 # and in the scripts this one calls (default: the cores available).
@@ -50,7 +50,9 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 step "ThreadSanitizer build and tests"
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLARKSPUR_SANITIZE_THREAD=ON >/dev/null
 cmake --build build-tsan -j"$jobs"
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
+# atexit_sleep_ms=0: the tests that time the program's exit would otherwise
+# see the sanitizer's own second of waiting at the end of every process.
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 atexit_sleep_ms=0"
 ctest --test-dir build-tsan -LE slow --output-on-failure -j"$jobs"
 # The bench on 4 threads: the helpers, the shared table and the stop.
 build-tsan/larkspur-bench 5 4 >/dev/null
@@ -66,6 +68,8 @@ fi
 if [ -x tools/soak.sh ]; then
   step "Self-play soak"
   SOAK_BUILD=build-sanitize tools/soak.sh
+  step "Self-play soak over UCI on 4 threads under ThreadSanitizer"
+  SOAK_BUILD=build-tsan tools/soak.sh --uci
 fi
 
 step "All checks passed"

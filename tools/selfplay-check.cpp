@@ -8,6 +8,14 @@
 //   larkspur-selfplay-check --opening PLIES SEED
 //       Prints PLIES random legal moves from the initial position (fewer if
 //       the game ends first), to vary the games of a soak.
+//   larkspur-selfplay-check --moves FILE [PONDER]
+//       FILE holds the moves of a game from the initial position, separated
+//       by blanks or line ends, as a UCI front end sends them; PONDER is the
+//       reply the program offered to the last one. Prints one line: "ok
+//       plies=N result=R" and exits 0 when every move is legal and the last
+//       one ends the game; "ongoing plies=N" and exits 3 when every move is
+//       legal and the game goes on; "FAILED ..." and exits 1 otherwise. A
+//       program that keeps no game of its own is judged ply by ply this way.
 //
 // Sound means: every "move" line is legal where it stands, no move follows
 // the end of the game, the game reaches an end, and each verdict is true:
@@ -16,6 +24,10 @@
 // compared with the fifty-move count and the repetitions of the placement;
 // the program compares additive placement keys, so a claim that the rules
 // do not back is reported as a disagreement without failing the game.
+//
+// In a list of moves the game ends on a mate, a stalemate, the fiftieth
+// quiet move, the third occurrence of a position (castling rights and en
+// passant compared too) or when neither side has the men left to mate.
 //
 // The reference rules are compiled into this tool directly: tools are built
 // against the engine alone.
@@ -119,6 +131,65 @@ struct Judge {
     }
 };
 
+// Neither side can mate: bare kings, or one knight or bishop beside them.
+bool mateImpossible(const reference::RefBoard& board) {
+    int minors = 0;
+    for (int sq = 0; sq < 64; ++sq) {
+        const char c = board.at(sq);
+        if (c == '.' || c == 'K' || c == 'k') continue;
+        if (c != 'N' && c != 'n' && c != 'B' && c != 'b') return false;
+        ++minors;
+    }
+    return minors <= 1;
+}
+
+// How the game of a move list stands after its last move: empty while it
+// goes on.
+std::string endOf(const RefGame& game) {
+    const GameStatus st = game.status();
+    if (st.outcome == Outcome::Checkmate)
+        return game.board().sideToMove() == Color::White ? "0-1 mate" : "1-0 mate";
+    if (st.outcome == Outcome::Stalemate) return "1/2 stalemate";
+    if (st.halfmoveClock >= 100) return "1/2 fifty-moves";
+    if (st.strictRepetitions >= 3) return "1/2 repetition";
+    if (mateImpossible(game.board())) return "1/2 material";
+    return "";
+}
+
+int judgeMoveList(const char* path, const char* ponder) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "cannot read " << path << "\n";
+        return 2;
+    }
+    RefGame game;
+    std::string result;
+    std::string text;
+    while (in >> text) {
+        const std::string where = " after " + std::to_string(game.plies()) + " plies";
+        if (!result.empty()) {
+            std::cout << "FAILED move " << text << " after the end of the game (" << result << ")" << where << "\n";
+            return 1;
+        }
+        if (!game.playText(text)) {
+            std::cout << "FAILED illegal move " << text << where << ", position " << game.board().fen() << "\n";
+            return 1;
+        }
+        result = endOf(game);
+    }
+    if (ponder != nullptr && result.empty() && !game.board().findMove(ponder)) {
+        std::cout << "FAILED illegal ponder move " << ponder << " after " << game.plies() << " plies, position "
+                  << game.board().fen() << "\n";
+        return 1;
+    }
+    if (result.empty()) {
+        std::cout << "ongoing plies=" << game.plies() << "\n";
+        return 3;
+    }
+    std::cout << "ok plies=" << game.plies() << " result=" << result << "\n";
+    return 0;
+}
+
 std::string trimmed(const std::string& line) {
     size_t end = line.size();
     while (end > 0 && (line[end - 1] == '\r' || line[end - 1] == ' ')) --end;
@@ -129,9 +200,12 @@ std::string trimmed(const std::string& line) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--opening") == 0) return printOpening(argv[2], argv[3]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--moves") == 0)
+        return judgeMoveList(argv[2], argc == 4 ? argv[3] : nullptr);
     if (argc < 2) {
         std::cerr << "usage: larkspur-selfplay-check TRANSCRIPT [OPENING_MOVE...]\n"
-                     "       larkspur-selfplay-check --opening PLIES SEED\n";
+                     "       larkspur-selfplay-check --opening PLIES SEED\n"
+                     "       larkspur-selfplay-check --moves FILE [PONDER]\n";
         return 2;
     }
     std::ifstream in(argv[1]);
