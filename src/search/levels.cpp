@@ -20,19 +20,41 @@ uint64_t nextLevelRandom() {
     return levelState * 0x2545F4914F6CDD1DULL;
 }
 
-// Where a level lies in the range: 0 at the lowest, 1 at the top.
+// The calibration of the levels: the strength measured for a place in the
+// range of searches (0 the smallest, 1 the largest), in matches at 10+0.1
+// against opponents of known strength (doc/levels/ has the matches). A level
+// plays the place that the table gives its number, by straight lines between
+// the measured points; the table starts at LEVEL_MIN_ELO and ends at
+// LEVEL_MAX_ELO, both rising.
+struct LevelPoint {
+    int32_t elo;
+    double place;
+};
+constexpr LevelPoint LEVEL_TABLE[] = {
+    {LEVEL_MIN_ELO, 0.24}, {1150, 0.5}, {1425, 0.75}, {LEVEL_MAX_ELO, 1.0},
+};
+constexpr int32_t LEVEL_POINTS = static_cast<int32_t>(sizeof LEVEL_TABLE / sizeof LEVEL_TABLE[0]);
+static_assert(LEVEL_TABLE[0].elo == LEVEL_MIN_ELO && LEVEL_TABLE[LEVEL_POINTS - 1].elo == LEVEL_MAX_ELO);
+static_assert(LEVEL_TABLE[LEVEL_POINTS - 1].place == 1.0);
+
+// Where a level lies in the range of searches.
 double rangePlace(int32_t elo) {
-    if (elo <= LEVEL_MIN_ELO) return 0.0;
-    if (elo >= LEVEL_MAX_ELO) return 1.0;
-    return static_cast<double>(elo - LEVEL_MIN_ELO) / (LEVEL_MAX_ELO - LEVEL_MIN_ELO);
+    if (elo <= LEVEL_TABLE[0].elo) return LEVEL_TABLE[0].place;
+    for (int32_t i = 1; i < LEVEL_POINTS; ++i) {
+        const LevelPoint& low = LEVEL_TABLE[i - 1];
+        const LevelPoint& high = LEVEL_TABLE[i];
+        if (elo <= high.elo)
+            return low.place + (high.place - low.place) * (elo - low.elo) / (high.elo - low.elo);
+    }
+    return 1.0;
 }
 
 // Lines from which the lower levels draw their move.
 constexpr int32_t LEVEL_LINES = 4;
-// Nodes at the lowest level, and the factor up to the top.
+// Nodes at place 0, and the factor up to place 1.
 constexpr double LOWEST_NODES = 60.0;
 constexpr double NODE_RANGE = 20000.0;
-// The spread of the lowest level, in score units (106 a pawn).
+// The spread at place 0, in score units (106 a pawn); it falls to none at 1.
 constexpr double LOWEST_SPREAD = 160.0;
 
 }  // namespace

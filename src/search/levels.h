@@ -1,16 +1,18 @@
-// Playing levels below full strength: a level is a number on the Elo scale
-// of human play; the search for a level is smaller (fewer nodes) and the
-// move is drawn among the best few lines, with a weight that falls with the
-// line's loss against the best, more freely at lower levels.
+// Playing levels below full strength: a level is a number on the Elo scale,
+// measured in matches at 10+0.1 (doc/levels/); the search for a level is
+// smaller (fewer nodes) and the move is drawn among the best few lines, with
+// a weight that falls with the line's loss against the best, more freely at
+// lower levels.
 #pragma once
 
 #include <cstdint>
 
 #include "movegen/move.h"
 
-// The range of levels, in Elo; the top is the engine's full strength.
+// The range of levels, in Elo; the top is the engine's full strength, as
+// measured at 10+0.1.
 constexpr int32_t LEVEL_MIN_ELO = 800;
-constexpr int32_t LEVEL_MAX_ELO = 2200;
+constexpr int32_t LEVEL_MAX_ELO = 1700;
 
 // The level in force: 0 for full strength, else LEVEL_MIN_ELO..LEVEL_MAX_ELO.
 extern int32_t strengthLevel;

@@ -28,16 +28,51 @@ TEST(Levels, PlansGrowWithTheLevelAndTheTopIsFullStrength) {
     LevelPlan previous = planForLevel(LEVEL_MIN_ELO);
     EXPECT_GT(previous.nodeLimit, 0u);
     EXPECT_GT(previous.lines, 1);
-    for (int32_t elo = LEVEL_MIN_ELO + 100; elo < LEVEL_MAX_ELO; elo += 100) {
+    for (int32_t elo = LEVEL_MIN_ELO + 1; elo < LEVEL_MAX_ELO; ++elo) {
         const LevelPlan plan = planForLevel(elo);
-        EXPECT_GT(plan.nodeLimit, previous.nodeLimit) << elo;
+        EXPECT_GE(plan.nodeLimit, previous.nodeLimit) << elo;
+        // No jumps where the calibration's straight pieces meet.
+        EXPECT_LE(plan.nodeLimit, previous.nodeLimit + previous.nodeLimit / 20 + 1) << elo;
         EXPECT_LE(plan.spread, previous.spread) << elo;
         EXPECT_GT(plan.spread, 0) << elo;
+        EXPECT_EQ(plan.lines, previous.lines) << elo;
         previous = plan;
     }
+    EXPECT_GT(planForLevel(LEVEL_MIN_ELO + 100).nodeLimit, planForLevel(LEVEL_MIN_ELO).nodeLimit);
+    EXPECT_LT(planForLevel(LEVEL_MIN_ELO + 100).spread, planForLevel(LEVEL_MIN_ELO).spread);
     const LevelPlan top = planForLevel(LEVEL_MAX_ELO);
     EXPECT_EQ(top.nodeLimit, 0u);
     EXPECT_EQ(top.lines, 1);
+}
+
+// The calibrated range: the lowest level searches a few hundred nodes and
+// draws freely, the middle of the range is a search of thousands of nodes,
+// and just below full strength the limit is near the largest search, a
+// little over a million nodes, with almost no spread. Below the range is the
+// lowest level.
+TEST(Levels, TheCalibrationSpansABeginnersSearchToNearlyFullStrength) {
+    struct Case {
+        int32_t elo;
+        uint64_t fewestNodes, mostNodes;
+        int32_t leastSpread, mostSpread;
+    };
+    const Case cases[] = {
+        {LEVEL_MIN_ELO, 300, 1000, 70, 110},
+        {1200, 5000, 15000, 20, 60},
+        {1450, 50000, 200000, 2, 20},
+        {LEVEL_MAX_ELO - 1, 1000000, 1200000, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const LevelPlan plan = planForLevel(c.elo);
+        EXPECT_GE(plan.nodeLimit, c.fewestNodes) << c.elo;
+        EXPECT_LE(plan.nodeLimit, c.mostNodes) << c.elo;
+        EXPECT_GE(plan.spread, c.leastSpread) << c.elo;
+        EXPECT_LE(plan.spread, c.mostSpread) << c.elo;
+    }
+    const LevelPlan below = planForLevel(LEVEL_MIN_ELO - 300);
+    const LevelPlan lowest = planForLevel(LEVEL_MIN_ELO);
+    EXPECT_EQ(below.nodeLimit, lowest.nodeLimit);
+    EXPECT_EQ(below.spread, lowest.spread);
 }
 
 TEST(Levels, LowLevelsDrawAmongGoodLinesAndTheTopPlaysTheBest) {
