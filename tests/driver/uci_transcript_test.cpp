@@ -37,7 +37,7 @@ const std::string handshake =
     "option name Move Overhead type spin default 50 min 0 max 5000\n"
     "option name UCI_AnalyseMode type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 2200 min 800 max 2200\n"
+    "option name UCI_Elo type spin default 1700 min 800 max 1700\n"
     "option name Clear Hash type button\n"
     "uciok\n";
 // What the program prints before it has read a first command and so before
@@ -576,7 +576,7 @@ TEST(UciTranscript, AnalyseModeShowsFullLines) {
 // legal bestmove each, and the search at a level ends of itself under a
 // clock however small the level's node count.
 TEST(UciTranscript, EveryLevelObeysStopAndTheClock) {
-    for (const char* elo : {"800", "1500", "2100", "2200"}) {
+    for (const char* elo : {"800", "1200", "1650", "1700"}) {
         SCOPED_TRACE(elo);
         Session engine({});
         engine.send(std::string("uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value ") +
