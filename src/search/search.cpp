@@ -65,9 +65,9 @@ void addCapture(int32_t side, MoveList& list, int32_t from, int32_t t, int32_t s
 void pawnCaptures(int32_t side, MoveList& list, int32_t sq, LazySafety* lazy);
 
 // Fetches the table slot of the position after `move` into the cache. The
-// default table needs transKey alone.
+// default table on one thread needs transKey alone.
 inline void prefetchSlotAfter(int32_t side, const Move& move) {
-    if (transEntries == TRANS_TABLE_SIZE) {
+    if (transEntries == TRANS_TABLE_SIZE && !transIndexMixed) {
         __builtin_prefetch(&transTable[transKeyAfter(side, move)]);
     } else {
         __builtin_prefetch(&transTable[transSlotIndex(transKeyAfter(side, move), boardHashAfter(side, move))]);

@@ -91,11 +91,23 @@ constexpr int64_t TRANS_MAX_MB = sizeof(void*) >= 8 ? INT64_C(1048576) : INT64_C
 extern TransSlot* transTable;
 extern int64_t transEntries;
 
+// True while several threads share the table (set with the thread count,
+// the table emptied). The default table is then indexed by both keys: its
+// index by transKey alone crowds positions of the threads' trees into the
+// same slots, and with it four threads reach a depth hardly sooner than one.
+extern bool transIndexMixed;
+
 // The slot of the position with these keys. The default table indexes by
-// transKey alone; any other size by both keys as one number below
-// KEY_MODULUS^2, whose quotient by the size is the entry's key.
+// transKey alone on one thread and, on several, by transKey shifted by a
+// spread of boardHash (its entry's key is boardHash either way); any other
+// size by both keys as one number below KEY_MODULUS^2, whose quotient by
+// the size is the entry's key.
 inline int64_t transSlotIndex(int32_t transKey, int32_t boardHash) {
-    if (transEntries == TRANS_TABLE_SIZE) return transKey;
+    if (transEntries == TRANS_TABLE_SIZE) {
+        if (!transIndexMixed) return transKey;
+        const uint32_t spread = (static_cast<uint32_t>(boardHash) * 2654435761u) >> 8;
+        return static_cast<int64_t>((static_cast<uint32_t>(transKey) + spread) % TRANS_TABLE_SIZE);
+    }
     const uint64_t both = static_cast<uint64_t>(boardHash) * KEY_MODULUS + static_cast<uint64_t>(transKey);
     return static_cast<int64_t>(both % static_cast<uint64_t>(transEntries));
 }

@@ -147,6 +147,17 @@ void endHelpers(int32_t from, int32_t to) {
     }
 }
 
+// The table's index follows the thread count; an entry placed under the
+// other index would be read as another position's, so the table is emptied
+// when the index changes.
+void indexTableFor(int32_t threads) {
+    const bool mixed = threads > 1;
+    if (mixed == transIndexMixed) return;
+    transIndexMixed = mixed;
+    forgetFilledSlots();
+    clearTransTable();
+}
+
 }  // namespace
 
 bool setThreadCount(int32_t count) {
@@ -156,6 +167,7 @@ bool setThreadCount(int32_t count) {
     if (wanted < helperCount) {
         endHelpers(wanted, helperCount);
         helperCount = wanted;
+        indexTableFor(count);
         return true;
     }
     if (pool == nullptr) {
@@ -185,6 +197,7 @@ bool setThreadCount(int32_t count) {
         });
     }
     helperCount = wanted;
+    indexTableFor(count);
     return true;
 }
 

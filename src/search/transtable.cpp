@@ -68,6 +68,7 @@ thread_local constinit TransEntry probed;
 
 }  // namespace
 
+bool transIndexMixed = false;
 TransSlot* transTable = defaultTable;
 int64_t transEntries = TRANS_TABLE_SIZE;
 

@@ -120,6 +120,41 @@ TEST_F(TableSizeTest, PositionsSharingASlotAreToldApart) {
     }
 }
 
+// On several threads the default table is indexed by both keys, and a
+// change of the thread count empties it: an entry placed under one index
+// must not be read under the other. Two positions of one slot under the
+// index of several threads are told apart by their boardHash.
+TEST_F(TableSizeTest, TheThreadCountChangesTheIndexAndEmptiesTheTable) {
+    setUpFen(mateInThree);
+    const PositionState root = state;
+    storeTransTable(BLACK, 3, 10, 0, 100);
+    ASSERT_NE(nullptr, probeTransTable(BLACK, 3));
+    ASSERT_TRUE(setThreadCount(2));
+    EXPECT_EQ(nullptr, probeTransTable(BLACK, 0));
+    storeTransTable(BLACK, 3, 10, 0, 100);
+    ASSERT_NE(nullptr, probeTransTable(BLACK, 3));
+    int32_t sharing = 0;
+    for (int32_t shift = 1; shift <= 64; ++shift) {
+        state.boardHash = (root.boardHash + shift) % KEY_MODULUS;
+        // The transKey that brings this boardHash to the root's slot.
+        state.transKey = static_cast<int32_t>(
+            (transSlotIndex(root.transKey, root.boardHash) - transSlotIndex(0, state.boardHash) + KEY_MODULUS) %
+            KEY_MODULUS);
+        if (transSlotIndex(state.transKey, state.boardHash) != transSlotIndex(root.transKey, root.boardHash)) continue;
+        ++sharing;
+        EXPECT_EQ(nullptr, probeTransTable(BLACK, 0)) << shift;
+    }
+    EXPECT_EQ(64, sharing);
+    // On one thread a position of another boardHash in the slot of the
+    // root's transKey is told apart the same way, and the table is empty.
+    state = root;
+    ASSERT_TRUE(setThreadCount(1));
+    EXPECT_EQ(nullptr, probeTransTable(BLACK, 0));
+    storeTransTable(BLACK, 3, 10, 0, 100);
+    EXPECT_NE(nullptr, probeTransTable(BLACK, 3));
+    EXPECT_EQ(root.transKey, transSlotIndex(root.transKey, root.boardHash + 1));
+}
+
 // Two threads storing into one slot at once may leave any mixture of their
 // words: no mixture of two different entries passes the check.
 TEST_F(TableSizeTest, TornSlotIsNeverTaken) {
