@@ -17,7 +17,7 @@
 #   -n     games (default 4)
 #   -o     where everything goes (default: a new directory under /tmp)
 #   Any other options (-j, -c, -tc, -mps, -inc, -st, -openings, -noopenings,
-#   -first, -limit, -opp) go to tools/xboard-match.sh unchanged; its default
+#   -first, -limit, -ponder, -cores, -opp) go to tools/xboard-match.sh unchanged; its default
 #   clock is 40 moves in 1 minute.
 #
 # Exit status: that of tools/xboard-match.sh.

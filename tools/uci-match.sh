@@ -9,7 +9,7 @@
 #   tools/uci-match.sh [-e CMD] [-name NAME] [-eopt NAME=VALUE]...
 #                      [-opp CMD] [-oname NAME] [-skill N] [-oopt NAME=VALUE]...
 #                      [-tc TC] [-n GAMES] [-j JOBS] [-openings FILE]
-#                      [-seed N] [-o DIR]
+#                      [-seed N] [-sprt ELO0,ELO1] [-o DIR]
 #
 #   -e      the engine under test, a path and any arguments (default:
 #           build/larkspur)
@@ -27,6 +27,9 @@
 #   -openings  EPD file (default: ../shared/openings.epd beside the checkout
 #           when present, else tools/data/openings.epd), taken in a random
 #           order fixed by -seed (default 1)
+#   -sprt   stop as soon as a sequential probability ratio test (alpha and
+#           beta 0.05) tells an Elo difference of ELO0 from one of ELO1;
+#           -n is then the most games played
 #   -o      where the games, fastchess's output and the summary go (default:
 #           a new directory under /tmp)
 #
@@ -55,6 +58,7 @@ games=40
 jobs=1
 openings=
 seed=1
+sprt=
 out=
 
 while [ $# -gt 0 ]; do
@@ -72,6 +76,7 @@ while [ $# -gt 0 ]; do
     -j) jobs=$2 ;;
     -openings) openings=$2 ;;
     -seed) seed=$2 ;;
+    -sprt) sprt=$2 ;;
     -o) out=$2 ;;
     *) usage ;;
     esac
@@ -83,6 +88,14 @@ number -n "$games"; number -j "$jobs"; number -seed "$seed"
 [ "$skill" = none ] || number -skill "$skill"
 [ "$games" -ge 1 ] || games=1
 rounds=$(( (games + 1) / 2 ))
+sprtArgs=()
+if [ -n "$sprt" ]; then
+    case $sprt in
+    *[!0-9,-]*|*,*,*|,*|*,) echo "-sprt must be ELO0,ELO1: $sprt" >&2; exit 2 ;;
+    *,*) sprtArgs=(-sprt "elo0=${sprt%,*}" "elo1=${sprt#*,}" alpha=0.05 beta=0.05) ;;
+    *) echo "-sprt must be ELO0,ELO1: $sprt" >&2; exit 2 ;;
+    esac
+fi
 
 # fastchess runs each engine through the path it is given, so both are made
 # absolute, arguments kept.
@@ -160,7 +173,7 @@ status=0
     -each "tc=$tc" -rounds "$rounds" -repeat -concurrency "$jobs" -recover \
     -resign movecount=4 score=700 twosided=true -draw movenumber=40 movecount=10 score=8 \
     -openings "file=$openings" format=epd order=random -srand "$seed" \
-    -pgnout "file=$pgn" -ratinginterval 0) >"$log" 2>&1 || status=$?
+    -pgnout "file=$pgn" -ratinginterval 0 ${sprtArgs[@]+"${sprtArgs[@]}"}) >"$log" 2>&1 || status=$?
 
 # fastchess closes each game's text with the reason, naming the side that
 # lost on time, moved illegally, disconnected or stalled; the tags say which

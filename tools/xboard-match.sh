@@ -9,7 +9,7 @@
 #   tools/xboard-match.sh [-e CMD] [-name NAME] [-opp CMD] [-n GAMES] [-j JOBS]
 #                         [-c white|black] [-tc MIN [-mps N | -inc SEC] | -st SEC]
 #                         [-openings FILE | -noopenings] [-first K]
-#                         [-limit SEC] [-o DIR]
+#                         [-limit SEC] [-ponder] [-cores N] [-o DIR]
 #
 #   -e      the engine under test, a path and any arguments (default:
 #           build/larkspur); it runs in its own directory
@@ -21,7 +21,7 @@
 #           alternate from game to game
 #   -tc MIN -mps N   N moves in MIN minutes, repeating (default -tc 1 -mps 40;
 #           MIN may be m:ss); -mps 0 means sudden death
-#   -tc MIN -inc SEC sudden death with SEC seconds added per move (-inc 0:
+#   -tc MIN -inc SEC sudden death with SEC seconds (e.g. 0.1) added per move (-inc 0:
 #           plain sudden death)
 #   -st SEC fixed time per move, in whole seconds
 #   -openings FILE  start positions, one FEN or EPD a line (default:
@@ -33,6 +33,10 @@
 #   -first  the first position's line number in the file (default 1)
 #   -limit  seconds after which a game counts as hung and is stopped
 #           (default: what 200 moves a side could take on the clock, plus 60)
+#   -ponder both engines think on the opponent's time (xboard sends "hard";
+#           without it, "easy")
+#   -cores  the processors xboard offers each engine that announces smp=1
+#           (xboard sends "cores N"; default: none sent)
 #   -o      where the logs, games and the table go (default: a new
 #           directory under /tmp)
 #
@@ -77,10 +81,12 @@ openings=
 useOpenings=1
 first=1
 limit=
+ponder=false
+cores=
 out=
 
 while [ $# -gt 0 ]; do
-    [ $# -ge 2 ] || case $1 in -noopenings) ;; *) usage ;; esac
+    [ $# -ge 2 ] || case $1 in -noopenings|-ponder) ;; *) usage ;; esac
     case $1 in
     -e) engineCmd=$2 ;;
     -name) name=$2 ;;
@@ -94,6 +100,8 @@ while [ $# -gt 0 ]; do
     -st) st=$2 ;;
     -openings) openings=$2 ;;
     -noopenings) useOpenings=0; shift; continue ;;
+    -ponder) ponder=true; shift; continue ;;
+    -cores) cores=$2 ;;
     -first) first=$2 ;;
     -limit) limit=$2 ;;
     -o) out=$2 ;;
@@ -104,9 +112,10 @@ done
 
 number() { case $2 in ''|*[!0-9]*) echo "$1 must be a whole number: $2" >&2; exit 2 ;; esac; }
 number -n "$games"; number -j "$jobs"; number -mps "$mps"; number -first "$first"
-[ -z "$inc" ] || number -inc "$inc"
+case ${inc:-0} in *[!0-9.]*|*.*.*|.*) echo "-inc must be seconds, a whole or decimal number: $inc" >&2; exit 2 ;; esac
 [ -z "$st" ] || number -st "$st"
 [ -z "$limit" ] || number -limit "$limit"
+[ -z "$cores" ] || number -cores "$cores"
 [ "$jobs" -ge 1 ] || jobs=1
 case $colour in white|black) ;; *) echo "colour must be white or black: $colour" >&2; exit 2 ;; esac
 case $tc in *[!0-9:]*|'') echo "-tc must be minutes or m:ss: $tc" >&2; exit 2 ;; esac
@@ -171,7 +180,7 @@ elif [ -n "$inc" ] || [ "$mps" = 0 ]; then
     inc=${inc:-0}
     clock=(-tc "$tc" -inc "$inc")
     clockText="$tc min + $inc s a move"
-    sideSeconds=$(( tcSeconds + 200 * inc ))
+    sideSeconds=$(( tcSeconds + 200 * ${inc%%.*} + 200 ))
 else
     clock=(-tc "$tc" -mps "$mps")
     clockText="$mps moves in $tc min"
@@ -202,7 +211,8 @@ playGame() {
     args+=("${clock[@]}" -matchGames 1 -autoCallFlag true -testClaims true -checkMates true
         -xpopup -xexit -noGUI -debug -nameOfDebugFile "$out/game$g.debug"
         -saveGameFile "$out/game$g.pgn" -soundProgram /bin/true \
-        -ponderNextMove false -saveSettingsOnExit false -adjudicateLossThreshold 0 -adjudicateDrawMoves 0)
+        -ponderNextMove "$ponder" -saveSettingsOnExit false -adjudicateLossThreshold 0 -adjudicateDrawMoves 0)
+    [ -z "$cores" ] || args+=(-smpCores "$cores")
     [ "$index" = 0 ] || args+=(-loadPositionFile "$openings" -loadPositionIndex "$index")
     # timeout stops xboard and the engines it started: they share its group.
     timeout -k 10 "$limit" /usr/games/xboard "${args[@]}" >"$out/game$g.out" 2>&1 || status=$?

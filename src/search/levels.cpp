@@ -31,7 +31,7 @@ struct LevelPoint {
     double place;
 };
 constexpr LevelPoint LEVEL_TABLE[] = {
-    {LEVEL_MIN_ELO, 0.24}, {1150, 0.5}, {1425, 0.75}, {LEVEL_MAX_ELO, 1.0},
+    {LEVEL_MIN_ELO, 0.29}, {1050, 0.485}, {1250, 0.6}, {1400, 0.74}, {1550, 0.88}, {LEVEL_MAX_ELO, 1.0},
 };
 constexpr int32_t LEVEL_POINTS = static_cast<int32_t>(sizeof LEVEL_TABLE / sizeof LEVEL_TABLE[0]);
 static_assert(LEVEL_TABLE[0].elo == LEVEL_MIN_ELO && LEVEL_TABLE[LEVEL_POINTS - 1].elo == LEVEL_MAX_ELO);

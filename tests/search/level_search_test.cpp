@@ -63,8 +63,8 @@ const char* const mateInOne = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1";
 TEST_F(LevelSearchTest, ALowLevelVariesItsMovesAndAHighOnePlaysTheBest) {
     const std::multiset<std::string> low = movesAt(LEVEL_MIN_ELO, startPosition, 24);
     EXPECT_GE(std::set<std::string>(low.begin(), low.end()).size(), 3u);
-    // A few dozen nodes: the first pass over the root moves and no more.
-    EXPECT_LT(mostNodes, 1000u);
+    // The level's node limit, passed by a poll's worth at most.
+    EXPECT_LT(mostNodes, 2 * planForLevel(LEVEL_MIN_ELO).nodeLimit);
     const std::multiset<std::string> high = movesAt(LEVEL_MAX_ELO - 100, freeQueen, 12);
     EXPECT_EQ(high.count("d2d5"), 12u);
     // The full strength search plays one move, the same every time.

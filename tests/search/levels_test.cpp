@@ -45,8 +45,9 @@ TEST(Levels, PlansGrowWithTheLevelAndTheTopIsFullStrength) {
     EXPECT_EQ(top.lines, 1);
 }
 
-// The calibrated range: the lowest level searches a few hundred nodes and
-// draws freely, the middle of the range is a search of thousands of nodes,
+// The calibrated range: the lowest level searches about a thousand nodes
+// and draws freely, the middle of the range is a search of some ten
+// thousand nodes,
 // and just below full strength the limit is near the largest search, a
 // little over a million nodes, with almost no spread. Below the range is the
 // lowest level.
@@ -57,8 +58,8 @@ TEST(Levels, TheCalibrationSpansABeginnersSearchToNearlyFullStrength) {
         int32_t leastSpread, mostSpread;
     };
     const Case cases[] = {
-        {LEVEL_MIN_ELO, 300, 1000, 70, 110},
-        {1200, 5000, 15000, 20, 60},
+        {LEVEL_MIN_ELO, 800, 1300, 70, 90},
+        {1200, 12000, 25000, 25, 35},
         {1450, 50000, 200000, 2, 20},
         {LEVEL_MAX_ELO - 1, 1000000, 1200000, 1, 1},
     };
