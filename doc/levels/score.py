@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Score of the Larkspur side in fastchess outputs: W/L/D, score, Elo
-difference with a 95% interval from the game results (trinomial)."""
+"""Score of one engine in fastchess outputs: W/L/D, score, Elo difference
+with a 95% interval from the game results (trinomial).
+Usage: score.py NAME FILE...   (NAME as the games name it, e.g. larkspur-1050;
+a NAME ending in '*' matches every name that begins with the rest)"""
 import math
 import re
 import sys
 
-def score(path):
+def score(name, path):
     w = l = d = 0
     for m in re.finditer(r"^Finished game \d+ \((\S+) vs (\S+)\): (\S+)", open(path).read(), re.M):
         white, black, res = m.groups()
-        lark_white = white.startswith("larkspur")
+        ours = (lambda n: n.startswith(name[:-1])) if name.endswith("*") else (lambda n: n == name)
+        if not ours(white) and not ours(black):
+            continue
+        lark_white = ours(white)
         if res == "1/2-1/2":
             d += 1
         elif (res == "1-0") == lark_white:
@@ -27,8 +32,8 @@ def score(path):
         return -400 * math.log10(1 / p - 1)
     return w, l, d, n, s, elo(s), elo(s - 1.96 * se), elo(s + 1.96 * se)
 
-for path in sys.argv[1:]:
-    r = score(path)
+for path in sys.argv[2:]:
+    r = score(sys.argv[1], path)
     if r:
         w, l, d, n, s, e, lo, hi = r
         print(f"{path}: W{w} L{l} D{d} n={n} score={s:.3f} elo={e:+.0f} [{lo:+.0f},{hi:+.0f}] (±{(hi-lo)/2:.0f})")
