@@ -436,8 +436,16 @@ int64_t fieldOf(const std::vector<std::string>& words, const std::string& key) {
 // first move of line 1 of the last depth. Bounds never reach these lines.
 TEST(UciTranscript, SeveralLinesComeInOrderOfScoreAtEveryDepth) {
     const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
-    const std::string out =
-        runInProcess({}, "uci\nsetoption name MultiPV value 3\nposition fen " + fen + "\ngo depth 5\nisready\n");
+    // The input stays open until the bestmove: its end would stop the search
+    // wherever a slow build has got to.
+    Session engine({});
+    engine.send("uci\nsetoption name MultiPV value 3\nposition fen " + fen + "\ngo depth 5\n");
+    std::string out = engine.readUntil("bestmove ");
+    out += engine.readUntil("\n");
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
     const std::vector<std::string> infos = linesStarting(afterHandshake(out), "info depth ");
     ASSERT_EQ(infos.size(), 15u) << out;
     for (size_t i = 0; i < infos.size(); ++i) {
