@@ -21,6 +21,11 @@ int32_t forceMode = 0;
 int32_t playBothSides = 0;
 int32_t depthLimit = 0;
 
+// Once the input has ended, nobody is left to wait for a deeper answer: a
+// search with a limit of its own still plays at the latest this long after
+// the end was seen.
+int64_t inputEndGraceMs = 500;
+
 namespace {
 
 // The search's own deepest iteration, when no depth was asked for.
@@ -62,10 +67,6 @@ bool findLegalMove(int32_t side, const Move& m, Move* legal) {
 
 // ---- The input of the running search ----
 
-// Once the input has ended, nobody is left to wait for a deeper answer: a
-// search with a limit of its own still plays at the latest this long after
-// the end was seen.
-constexpr int64_t INPUT_END_GRACE_MS = 500;
 
 // The plan of the running search, or of the last one while its session
 // still waits for the stop.
@@ -80,7 +81,7 @@ bool inputEndStopsSearch() {
     if (runningPlan.endsWithInput) return true;
     const int64_t now = clockMs();
     if (inputEndSeenMs < 0) inputEndSeenMs = now;
-    return now - inputEndSeenMs >= INPUT_END_GRACE_MS;
+    return now - inputEndSeenMs >= inputEndGraceMs;
 }
 
 void lookAtInput() {

@@ -112,10 +112,15 @@ struct ThinkPlan {
     // does not look at its input (the console).
     LineDuringSearch (*onLine)(const char* line);
     // A search with no limit of its own ends when the input closes, since no
-    // stop can come any more; any other ends at the latest half a second
+    // stop can come any more; any other ends at the latest inputEndGraceMs
     // after it.
     bool endsWithInput;
 };
+
+// How long a search with a limit of its own goes on once the input has
+// ended: half a second. Tests that feed a script set it longer, so that
+// the script's end never cuts a search whose depth they check.
+extern int64_t inputEndGraceMs;
 
 // Searches for the side to move under `plan` and leaves the choice in
 // currentMove. False when no legal move came of it (a resignation, or a

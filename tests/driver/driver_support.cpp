@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "driver/game.h"
 #include "position/position.h"
 
 namespace drivertest {
@@ -268,11 +269,16 @@ std::string runInProcess(const std::vector<std::string>& args, const std::string
                               : fmemopen(script.data(), script.size(), "r");
     const int64_t oldSeed = fixedRandomSeed;
     fixedRandomSeed = 12345;
+    // A script ends at once; a slow build must still finish the searches
+    // it asks for.
+    const int64_t oldGrace = inputEndGraceMs;
+    inputEndGraceMs = 60000;
     commandInput = in;
     int result = 0;
     std::string out = captureOutput(
         [&] { result = runProgram(static_cast<int>(argv.size() - 1), argv.data()); });
     commandInput = nullptr;
+    inputEndGraceMs = oldGrace;
     fixedRandomSeed = oldSeed;
     fclose(in);
     if (status) *status = result;
