@@ -107,21 +107,6 @@ std::string repeated(const std::string& text, int times) {
     return s;
 }
 
-// The program's output for `input`, whose last line starts a search, up to
-// the end of its bestmove line. The input stays open until then: its end
-// would stop the search wherever a slow build (a sanitizer's) has got to.
-std::string untilBestMove(const std::string& input) {
-    Session engine({});
-    engine.send(input);
-    std::string out = engine.readUntil("bestmove ");
-    out += engine.readUntil("\n");
-    engine.send("quit\n");
-    int status = -1;
-    engine.finish(&status);
-    EXPECT_EQ(status, 0);
-    return out;
-}
-
 TEST(UciTranscript, HandshakeAndReadyAreAnsweredExactly) {
     int status = -1;
     const std::string out = runBinary({}, "uci\nisready\nuci\nquit\n", &status);
@@ -269,7 +254,8 @@ TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
-        const std::string out = afterHandshake(untilBestMove(std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
+        const std::string out =
+            afterHandshake(runInProcess({}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
         const std::vector<std::string> info = linesStarting(out, "info depth");
         ASSERT_FALSE(info.empty()) << out;
         EXPECT_NE((info.back() + " ").find(c.lastScore), std::string::npos) << out;
@@ -450,7 +436,8 @@ int64_t fieldOf(const std::vector<std::string>& words, const std::string& key) {
 // first move of line 1 of the last depth. Bounds never reach these lines.
 TEST(UciTranscript, SeveralLinesComeInOrderOfScoreAtEveryDepth) {
     const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
-    const std::string out = untilBestMove("uci\nsetoption name MultiPV value 3\nposition fen " + fen + "\ngo depth 5\n");
+    const std::string out =
+        runInProcess({}, "uci\nsetoption name MultiPV value 3\nposition fen " + fen + "\ngo depth 5\nisready\n");
     const std::vector<std::string> infos = linesStarting(afterHandshake(out), "info depth ");
     ASSERT_EQ(infos.size(), 15u) << out;
     for (size_t i = 0; i < infos.size(); ++i) {
