@@ -7,11 +7,11 @@
 #include "search/search.h"
 
 // The position of each searching thread: the game's own on the main thread.
-thread_local constinit Square board[128];
+thread_local constinit Square board[128]{};
 thread_local constinit int32_t pieceList[3][16];
 thread_local constinit int32_t pawnFileCount[3][8];
-thread_local constinit PositionState state;
-thread_local constinit PositionState plyHistory[PLY_HISTORY_SIZE];
+thread_local constinit PositionState state{};
+thread_local constinit PositionState plyHistory[PLY_HISTORY_SIZE]{};
 Move gameRecord[MAX_GAME_PLIES];
 int32_t hashRandoms[2][16][128];
 const int32_t otherSide[3] = {0, 2, 1};

@@ -64,7 +64,7 @@ void writeSlot(TransSlot& slot, uint32_t check, uint32_t score, uint32_t meta) {
 void empty(TransSlot& slot) { writeSlot(slot, EMPTY_META, 0, EMPTY_META); }
 
 // The entry the probe hands out: a copy, since the slot may change under it.
-thread_local constinit TransEntry probed;
+thread_local constinit TransEntry probed{};
 
 }  // namespace
 
