@@ -1,5 +1,6 @@
 #include "driver/game.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -299,6 +300,11 @@ uint64_t nextUnseenLine() { return unseenLine; }
 void startSearchClock(const MoveBudget& budget) {
     searchLimits.startMs = clockMs();
     searchLimits.targetMs = budget.targetMs;
-    searchLimits.hardMs = budget.hardMs;
+    // A ponder search is caught by the hit in the middle of an iteration
+    // begun without a clock, far deeper than the budget would start: left
+    // to the hard limit it used four budgets a move and ran the clock down
+    // to a few milliseconds before the time control. The budget is its end.
+    searchLimits.hardMs = budget.targetMs >= 0 && budget.hardMs >= 0 ? std::min(budget.hardMs, budget.targetMs)
+                                                                      : budget.hardMs;
     searchLimits.milliseconds = true;
 }

@@ -134,5 +134,5 @@ void pollThinkInput();
 // The next waiting line the running search has not looked at.
 uint64_t nextUnseenLine();
 // Takes up a clock in the middle of a search (a ponder hit): the budget
-// counts from now.
+// counts from now, and the search plays once it is spent.
 void startSearchClock(const MoveBudget& budget);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/driver_support.h"
+#include "driver/game.h"
 #include "support/reference_rules.h"
 
 namespace {
@@ -56,6 +57,24 @@ std::string expectedReply(const std::string& beforeMove) {
     const auto lines = thinkingLines(beforeMove);
     if (lines.empty() || lines.back().size() < 2) return "";
     return lines.back()[1];
+}
+
+// A ponder hit starts the clock of the move; the search then plays once its
+// budget is spent, not at the hard limit: it is caught in an iteration it
+// began without a clock. A search without a limit keeps none.
+TEST(PonderHit, TheBudgetEndsTheSearch) {
+    const SearchLimits saved = searchLimits;
+    struct Case {
+        MoveBudget budget;
+        int64_t hardMs;
+    } cases[] = {{{300, 1200}, 300}, {{300, 300}, 300}, {{-1, -1}, -1}, {{0, 40}, 0}};
+    for (const Case& c : cases) {
+        startSearchClock(c.budget);
+        EXPECT_EQ(searchLimits.targetMs, c.budget.targetMs);
+        EXPECT_EQ(searchLimits.hardMs, c.hardMs) << c.budget.targetMs << " " << c.budget.hardMs;
+        EXPECT_TRUE(searchLimits.milliseconds);
+    }
+    searchLimits = saved;
 }
 
 TEST(XboardPonder, TheExpectedReplyIsAnsweredFromThePonderSearch) {
