@@ -67,7 +67,7 @@ void pawnCaptures(int32_t side, MoveList& list, int32_t sq, LazySafety* lazy);
 // Fetches the table slot of the position after `move` into the cache. The
 // default table on one thread needs transKey alone.
 inline void prefetchSlotAfter(int32_t side, const Move& move) {
-    if (transEntries == TRANS_TABLE_SIZE && !transIndexMixed) {
+    if (transIndexDirect) {
         __builtin_prefetch(&transTable[transKeyAfter(side, move)]);
     } else {
         __builtin_prefetch(&transTable[transSlotIndex(transKeyAfter(side, move), boardHashAfter(side, move))]);

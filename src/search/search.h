@@ -96,6 +96,11 @@ extern int64_t transEntries;
 // index by transKey alone crowds positions of the threads' trees into the
 // same slots, and with it four threads reach a depth hardly sooner than one.
 extern bool transIndexMixed;
+// True when the slot is transKey itself: the default table on one thread.
+extern bool transIndexDirect;
+// Sets transIndexMixed for a table shared by several threads or used by
+// one, emptying the table when the index changes.
+void shareTransTable(bool shared);
 
 // The slot of the position with these keys. The default table indexes by
 // transKey alone on one thread and, on several, by transKey shifted by a
@@ -103,8 +108,8 @@ extern bool transIndexMixed;
 // size by both keys as one number below KEY_MODULUS^2, whose quotient by
 // the size is the entry's key.
 inline int64_t transSlotIndex(int32_t transKey, int32_t boardHash) {
+    if (transIndexDirect) return transKey;
     if (transEntries == TRANS_TABLE_SIZE) {
-        if (!transIndexMixed) return transKey;
         const uint32_t spread = (static_cast<uint32_t>(boardHash) * 2654435761u) >> 8;
         return static_cast<int64_t>((static_cast<uint32_t>(transKey) + spread) % TRANS_TABLE_SIZE);
     }

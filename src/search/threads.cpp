@@ -147,17 +147,6 @@ void endHelpers(int32_t from, int32_t to) {
     }
 }
 
-// The table's index follows the thread count; an entry placed under the
-// other index would be read as another position's, so the table is emptied
-// when the index changes.
-void indexTableFor(int32_t threads) {
-    const bool mixed = threads > 1;
-    if (mixed == transIndexMixed) return;
-    transIndexMixed = mixed;
-    forgetFilledSlots();
-    clearTransTable();
-}
-
 }  // namespace
 
 bool setThreadCount(int32_t count) {
@@ -167,7 +156,7 @@ bool setThreadCount(int32_t count) {
     if (wanted < helperCount) {
         endHelpers(wanted, helperCount);
         helperCount = wanted;
-        indexTableFor(count);
+        shareTransTable(count > 1);
         return true;
     }
     if (pool == nullptr) {
@@ -197,7 +186,7 @@ bool setThreadCount(int32_t count) {
         });
     }
     helperCount = wanted;
-    indexTableFor(count);
+    shareTransTable(count > 1);
     return true;
 }
 

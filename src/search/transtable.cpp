@@ -69,6 +69,7 @@ thread_local constinit TransEntry probed{};
 }  // namespace
 
 bool transIndexMixed = false;
+bool transIndexDirect = true;
 TransSlot* transTable = defaultTable;
 int64_t transEntries = TRANS_TABLE_SIZE;
 
@@ -110,6 +111,7 @@ bool resizeTransTable(int64_t megabytes) {
     allocatedTable = table == defaultTable ? nullptr : table;
     transTable = table;
     transEntries = entries;
+    transIndexDirect = entries == TRANS_TABLE_SIZE && !transIndexMixed;
     tableMegabytes = megabytes;
     forgetFilledSlots();
     clearTransTable();
@@ -117,6 +119,14 @@ bool resizeTransTable(int64_t megabytes) {
 }
 
 int64_t transTableMegabytes() { return tableMegabytes; }
+
+void shareTransTable(bool shared) {
+    if (shared == transIndexMixed) return;
+    transIndexMixed = shared;
+    transIndexDirect = transEntries == TRANS_TABLE_SIZE && !shared;
+    forgetFilledSlots();
+    clearTransTable();
+}
 
 const TransEntry* probeTransTable(int32_t side, int32_t depth) {
     const TransSlot& slot = transTable[transSlotIndex(state.transKey, state.boardHash)];
