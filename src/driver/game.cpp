@@ -68,7 +68,6 @@ bool findLegalMove(int32_t side, const Move& m, Move* legal) {
 
 // ---- The input of the running search ----
 
-
 // The plan of the running search, or of the last one while its session
 // still waits for the stop.
 ThinkPlan runningPlan{};

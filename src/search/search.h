@@ -91,15 +91,13 @@ constexpr int64_t TRANS_MAX_MB = sizeof(void*) >= 8 ? INT64_C(1048576) : INT64_C
 extern TransSlot* transTable;
 extern int64_t transEntries;
 
-// True while several threads share the table (set with the thread count,
-// the table emptied). The default table is then indexed by both keys: its
-// index by transKey alone crowds positions of the threads' trees into the
-// same slots, and with it four threads reach a depth hardly sooner than one.
-extern bool transIndexMixed;
 // True when the slot is transKey itself: the default table on one thread.
+// Shared by several threads the default table is indexed by both keys: by
+// transKey alone it crowds positions of the threads' trees into the same
+// slots, and four threads reached a depth hardly sooner than one.
 extern bool transIndexDirect;
-// Sets transIndexMixed for a table shared by several threads or used by
-// one, emptying the table when the index changes.
+// Tells the table whether several threads share it (set with the thread
+// count); the table is emptied when that changes its index.
 void shareTransTable(bool shared);
 
 // The slot of the position with these keys. The default table indexes by

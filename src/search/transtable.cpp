@@ -66,9 +66,11 @@ void empty(TransSlot& slot) { writeSlot(slot, EMPTY_META, 0, EMPTY_META); }
 // The entry the probe hands out: a copy, since the slot may change under it.
 thread_local constinit TransEntry probed{};
 
+// Whether several threads share the table.
+bool tableShared = false;
+
 }  // namespace
 
-bool transIndexMixed = false;
 bool transIndexDirect = true;
 TransSlot* transTable = defaultTable;
 int64_t transEntries = TRANS_TABLE_SIZE;
@@ -111,7 +113,7 @@ bool resizeTransTable(int64_t megabytes) {
     allocatedTable = table == defaultTable ? nullptr : table;
     transTable = table;
     transEntries = entries;
-    transIndexDirect = entries == TRANS_TABLE_SIZE && !transIndexMixed;
+    transIndexDirect = entries == TRANS_TABLE_SIZE && !tableShared;
     tableMegabytes = megabytes;
     forgetFilledSlots();
     clearTransTable();
@@ -121,9 +123,10 @@ bool resizeTransTable(int64_t megabytes) {
 int64_t transTableMegabytes() { return tableMegabytes; }
 
 void shareTransTable(bool shared) {
-    if (shared == transIndexMixed) return;
-    transIndexMixed = shared;
-    transIndexDirect = transEntries == TRANS_TABLE_SIZE && !shared;
+    tableShared = shared;
+    const bool direct = transEntries == TRANS_TABLE_SIZE && !shared;
+    if (direct == transIndexDirect) return;
+    transIndexDirect = direct;
     forgetFilledSlots();
     clearTransTable();
 }
