@@ -47,10 +47,9 @@ TEST(Levels, PlansGrowWithTheLevelAndTheTopIsFullStrength) {
 
 // The calibrated range: the lowest level searches about a thousand nodes
 // and draws freely, the middle of the range is a search of some ten
-// thousand nodes,
-// and just below full strength the limit is near the largest search, a
-// little over a million nodes, with almost no spread. Below the range is the
-// lowest level.
+// thousand nodes, and just below full strength the limit is near the
+// largest search, a little over a million nodes, with almost no spread.
+// Below the range is the lowest level.
 TEST(Levels, TheCalibrationSpansABeginnersSearchToNearlyFullStrength) {
     struct Case {
         int32_t elo;

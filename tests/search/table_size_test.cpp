@@ -145,8 +145,8 @@ TEST_F(TableSizeTest, TheThreadCountChangesTheIndexAndEmptiesTheTable) {
         EXPECT_EQ(nullptr, probeTransTable(BLACK, 0)) << shift;
     }
     EXPECT_EQ(64, sharing);
-    // On one thread a position of another boardHash in the slot of the
-    // root's transKey is told apart the same way, and the table is empty.
+    // Back on one thread the table is empty again and the slot is the
+    // transKey alone, whatever the boardHash.
     state = root;
     ASSERT_TRUE(setThreadCount(1));
     EXPECT_EQ(nullptr, probeTransTable(BLACK, 0));
