@@ -62,9 +62,10 @@ function larkspurFiles() {
         copyFileSync(join(modules, 'cm-chessboard/assets', asset), target);
       }
       writeFileSync(join(outDir, 'notices.txt'), noticesText());
-      const files = ['./', 'index.html', 'larkspur.js', 'larkspur.wasm', 'notices.txt',
-        ...boardAssets.map((a) => `board/${a}`), ...Object.keys(bundle)];
-      writeFileSync(join(outDir, 'sw.js'), serviceWorker(files));
+      // Each once: the cache refuses a list that names a file twice.
+      const files = new Set(['./', 'index.html', 'larkspur.js', 'larkspur.wasm', 'notices.txt',
+        ...boardAssets.map((a) => `board/${a}`), ...Object.keys(bundle)]);
+      writeFileSync(join(outDir, 'sw.js'), serviceWorker([...files]));
     },
   };
 }
