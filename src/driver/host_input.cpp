@@ -19,8 +19,8 @@ EM_ASYNC_JS(void, hostTurn, (), { await Module.larkspurHost.turn(); });
 
 namespace {
 
-// A search gives the host a turn about this often: the longest a "stop"
-// waits to be seen, and a cost of well under one per cent of the speed.
+// A search gives the host a turn about this often: about the longest a
+// "stop" or an "isready" waits to be seen.
 constexpr double TURN_INTERVAL_MS = 10;
 
 class HostInput {

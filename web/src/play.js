@@ -223,6 +223,7 @@ export class PlayView {
     if (!active) {
       this.generation++;
       this.thinking = 0;
+      this.engine.cancel();
     }
     this.active = active;
     if (active && this.result === null) this.turnStart = performance.now();
