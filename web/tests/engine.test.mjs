@@ -3,14 +3,20 @@
 // output, and a search that sees "isready" and "stop" while it runs.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { Chess } from 'chess.js';
 
-const engine = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'build-web', 'larkspur.js');
+const checkout = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const engine = join(checkout, 'build-web', 'larkspur.js');
 const missing = existsSync(engine) ? false : 'build-web/larkspur.js is missing: run bash tools/web.sh build';
+// fastchess, as the native build's compliance test finds it.
+const fastchess = process.env.FASTCHESS || join(checkout, '..', 'fastchess', 'fastchess');
+const noFastchess = missing || (existsSync(fastchess) ? false
+  : `no fastchess at ${fastchess} (set FASTCHESS, or build it with ../shared/tools/build-fastchess.sh ../fastchess)`);
 
 // The engine as a process: send lines, wait for the line that passes a test.
 function start() {
@@ -126,5 +132,18 @@ test('a move on a clock is played in time', { skip: missing }, async () => {
     assert.ok(best.at - sent < 600, `thought ${Math.round(best.at - sent)} ms of a 1 s clock`);
   } finally {
     e.kill();
+  }
+});
+
+test('fastchess\'s UCI compliance check passes on the WebAssembly build', { skip: noFastchess, timeout: 320000 }, () => {
+  // fastchess writes a config file where it runs.
+  const dir = mkdtempSync(join(tmpdir(), 'larkspur-compliance-'));
+  try {
+    const run = spawnSync(fastchess, ['--compliance', process.execPath, engine], { cwd: dir, encoding: 'utf8', timeout: 300000 });
+    const out = `${run.stdout}${run.stderr}`;
+    assert.equal(run.status, 0, out.split('\n').filter((l) => !l.includes('Passed')).join('\n'));
+    assert.match(out, /Engine passed all compliance checks/);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
   }
 });

@@ -104,6 +104,15 @@ test('the page loads, and a clicked move is answered', { skip, timeout: 90000 },
   figures.firstEngineMoveMs = Math.round(await page.evaluate(() => window.larkspur.play.firstEngineMoveMs));
   assert.match(await page.textContent('#play-status'), /Your move/);
   assert.match(await page.textContent('#play-moves'), /e4 \S+/);
+  // A clock that runs out ends the game on time, for the side that has time.
+  await page.evaluate(() => {
+    const play = window.larkspur.play;
+    play.left.w = 300;
+    play.turnStart = performance.now();
+  });
+  await page.waitForFunction(() => window.larkspur.play.result !== null, null, { timeout: 5000 });
+  assert.equal(await page.textContent('#play-status'), 'Black wins on time (0-1)');
+  assert.match(await page.textContent('#clock-bottom'), /White 0:00\.0/);
   await close(p);
 });
 
