@@ -109,12 +109,14 @@ test('lines split as natively: CRLF, a line cut across writes, a last line witho
 test('settings the browser cannot give are refused, and the program goes on', { skip: missing }, async () => {
   const e = start();
   try {
-    // No threads in WebAssembly, and at most 2 GB of memory.
-    e.send('uci\nsetoption name Threads value 2\nsetoption name Hash value 1048576\nisready\n');
+    // No threads in WebAssembly, and a table within its 2 GB of memory.
+    e.send('uci\n');
+    await e.waitFor((l) => l === 'option name Hash type spin default 24 min 1 max 2047');
+    await e.waitFor((l) => l === 'uciok');
+    e.send('setoption name Threads value 2\nisready\n');
     await e.waitFor((l) => l === 'info string Threads could not be set: not enough memory; it stays at 1');
-    await e.waitFor((l) => l.startsWith('info string Hash held at 2047'));
     await e.waitFor((l) => l === 'readyok');
-    e.send('setoption name Hash value 16\nposition startpos\ngo depth 4\n');
+    e.send('position startpos\ngo depth 4\n');
     await e.waitFor((l) => l.startsWith('bestmove'));
   } finally {
     e.kill();
