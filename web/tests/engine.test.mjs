@@ -18,21 +18,22 @@ const fastchess = process.env.FASTCHESS || join(checkout, '..', 'fastchess', 'fa
 const noFastchess = missing || (existsSync(fastchess) ? false
   : `no fastchess at ${fastchess} (set FASTCHESS, or build it with ../shared/tools/build-fastchess.sh ../fastchess)`);
 
-// The engine as a process: send lines, wait for the line that passes a test.
+// The engine as a process: send lines, and wait for the next line (after
+// the last one waited for) that passes a test, be it already read or not.
 function start() {
   const child = spawn(process.execPath, [engine], { stdio: ['pipe', 'pipe', 'inherit'] });
   const lines = [];
-  let waiting = [];
+  let next = 0; // the first line not yet looked at by a wait
+  let waiting = null;
   let rest = '';
   child.stdout.setEncoding('utf8');
   child.stdout.on('data', (chunk) => {
     rest += chunk;
     for (let i = rest.indexOf('\n'); i >= 0; i = rest.indexOf('\n')) {
-      const line = rest.slice(0, i);
+      lines.push({ line: rest.slice(0, i), at: performance.now() });
       rest = rest.slice(i + 1);
-      lines.push({ line, at: performance.now() });
-      waiting = waiting.filter((w) => !w(line));
     }
+    if (waiting) waiting();
   });
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   return {
@@ -42,13 +43,22 @@ function start() {
     end: () => child.stdin.end(),
     waitFor(test, ms = 10000) {
       return new Promise((resolve, reject) => {
-        const timer = setTimeout(() => reject(new Error(`no line in ${ms} ms; last: ${lines.slice(-3).map((l) => l.line).join(' | ')}`)), ms);
-        waiting.push((line) => {
-          if (!test(line)) return false;
-          clearTimeout(timer);
-          resolve({ line, at: performance.now() });
-          return true;
-        });
+        const look = () => {
+          for (; next < lines.length; next++) {
+            if (!test(lines[next].line)) continue;
+            const found = lines[next++];
+            clearTimeout(timer);
+            waiting = null;
+            resolve(found);
+            return;
+          }
+        };
+        const timer = setTimeout(() => {
+          waiting = null;
+          reject(new Error(`no line in ${ms} ms; last: ${lines.slice(-3).map((l) => l.line).join(' | ')}`));
+        }, ms);
+        waiting = look;
+        look();
       });
     },
     kill: () => child.kill(),
