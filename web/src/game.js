@@ -16,6 +16,7 @@ export class GameView {
     this.showEval = showEval;
     this.playPgn = playPgn;
     this.loaded = null;
+    this.analysed = false;
     this.scores = [];
     this.mistakes = [];
     this.ply = 0;
@@ -76,6 +77,7 @@ export class GameView {
     }
     this.scores = new Array(this.loaded.fens.length).fill(null);
     this.mistakes = [];
+    this.analysed = false;
     this.showMoves();
     this.drawChart();
     this.go(0);
@@ -102,8 +104,8 @@ export class GameView {
       this.el.progress.value = i + 1;
       this.updateChart();
     }
+    this.analysed = true;
     this.markMistakes();
-    this.el.status.textContent = `Analysed ${fens.length} positions; ${this.mistakes.length} mistakes`;
   }
 
   async scorePosition(fen, go) {
@@ -139,6 +141,10 @@ export class GameView {
     }
     this.showMoves();
     this.updateChart();
+    if (this.analysed) {
+      const count = this.mistakes.length === 1 ? '1 mistake' : `${this.mistakes.length} mistakes`;
+      this.el.status.textContent = `Analysed ${this.scores.length} positions; ${count} of ${this.el.drop.value} pawns or more`;
+    }
   }
 
   moveLabel(ply) {

@@ -208,6 +208,7 @@ test('a game of 48 moves is analysed, with a point on the curve for every move',
   await page.selectOption('#game-drop', '3');
   const strict = Number(await page.getAttribute('#game-curve', 'data-mistakes'));
   assert.ok(strict <= loose);
+  assert.match(await page.textContent('#game-status'), new RegExp(`^Analysed 97 positions; ${strict} mistakes? of 3 pawns`));
   await page.selectOption('#game-drop', '1');
   const download = page.waitForEvent('download');
   await page.click('#game-export');
