@@ -84,27 +84,47 @@ bool inputEndStopsSearch() {
     return now - inputEndSeenMs >= inputEndGraceMs;
 }
 
+// The running search has met a line of what follows it: the lines from
+// there on are not its own.
+bool lookEnded = false;
+
+// Hands one waiting line to the plan; false when the lines behind it are not
+// the running search's to look at.
+bool lookAtLine(uint64_t number) {
+    char line[LINE_SIZE];
+    copyWaitingLine(number, line, LINE_SIZE);
+    switch (runningPlan.onLine(line)) {
+    case LINE_WAITS:
+        return true;
+    case LINE_HANDLED:
+        dropWaitingLine(number);
+        return true;
+    case LINE_MOVE_NOW:
+        dropWaitingLine(number);
+        if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
+        return true;
+    case LINE_ABANDONS:
+        // The lines behind it belong to whatever the session does next.
+        stopRequest = STOP_AND_DISCARD;
+        return false;
+    case LINE_NEXT_SEARCH_MOVE_NOW:
+        if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
+        lookEnded = true;
+        return false;
+    case LINE_NEXT_SEARCH:
+        lookEnded = true;
+        return false;
+    }
+    return true;
+}
+
 void lookAtInput() {
     if (runningPlan.onLine == nullptr) return;
-    const uint64_t end = endOfWaitingLines();
-    for (; unseenLine < end; ++unseenLine) {
-        char line[LINE_SIZE];
-        copyWaitingLine(unseenLine, line, LINE_SIZE);
-        switch (runningPlan.onLine(line)) {
-        case LINE_WAITS:
-            break;
-        case LINE_HANDLED:
-            dropWaitingLine(unseenLine);
-            break;
-        case LINE_MOVE_NOW:
-            dropWaitingLine(unseenLine);
-            if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
-            break;
-        case LINE_ABANDONS:
-            // The lines behind it belong to whatever the session does next.
-            stopRequest = STOP_AND_DISCARD;
-            return;
-        }
+    if (!lookEnded) {
+        const uint64_t end = endOfWaitingLines();
+        for (; unseenLine < end; ++unseenLine)
+            if (!lookAtLine(unseenLine)) break;
+        if (stopRequest == STOP_AND_DISCARD) return;
     }
     // Once the input has ended no stop can come, nor can one get in while
     // the lines waiting fill the buffer: the search plays what it has rather
@@ -280,6 +300,7 @@ bool think(const ThinkPlan& plan) {
     runningPlan = plan;
     inputEndSeenMs = -1;
     unseenLine = firstWaitingLine();
+    lookEnded = false;
     if (gamePhase < 3) prepareEvalTables(sideToMove);
     searchActive = 1;
     rootSearch(sideToMove);

@@ -103,6 +103,11 @@ enum LineDuringSearch : int32_t {
     LINE_HANDLED,   // done on the spot; the reader passes over it
     LINE_MOVE_NOW,  // handled, and the engine plays its best move so far
     LINE_ABANDONS,  // the search stops without a move; the line waits
+    // The line belongs to what follows the search (the next search's set-up
+    // or its start): it waits, and so does every line behind it, unlooked at.
+    LINE_NEXT_SEARCH,
+    // The same, and the search plays its best move so far.
+    LINE_NEXT_SEARCH_MOVE_NOW,
 };
 
 // How the next search runs: its limits, and how its input is looked at.

@@ -37,12 +37,24 @@ bool waitForStop = false;
 // "quit" arrived during the search.
 bool quitting = false;
 
+// A line that sets up or starts the next search: it and every line behind
+// it wait for the bestmove, so that a "stop" or "ponderhit" queued for the
+// next search is not used up by this one. A search that only a stop could
+// end ends here as on a stop: every "go" gets its bestmove.
+LineDuringSearch lineForNextSearch() {
+    if (!waitForStop) return LINE_NEXT_SEARCH;
+    waitForStop = false;
+    pondering = false;
+    return LINE_NEXT_SEARCH_MOVE_NOW;
+}
+
 // What a search must do at once: answer "isready", stop on "stop", take up
 // the clock on "ponderhit", end on "quit". Everything else waits until the
 // bestmove is out.
 LineDuringSearch duringSearch(const char* line) {
     const char* p = line;
     const Word w = nextWord(p);
+    if (isWord(w, "go") || isWord(w, "position") || isWord(w, "ucinewgame")) return lineForNextSearch();
     if (isWord(w, "isready")) {
         sendLine("readyok");
         return LINE_HANDLED;

@@ -223,9 +223,16 @@ bool endsTheSearch(const char* word) {
     return false;
 }
 
+void moveWordOf(const char* line, char* word);
+
 LineDuringSearch duringSearch(const char* line) {
     char word[LINE_SIZE];
     takeWord(line, word, LINE_SIZE);
+    // A move sent early, or "go", belongs to the next turn: a "?" behind it
+    // is not meant for this search.
+    char move[8];
+    moveWordOf(line, move);
+    if (hasMoveShape(move) || strcmp(word, "go") == 0) return LINE_NEXT_SEARCH;
     if (strcmp(word, "?") == 0) return LINE_MOVE_NOW;
     // "quit" after "?" lets the move out first.
     if (strcmp(word, "quit") == 0 && stopRequest == STOP_AND_PLAY) return LINE_WAITS;

@@ -220,7 +220,7 @@ void rootSearch(int32_t side);
 // ---- Threads ----
 
 // Most threads a search may use, the main thread included.
-constexpr int32_t MAX_SEARCH_THREADS = 256;
+constexpr int32_t MAX_SEARCH_THREADS = 1024;
 // Sets the number of threads every search uses from now on (1 to
 // MAX_SEARCH_THREADS): the helper threads are made or ended here, never by
 // a search, and sleep between searches. Returns false and changes nothing

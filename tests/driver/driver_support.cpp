@@ -164,6 +164,35 @@ std::string Session::readUntil(const std::string& marker) {
     return chunk;
 }
 
+std::string Session::readUntilWithin(const std::string& marker, int times, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        size_t end = 0;
+        int found = 0;
+        for (size_t at = pending_.find(marker); at != std::string::npos && found < times;
+             at = pending_.find(marker, at + marker.size())) {
+            ++found;
+            end = at + marker.size();
+        }
+        if (found == times) {
+            std::string chunk = pending_.substr(0, end);
+            pending_.erase(0, end);
+            return chunk;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd fd{out_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+        char buf[65536];
+        ssize_t r = read(out_, buf, sizeof buf);
+        if (r <= 0) break;
+        pending_.append(buf, static_cast<size_t>(r));
+    }
+    std::string chunk;
+    chunk.swap(pending_);
+    return chunk;
+}
+
 std::string Session::finish(int* status) {
     if (in_ >= 0) close(in_);
     in_ = -1;

@@ -31,7 +31,7 @@ const std::string handshake =
     "id name Larkspur Chess 1.1\n"
     "id author Quorvath\n"
     "option name Hash type spin default 24 min 1 max 1048576\n"
-    "option name Threads type spin default 1 min 1 max 256\n"
+    "option name Threads type spin default 1 min 1 max 1024\n"
     "option name Ponder type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Move Overhead type spin default 50 min 0 max 5000\n"
@@ -371,7 +371,7 @@ TEST(UciTranscript, QuitDuringASearchEndsAtOnce) {
 TEST(UciTranscript, TheEndOfInputEndsASearchWithoutLimit) {
     // The last: lines that wait for the bestmove do not hold the search up.
     for (const char* go : {"go infinite", "go ponder", "go", "go winc 100 movestogo 5 searchmoves e2e4 d2d4",
-                           "go infinite\nposition startpos moves e2e4\nisready"}) {
+                           "go infinite\nsetoption name MultiPV value 2\nisready"}) {
         SCOPED_TRACE(go);
         Session engine({});
         engine.send(std::string("uci\nposition startpos\n") + go + "\n");
@@ -408,6 +408,73 @@ TEST(UciTranscript, AFullInputBufferEndsAnInfiniteSearch) {
     engine.send("quit\n");
     int status = -1;
     EXPECT_EQ(engine.finish(&status), "");
+    EXPECT_EQ(status, 0);
+}
+
+// A client that writes ahead sends a search and the lines of the next in
+// one write: each search takes only the lines before the next one's set-up,
+// so that a stop or ponderhit queued for a later search is left to it, and
+// every go gets its bestmove at once. Broken, the second infinite or ponder
+// search ran for ever and the later timed searches their full two seconds.
+TEST(UciTranscript, EachSearchTakesOnlyTheLinesBeforeTheNextOne) {
+    struct Case {
+        const char* lines;
+        int searches;
+    };
+    const Case cases[] = {
+        {"go infinite\nstop\ngo infinite\nstop\n", 2},
+        {"setoption name Ponder value true\ngo ponder wtime 2000 btime 2000\nstop\nposition startpos moves d2d4\n"
+         "go ponder wtime 2000 btime 2000\nponderhit\n",
+         2},
+        {"go movetime 2000\nstop\ngo movetime 2000\nstop\ngo movetime 2000\nstop\ngo movetime 2000\nstop\n"
+         "go movetime 2000\nstop\ngo movetime 2000\nstop\n",
+         6},
+    };
+    for (const int threads : {1, 8}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(threads) + " threads: " + c.lines);
+            Session engine({});
+            engine.send("uci\nsetoption name Threads value " + std::to_string(threads) + "\nisready\n");
+            engine.readUntil("readyok\n");
+            const Clock::time_point sent = Clock::now();
+            engine.send(std::string("position startpos\n") + c.lines);
+            const std::string out = engine.readUntilWithin("bestmove ", c.searches, 8000);
+            EXPECT_EQ(countLines(out, "bestmove "), c.searches) << out;
+            // Each search is stopped by its own line; broken, 10 s or never.
+            EXPECT_LT(msSince(sent), 8000);
+            // Nothing searches any more: the next line is answered at rest.
+            engine.send("isready\n");
+            EXPECT_EQ(countLines(engine.readUntil("readyok\n"), "bestmove "), 0);
+            engine.send("quit\n");
+            int status = -1;
+            engine.finish(&status);
+            EXPECT_EQ(status, 0);
+        }
+    }
+}
+
+// The helpers start on their own and stop by the deadline themselves, so the
+// most threads a user may ask for keep a move time and answer isready while
+// they search. Broken, 256 threads took 4 to 11 s for "go movetime 100".
+TEST(UciTranscript, TheMostThreadsKeepAShortMoveTime) {
+    Session engine({});
+    engine.send("uci\nsetoption name Threads value 1024\nisready\n");
+    const std::string set = engine.readUntil("readyok\n");
+    EXPECT_EQ(set.find("info string"), std::string::npos) << set;
+    for (int i = 0; i < 2; ++i) {
+        const Clock::time_point sent = Clock::now();
+        engine.send("position startpos\ngo movetime 100\nisready\n");
+        const std::string out = engine.readUntil("bestmove ");
+        const int64_t ms = msSince(sent);
+        EXPECT_NE(out.find("readyok"), std::string::npos) << "isready is answered during the search:\n" << out;
+        EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+        // A correctness bound, loose enough for a sanitizer build on a
+        // loaded machine: the deadline is never missed by seconds.
+        EXPECT_LT(ms, 3000);
+    }
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
     EXPECT_EQ(status, 0);
 }
 
