@@ -228,11 +228,12 @@ void moveWordOf(const char* line, char* word);
 LineDuringSearch duringSearch(const char* line) {
     char word[LINE_SIZE];
     takeWord(line, word, LINE_SIZE);
-    // A move sent early, or "go", belongs to the next turn: a "?" behind it
-    // is not meant for this search.
+    // A move sent early belongs to the next turn, and so does everything
+    // behind it (a "?" there is meant for the reply): the engine plays what
+    // it has, so that nothing waits on a search no line can reach any more.
     char move[8];
     moveWordOf(line, move);
-    if (hasMoveShape(move) || strcmp(word, "go") == 0) return LINE_NEXT_SEARCH;
+    if (hasMoveShape(move)) return LINE_NEXT_SEARCH_MOVE_NOW;
     if (strcmp(word, "?") == 0) return LINE_MOVE_NOW;
     // "quit" after "?" lets the move out first.
     if (strcmp(word, "quit") == 0 && stopRequest == STOP_AND_PLAY) return LINE_WAITS;

@@ -136,6 +136,7 @@ void searchJob(Helper* h) {
     // threads do not all search the same tree.
     const int32_t lastDepth = pool->root.lastDepth;
     const int32_t firstDepth = std::max(1, std::min(1 + h->index % 2, lastDepth));
+    searchNodes = 0;
     nodeCount = hitCount = addCount = 0;
     searchAborted = false;
     rootPassesDone = 0;
