@@ -399,6 +399,17 @@ void setOptionLine(const char* p) {
     line.send();
 }
 
+// A position line cut to what the buffer holds would set up a game the front
+// end never sent, even with the other side to move: it is refused whole.
+void refuseLongPosition(int64_t length) {
+    TextLine("info string position refused: the line has ")
+        .add(length)
+        .add(" characters, more than the ")
+        .add(LONG_LINE_SIZE - 1)
+        .add(" this program reads; the position stays as it was")
+        .send();
+}
+
 // The line being carried out: a copy of its own, as long as a UCI line may be.
 char commandLine[LONG_LINE_SIZE];
 
@@ -409,11 +420,14 @@ SessionEnd runUci() {
     searchOutput = {printInfo, printNothing};
     printIdentity();
     for (;;) {
-        if (takeLine(commandLine, LONG_LINE_SIZE) < 0) return {SessionMode::EXIT, 0};
+        const int64_t length = takeLine(commandLine, LONG_LINE_SIZE);
+        if (length < 0) return {SessionMode::EXIT, 0};
         const char* p = commandLine;
         const Word w = nextWord(p);
         if (isWord(w, "quit")) {
             return {SessionMode::EXIT, 0};
+        } else if (isWord(w, "position") && length > LONG_LINE_SIZE - 1) {
+            refuseLongPosition(length);
         } else if (isWord(w, "isready")) {
             sendLine("readyok");
         } else if (isWord(w, "uci")) {

@@ -261,7 +261,7 @@ void deepen(Deepening& d) {
         // Step 7. Search every root move in the window
         for (int32_t i = 0; i <= list.last; ++i) {
             Move& move = list.moves[i];
-            if (mainThread) rootProgress = {iterationDepth, searched, list.last + 1};
+            if (mainThread) rootProgress = {iterationDepth, searched, list.last + 1, move};
             const PositionState saved = state;
             makeMove(side, move);
             const SearchWindow moveWindow = lines > 1 ? linesWindow(currentLines, lines) : window;
@@ -381,7 +381,7 @@ void searchAsHelper(int32_t side, MoveList& list, int32_t firstDepth, int32_t la
 void rootSearch(int32_t side) {
     // Step 1. Start the counts and the stop state afresh
     lastRootLine.count = 0;
-    rootProgress = {0, 0, 0};
+    rootProgress = {0, 0, 0, Move{}};
     stopRequest = STOP_NONE;
     searchAborted = false;
     rootPassesDone = 0;

@@ -204,11 +204,13 @@ extern RootMoveFilter rootMoveFilter;
 // The principal line of the last iteration the root search reported.
 extern PvLine lastRootLine;
 // Where the main thread's running iteration stands: its depth, the root
-// moves it has searched and the moves it has (xboard's status line).
+// moves it has searched and the moves it has, and the move it searches now
+// (xboard's status line).
 struct RootProgress {
     int32_t depth;
     int32_t searched;
     int32_t total;
+    Move move;
 };
 extern RootProgress rootProgress;
 

@@ -185,10 +185,16 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
          "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", {}, "info string bad position: illegal move b7b8k"},
         {"a move for the side not to move", "position startpos moves e7e5", startFen, {},
          "info string bad position: illegal move e7e5"},
-        {"a word of 100,000 letters", "position startpos moves e2e4 " + std::string(100000, 'a') + " e7e5",
+        {"a word of 10,000 letters", "position startpos moves e2e4 " + std::string(10000, 'a') + " e7e5",
          startFen, {"e2e4"}, "info string bad position: illegal move aaaaaaaaaaaaaaaa\n"},
-        {"a FEN of 100,000 characters", "position fen " + std::string(100000, '8'), startFen, afterBefore,
+        {"a FEN of 1,000 characters", "position fen " + std::string(1000, '8'), startFen, afterBefore,
          "info string bad position: the FEN is too long"},
+        // Longer than the program reads: cut, it would set up a position
+        // the front end never sent (here with White to move, not Black).
+        {"a line of 40,000 plies", "position startpos moves " + repeated(shuffle, 10000), startFen, afterBefore,
+         "info string position refused: the line has 200024 characters, more than the 79999 this program reads"},
+        {"a word of 100,000 letters", "position startpos moves e2e4 " + std::string(100000, 'a'), startFen,
+         afterBefore, "info string position refused: "},
     };
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.name);

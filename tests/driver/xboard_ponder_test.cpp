@@ -176,7 +176,7 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
     ASSERT_NE(status.find("stat01:"), std::string::npos) << status;
     status += engine.readUntil("\n");
     const std::string statusLine = status.substr(status.find("stat01:"));
-    EXPECT_TRUE(fitsPattern(statusLine, "stat01: # # # # #\n")) << status;
+    EXPECT_TRUE(fitsPattern(statusLine, "stat01: # # # # # @@\n")) << status;
     // The depth being searched, and the moves of it left among Black's 20.
     std::istringstream fields(statusLine.substr(8));
     int64_t time = -1, nodes = -1, ply = -1, left = -1, total = -1;
@@ -207,18 +207,24 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
 
 // Commands in the wrong order change nothing: "exit" and "." at rest,
 // "analyze" twice, options by name with values in and out of range (held
-// at the end) or missing (told to the person).
+// at the end); a name not offered and a line that does not read are
+// answered with the protocol's error line.
 TEST(XboardAnalysis, OutOfOrderCommandsAndOptionsAreHarmless) {
     Session engine({});
     engine.send(
         "xboard\nprotover 2\nnew\nexit\n.\noption MultiPV=0\noption Move Overhead=999999\noption Nonsense=4\n"
-        "option Clear Hash\noption MultiPV\nforce\nanalyze\nanalyze\nexit\nexit\nsd 2\ngo\nping 9\n");
+        "option Clear Hash\noption MultiPV\noption =3\noption\noption Hash=64\nforce\nanalyze\nanalyze\nexit\nexit\nsd 2\ngo\nping 9\n");
     const std::string out = engine.readUntil("pong 9\n");
     EXPECT_EQ(engineMoves(out).size(), 1u) << out;
     std::vector<std::string> told;
     for (const std::string& line : splitLines(out))
-        if (line.rfind("tellusererror", 0) == 0) told.push_back(line);
-    EXPECT_EQ(told, std::vector<std::string>{"tellusererror MultiPV: bad value"}) << out;
+        if (line.rfind("tellusererror", 0) == 0 || line.rfind("Error", 0) == 0) told.push_back(line);
+    const std::vector<std::string> expected = {"Error (unknown option): option Nonsense=4",
+                                               "Error (bad option): option MultiPV", "Error (bad option): option =3",
+                                               "Error (bad option): option",
+                                               // A name of UCI's that xboard is never offered.
+                                               "Error (unknown option): option Hash=64"};
+    EXPECT_EQ(told, expected) << out;
     int status = -1;
     engine.finish(&status);
     EXPECT_EQ(status, 0);
