@@ -14,7 +14,7 @@ int runBench(int argc, char** argv) {
     if (argc > 2) {
         const char* p = argv[2];
         if (!parseNumber(&p, &depth) || *p != '\0' || depth < 1 || depth > 31) {
-            printf("usage: larkspur bench [depth 1..31]\n");
+            fputs("usage: larkspur bench [depth 1..31]\n", stdout);
             return 2;
         }
     }

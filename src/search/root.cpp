@@ -140,10 +140,12 @@ void applyResignationRule(int32_t finalScore) {
         resignCount = 0;
         return;
     }
-    printf("LarkspurChess thinking about resigning\n");
+    // fputs writes a line whole; a constant printf becomes puts, which
+    // writes the newline on its own.
+    fputs("LarkspurChess thinking about resigning\n", stdout);
     if (++resignCount == 3) {
-        printf("LarkspurChess resigns\n");
-        printf("resign\n");
+        fputs("LarkspurChess resigns\n", stdout);
+        fputs("resign\n", stdout);
         gameOver = 1;
     }
 }
@@ -186,6 +188,9 @@ struct Deepening {
 // reported, the lines of the last whole iteration standing.
 void reportIteration(const Deepening& d, int32_t startAlpha, int32_t startBeta) {
     const bool cut = d.searched < d.list->last + 1;
+    // An abandoned search has ended for its session, which may already be
+    // carrying out what ended it: no line of it may follow.
+    if (stopRequest == STOP_AND_DISCARD) return;
     if (d.lines > 1) {
         if (cut) return;
         lastRootLine = currentLines.lines[0];
@@ -201,6 +206,12 @@ void reportIteration(const Deepening& d, int32_t startAlpha, int32_t startBeta) 
     if (!showStats) return;
     const ScoreBound bound = d.best <= startAlpha ? SCORE_UPPER : d.best >= startBeta ? SCORE_LOWER : SCORE_EXACT;
     searchOutput.iteration({d.iterationDepth, d.best, d.elapsed, searchElapsedMs(), &d.rootLine, bound, 1, cut});
+}
+
+// True when a pass's best score lies inside the window it was searched in
+// (a mate counts, though the window was open above it).
+bool scoreInWindow(int32_t best, int32_t alpha, int32_t beta) {
+    return best > alpha && (best < beta || best == MATE_SCORE);
 }
 
 void deepen(Deepening& d) {
@@ -302,7 +313,10 @@ void deepen(Deepening& d) {
             break;
         }
         ++rootPassesDone;
-        if (searched == list.last + 1) {
+        // Only a pass whose score is exact is finished: a helper that joins
+        // the main thread's depth late searches in a window from a far
+        // shallower pass, and the move of a failed window is no choice.
+        if (searched == list.last + 1 && (lines > 1 || scoreInWindow(best, startAlpha, startBeta))) {
             d.finished = {iterationDepth, best, d.haveBestMove ? bestMove : list.moves[0], searched, list.last + 1};
             d.finishedLine = rootLine;
             if (lines > 1) copyLines(currentLines, finishedLines);
