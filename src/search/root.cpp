@@ -186,6 +186,15 @@ struct Deepening {
 // failed, or each of several lines; an iteration broken off before every
 // root move was searched is marked cut, and with several lines is not
 // reported, the lines of the last whole iteration standing.
+// True when a pass's best score lies inside the window it was searched in.
+// A mate found is exact however the window failed high: no score lies
+// beyond it, the search scores a mate alike at every distance, and it ends
+// there, so no exact line of the depth would follow. (Being mated fails
+// low, and the re-search that follows gives the exact line.)
+bool scoreInWindow(int32_t best, int32_t alpha, int32_t beta) {
+    return best > alpha && (best < beta || best >= MATE_SCORE);
+}
+
 void reportIteration(const Deepening& d, int32_t startAlpha, int32_t startBeta) {
     const bool cut = d.searched < d.list->last + 1;
     // An abandoned search has ended for its session, which may already be
@@ -204,15 +213,12 @@ void reportIteration(const Deepening& d, int32_t startAlpha, int32_t startBeta) 
     }
     lastRootLine = d.rootLine;
     if (!showStats) return;
-    const ScoreBound bound = d.best <= startAlpha ? SCORE_UPPER : d.best >= startBeta ? SCORE_LOWER : SCORE_EXACT;
+    const ScoreBound bound = scoreInWindow(d.best, startAlpha, startBeta) ? SCORE_EXACT
+                             : d.best <= startAlpha                        ? SCORE_UPPER
+                                                                           : SCORE_LOWER;
     searchOutput.iteration({d.iterationDepth, d.best, d.elapsed, searchElapsedMs(), &d.rootLine, bound, 1, cut});
 }
 
-// True when a pass's best score lies inside the window it was searched in
-// (a mate counts, though the window was open above it).
-bool scoreInWindow(int32_t best, int32_t alpha, int32_t beta) {
-    return best > alpha && (best < beta || best == MATE_SCORE);
-}
 
 void deepen(Deepening& d) {
     const bool mainThread = !helperThread;

@@ -417,6 +417,30 @@ TEST(UciTranscript, AFullInputBufferEndsAnInfiniteSearch) {
     EXPECT_EQ(status, 0);
 }
 
+// A mate found ends the search: its depth's last line is exact, with the
+// mate's distance and a line that starts with the move played. Broken, the
+// last line was "score mate N lowerbound" without a line, after a depth-1
+// line of a losing move.
+TEST(UciTranscript, AMateFoundEndsWithTheExactLineOfItsDepth) {
+    const struct {
+        const char* fen;
+        const char* mate;
+        const char* score;
+    } cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "score mate 1 "},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "score mate 2 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        const std::string out = afterHandshake(runBinary({}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
+        const std::vector<std::string> infos = linesStarting(out, "info depth");
+        ASSERT_FALSE(infos.empty()) << out;
+        const std::string& last = infos.back();
+        EXPECT_NE(last.find(c.score), std::string::npos) << last;
+        EXPECT_EQ(last.find("bound"), std::string::npos) << last;
+        EXPECT_NE(last.find(std::string(" pv ") + c.mate), std::string::npos) << last;
+        EXPECT_EQ(linesStarting(out, "bestmove "), std::vector<std::string>{std::string("bestmove ") + c.mate}) << out;
+    }
+}
+
 // A client that writes ahead sends a search and the lines of the next in
 // one write: each search takes only the lines before the next one's set-up,
 // so that a stop or ponderhit queued for a later search is left to it, and

@@ -5,6 +5,7 @@
 // and never plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,36 @@ TEST(XboardPonder, AnotherReplyIsSearchedAfresh) {
     EXPECT_NE(after.find("\n1 "), std::string::npos) << after;
 }
 
+// A ponder search abandoned in the middle of an iteration prints nothing
+// more: broken, its last line came after the real reply, and xboard showed
+// it as the first line of the new search.
+TEST(XboardPonder, AnAbandonedPonderSearchPrintsNothingAfterTheReply) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nhard\npost\nst 0.3\ne2e4\n");
+    const std::string before = engine.readUntil("\nmove ");
+    const std::string expected = expectedReply(before);
+    ASSERT_FALSE(expected.empty()) << before;
+    engine.readUntil("\n");
+    // Deep enough that the next iteration is well under way when the reply comes.
+    ASSERT_NE(engine.readUntil("\n6 ").find("\n6 "), std::string::npos);
+    engine.readUntil("\n");
+    engine.send(std::string(expected == "d2d4" ? "g1f3" : "d2d4") + "\nping 1\n");
+    const std::string after = engine.readUntil("pong 1\n");
+    const std::vector<std::string> lines = splitLines(after);
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return !thinkingMoves(l).empty(); });
+    ASSERT_NE(first, lines.end()) << after;
+    EXPECT_EQ(first->rfind("1 ", 0), 0u) << "the new search's depth 1 comes first:\n" << after;
+}
+
+// An analysis ended before its first depth is done shows no line of it:
+// broken, a depth-1 line of the one root move searched so far came out.
+TEST(XboardAnalysis, AnAnalysisEndedDuringDepthOneShowsNoLine) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\npost\nanalyze\nexit\nping 1\n");
+    const std::string out = engine.readUntil("pong 1\n");
+    EXPECT_TRUE(thinkingLines(out).empty()) << out;
+}
+
 TEST(XboardPonder, EasyAndForceLeaveTheEngineIdleOnTheOpponentsTime) {
     for (const char* setting : {"easy", "hard\nforce"}) {
         SCOPED_TRACE(setting);
@@ -203,6 +234,32 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
     const std::string after = engine.readUntil("pong 4\n");
     EXPECT_EQ(after.find("Illegal"), std::string::npos) << after;
     EXPECT_TRUE(engineMoves(first + status + second + rest + after).empty());
+}
+
+// A mate found ends the search with an exact line of its depth, whose move
+// is the one played; broken, the last line was a bound and showed nothing,
+// or showed a losing move of the depth before.
+TEST(XboardAnalysis, AMateFoundIsShownWithItsMove) {
+    const struct {
+        const char* fen;
+        const char* mate;
+    } cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8"},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Session engine({});
+        engine.send(std::string("xboard\nprotover 2\nnew\npost\nforce\nsetboard ") + c.fen + "\nanalyze\n");
+        std::string out = engine.readUntil(" 10000 ");
+        out += engine.readUntil("\n");
+        engine.send("exit\nping 1\n");
+        out += engine.readUntil("pong 1\n");
+        const auto lines = thinkingLines(out);
+        ASSERT_FALSE(lines.empty()) << out;
+        EXPECT_EQ(lines.back()[0], c.mate) << out;
+        const std::vector<std::string> all = splitLines(out);
+        const auto last = std::find_if(all.rbegin(), all.rend(), [](const std::string& l) { return !thinkingMoves(l).empty(); });
+        EXPECT_NE(last->find(" 10000 "), std::string::npos) << out;
+    }
 }
 
 // Commands in the wrong order change nothing: "exit" and "." at rest,
