@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "version.h"
 #include "driver/options.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"

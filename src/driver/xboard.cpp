@@ -14,6 +14,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "version.h"
 
 namespace {
 
@@ -159,8 +160,8 @@ void printExit(int32_t depth, int32_t searched) {
 // table follow as option features.
 void printFeatures() {
     sendLine("feature done=0");
-    sendLine("feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 "
-             "setboard=1 analyze=1 memory=1 smp=1");
+    sendLine("feature colors=1 myname=\"Larkspur Chess " LARKSPUR_VERSION
+             "\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 setboard=1 analyze=1 memory=1 smp=1");
     for (int32_t i = 0; i < engineOptionCount; ++i) {
         const EngineOption& o = engineOptions[i];
         if ((o.protocols & FOR_XBOARD) == 0) continue;

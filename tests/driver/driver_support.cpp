@@ -13,6 +13,7 @@
 #include "driver/driver.h"
 #include "driver/game.h"
 #include "position/position.h"
+#include "version.h"
 
 namespace drivertest {
 
@@ -22,8 +23,8 @@ const char* const consoleFeatureLine =
     "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 done=1\n";
 const char* const xboardFeatures =
     "feature done=0\n"
-    "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 setboard=1 "
-    "analyze=1 memory=1 smp=1\n"
+    "feature colors=1 myname=\"Larkspur Chess " LARKSPUR_VERSION
+    "\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 setboard=1 analyze=1 memory=1 smp=1\n"
     "feature option=\"MultiPV -spin 1 1 64\"\n"
     "feature option=\"Move Overhead -spin 50 0 5000\"\n"
     "feature option=\"UCI_LimitStrength -check 0\"\n"

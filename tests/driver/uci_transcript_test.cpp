@@ -15,6 +15,7 @@
 #include "driver/game.h"
 #include "position/position.h"
 #include "support/reference_rules.h"
+#include "version.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ using drivertest::splitLines;
 
 const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string handshake =
-    "id name Larkspur Chess 1.1\n"
+    "id name Larkspur Chess " LARKSPUR_VERSION "\n"
     "id author Quorvath\n"
     "option name Hash type spin default 24 min 1 max 1048576\n"
     "option name Threads type spin default 1 min 1 max 1024\n"
