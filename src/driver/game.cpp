@@ -85,8 +85,10 @@ bool inputEndStopsSearch() {
 }
 
 // The running search has met a line of what follows it: the lines from
-// there on are not its own.
+// there on are not its own, but for a "quit", which ends the run whatever
+// it came after. quitScan is the next of them to look at for one.
 bool lookEnded = false;
+uint64_t quitScan = 0;
 
 // Hands one waiting line to the plan; false when the lines behind it are not
 // the running search's to look at.
@@ -118,14 +120,28 @@ bool lookAtLine(uint64_t number) {
     return true;
 }
 
+// Looks behind the line that ended the look for a "quit", and hands it to
+// the plan.
+void lookForQuit(uint64_t end) {
+    if (quitScan <= unseenLine) quitScan = unseenLine + 1;
+    for (; quitScan < end; ++quitScan) {
+        char line[LINE_SIZE];
+        copyWaitingLine(quitScan, line, LINE_SIZE);
+        const char* p = line;
+        if (isWord(nextWord(p), "quit")) {
+            lookAtLine(quitScan);
+            return;
+        }
+    }
+}
+
 void lookAtInput() {
     if (runningPlan.onLine == nullptr) return;
-    if (!lookEnded) {
-        const uint64_t end = endOfWaitingLines();
-        for (; unseenLine < end; ++unseenLine)
-            if (!lookAtLine(unseenLine)) break;
-        if (stopRequest == STOP_AND_DISCARD) return;
-    }
+    const uint64_t end = endOfWaitingLines();
+    for (; !lookEnded && unseenLine < end; ++unseenLine)
+        if (!lookAtLine(unseenLine)) break;
+    if (lookEnded && stopRequest != STOP_AND_DISCARD) lookForQuit(end);
+    if (stopRequest == STOP_AND_DISCARD) return;
     // Once the input has ended no stop can come, nor can one get in while
     // the lines waiting fill the buffer: the search plays what it has rather
     // than run on for ever.
@@ -301,6 +317,7 @@ bool think(const ThinkPlan& plan) {
     inputEndSeenMs = -1;
     unseenLine = firstWaitingLine();
     lookEnded = false;
+    quitScan = 0;
     if (gamePhase < 3) prepareEvalTables(sideToMove);
     searchActive = 1;
     rootSearch(sideToMove);

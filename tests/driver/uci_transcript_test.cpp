@@ -360,17 +360,22 @@ TEST(UciTranscript, InfiniteSearchAnswersReadyAndEndsOnStop) {
     EXPECT_EQ(status, 0);
 }
 
+// "quit" ends the run at once, also behind lines that wait for the next
+// search: the search it comes during is the last.
 TEST(UciTranscript, QuitDuringASearchEndsAtOnce) {
-    Session engine({});
-    engine.send("uci\nposition startpos\ngo infinite\n");
-    engine.readUntil("info depth 2 ");
-    const Clock::time_point asked = Clock::now();
-    engine.send("quit\n");
-    int status = -1;
-    const std::string rest = engine.finish(&status);
-    EXPECT_LT(msSince(asked), 2000);
-    EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
-    EXPECT_EQ(status, 0);
+    for (const char* behind : {"", "go movetime 20000\nisready\n"}) {
+        SCOPED_TRACE(behind);
+        Session engine({});
+        engine.send("uci\nposition startpos\ngo movetime 20000\n");
+        engine.readUntil("info depth 2 ");
+        const Clock::time_point asked = Clock::now();
+        engine.send(std::string(behind) + "quit\n");
+        int status = -1;
+        const std::string rest = engine.finish(&status);
+        EXPECT_LT(msSince(asked), 2000);
+        EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // A front end that goes away leaves no one to send stop: a search without a
