@@ -18,6 +18,11 @@ using drivertest::Session;
 using drivertest::splitLines;
 using Clock = std::chrono::steady_clock;
 
+// "At once" as a sanitizer build on a loaded machine can show it: the end
+// waits half a second for a search with a limit of its own, and a program
+// that waited for a deep search would take minutes.
+constexpr std::chrono::seconds GENEROUS{3};
+
 std::string lines(const std::string& line, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += line + "\n";
@@ -52,8 +57,8 @@ TEST(ProgramEnd, QuitWithManyLinesBehindItEndsAtOnce) {
         engine.send(c.input);
         const Clock::time_point sent = Clock::now();
         int status = -1;
-        EXPECT_TRUE(engine.endsWithin(1000, &status));
-        EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
+        EXPECT_TRUE(engine.endsWithin(3000, &status));
+        EXPECT_LT(Clock::now() - sent, GENEROUS);
         EXPECT_EQ(status, 0);
     }
 }
@@ -71,7 +76,7 @@ TEST(ProgramEnd, TheEndOfInputEndsTheProgramAtOnce) {
         const Clock::time_point start = Clock::now();
         int status = -1;
         runBinary({}, input, &status);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(Clock::now() - start, GENEROUS);
         EXPECT_EQ(status, 0);
     }
 }
@@ -95,7 +100,7 @@ TEST(ProgramEnd, AStopBeforeQuitGetsItsMoveOut) {
         engine.send(c.stop);
         int status = -1;
         std::string rest;
-        EXPECT_TRUE(engine.endsWithin(1000, &status, &rest));
+        EXPECT_TRUE(engine.endsWithin(3000, &status, &rest));
         EXPECT_EQ(countLinesStarting(rest, c.moveLine), 1) << rest;
         EXPECT_EQ(status, 0);
     }

@@ -69,7 +69,9 @@ TEST(XboardSearch, QueryMovesAtOnceAndTheRestFollowsTheMoveInOrder) {
         const auto asked = std::chrono::steady_clock::now();
         engine.send("?\n");
         const std::string before = engine.readUntil("\nmove ");
-        EXPECT_LT(msSince(asked), 1000);
+        // Loose enough for a sanitizer build on a loaded machine: a search
+        // that missed the "?" would run on for minutes.
+        EXPECT_LT(msSince(asked), 3000);
         ASSERT_NE(before.find("\nmove "), std::string::npos) << before;
         EXPECT_EQ(before.find("pong"), std::string::npos) << before;
         const std::string after = engine.readUntil("pong 5\n");
