@@ -313,11 +313,7 @@ bool think(const ThinkPlan& plan) {
     searchLimits = plan.limits;
     searchLimits.pollInput = plan.onLine != nullptr ? lookAtInput : nullptr;
     searchLimits.fullLines = analysisMode;
-    runningPlan = plan;
-    inputEndSeenMs = -1;
-    unseenLine = firstWaitingLine();
-    lookEnded = false;
-    quitScan = 0;
+    startLookingAtInput(plan);
     if (gamePhase < 3) prepareEvalTables(sideToMove);
     searchActive = 1;
     rootSearch(sideToMove);
@@ -333,6 +329,14 @@ bool think(const ThinkPlan& plan) {
 void pollThinkInput() { lookAtInput(); }
 
 uint64_t nextUnseenLine() { return unseenLine; }
+
+void startLookingAtInput(const ThinkPlan& plan) {
+    runningPlan = plan;
+    inputEndSeenMs = -1;
+    unseenLine = firstWaitingLine();
+    lookEnded = false;
+    quitScan = 0;
+}
 
 void startSearchClock(const MoveBudget& budget) {
     searchLimits.startMs = clockMs();

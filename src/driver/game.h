@@ -138,6 +138,10 @@ bool think(const ThinkPlan& plan);
 void pollThinkInput();
 // The next waiting line the running search has not looked at.
 uint64_t nextUnseenLine();
+// Makes `plan` the one whose lines pollThinkInput hands on, from the first
+// waiting line: think does it for its search, and a session that waits for
+// a stop with no search run (no legal move) does it itself.
+void startLookingAtInput(const ThinkPlan& plan);
 // Takes up a clock in the middle of a search (a ponder hit): the budget
 // counts from now, and the search plays once it is spent.
 void startSearchClock(const MoveBudget& budget);

@@ -332,6 +332,8 @@ void go(const char* p) {
     if (legal.last >= 0 && recordHasRoom()) {
         haveMove = think(plan);
     } else {
+        // No search runs, but an infinite one still waits for its stop.
+        startLookingAtInput(plan);
         const bool mated = legal.last < 0 && squareAttacked(sideToMove, pieceList[sideToMove][0]);
         sendLine(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
     }

@@ -465,6 +465,9 @@ TEST(UciTranscript, EachSearchTakesOnlyTheLinesBeforeTheNextOne) {
         {"go movetime 2000\nstop\ngo movetime 2000\nstop\ngo movetime 2000\nstop\ngo movetime 2000\nstop\n"
          "go movetime 2000\nstop\ngo movetime 2000\nstop\n",
          6},
+        // No legal move, so no search: the stop is still looked for.
+        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo infinite\nstop\n", 1},
+        {"go depth 2\nposition fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo infinite\nstop\n", 2},
     };
     for (const int threads : {1, 8}) {
         for (const Case& c : cases) {
