@@ -114,6 +114,8 @@ TEST(ProgramOutput, EveryLineReachesThePipeWhole) {
     const Case cases[] = {
         {"uci\nposition startpos\ngo depth 7\n", "bestmove"},
         {"xboard\nprotover 2\nnew\npost\nsd 6\ngo\n", "\nmove "},
+        // The console's replies to a result.
+        {"result 1-0 {White mates}\nresult 0-1\nresult *\nping 5\n", "pong 5\n"},
         // Three hopeless searches: the resignation's constant lines.
         {"xboard\nprotover 2\nnew\npost\nforce\nsetboard 4k3/8/8/8/8/8/qq6/7K w - - 0 1\nsd 2\ngo\nforce\nundo\n"
          "go\nforce\nundo\ngo\n",
