@@ -201,7 +201,7 @@ Move readCommand(int32_t side) {
         } else if (strcmp(word, "otim") == 0) {
             // The opponent's clock plays no part in the time rules.
         } else if (const char* reply = strcmp(word, "result") == 0 ? resultReply(line) : nullptr) {
-            printf("%s\n", reply);
+            sendLine(reply);
         } else if (strcmp(word, "xboard") == 0) {
             fputs("feature done=0\n", stdout);
             return commandResult(CMD_XBOARD);

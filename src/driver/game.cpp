@@ -84,28 +84,64 @@ bool inputEndStopsSearch() {
     return now - inputEndSeenMs >= inputEndGraceMs;
 }
 
-void lookAtInput() {
-    if (runningPlan.onLine == nullptr) return;
-    const uint64_t end = endOfWaitingLines();
-    for (; unseenLine < end; ++unseenLine) {
+// The running search has met a line of what follows it: the lines from
+// there on are not its own, but for a "quit", which ends the run whatever
+// it came after. quitScan is the next of them to look at for one.
+bool lookEnded = false;
+uint64_t quitScan = 0;
+
+// Hands one waiting line to the plan; false when the lines behind it are not
+// the running search's to look at.
+bool lookAtLine(uint64_t number) {
+    char line[LINE_SIZE];
+    copyWaitingLine(number, line, LINE_SIZE);
+    switch (runningPlan.onLine(line)) {
+    case LINE_WAITS:
+        return true;
+    case LINE_HANDLED:
+        dropWaitingLine(number);
+        return true;
+    case LINE_MOVE_NOW:
+        dropWaitingLine(number);
+        if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
+        return true;
+    case LINE_ABANDONS:
+        // The lines behind it belong to whatever the session does next.
+        stopRequest = STOP_AND_DISCARD;
+        return false;
+    case LINE_NEXT_SEARCH_MOVE_NOW:
+        if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
+        lookEnded = true;
+        return false;
+    case LINE_NEXT_SEARCH:
+        lookEnded = true;
+        return false;
+    }
+    return true;
+}
+
+// Looks behind the line that ended the look for a "quit", and hands it to
+// the plan.
+void lookForQuit(uint64_t end) {
+    if (quitScan <= unseenLine) quitScan = unseenLine + 1;
+    for (; quitScan < end; ++quitScan) {
         char line[LINE_SIZE];
-        copyWaitingLine(unseenLine, line, LINE_SIZE);
-        switch (runningPlan.onLine(line)) {
-        case LINE_WAITS:
-            break;
-        case LINE_HANDLED:
-            dropWaitingLine(unseenLine);
-            break;
-        case LINE_MOVE_NOW:
-            dropWaitingLine(unseenLine);
-            if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
-            break;
-        case LINE_ABANDONS:
-            // The lines behind it belong to whatever the session does next.
-            stopRequest = STOP_AND_DISCARD;
+        copyWaitingLine(quitScan, line, LINE_SIZE);
+        const char* p = line;
+        if (isWord(nextWord(p), "quit")) {
+            lookAtLine(quitScan);
             return;
         }
     }
+}
+
+void lookAtInput() {
+    if (runningPlan.onLine == nullptr) return;
+    const uint64_t end = endOfWaitingLines();
+    for (; !lookEnded && unseenLine < end; ++unseenLine)
+        if (!lookAtLine(unseenLine)) break;
+    if (lookEnded && stopRequest != STOP_AND_DISCARD) lookForQuit(end);
+    if (stopRequest == STOP_AND_DISCARD) return;
     // Once the input has ended no stop can come, nor can one get in while
     // the lines waiting fill the buffer: the search plays what it has rather
     // than run on for ever.
@@ -277,9 +313,7 @@ bool think(const ThinkPlan& plan) {
     searchLimits = plan.limits;
     searchLimits.pollInput = plan.onLine != nullptr ? lookAtInput : nullptr;
     searchLimits.fullLines = analysisMode;
-    runningPlan = plan;
-    inputEndSeenMs = -1;
-    unseenLine = firstWaitingLine();
+    startLookingAtInput(plan);
     if (gamePhase < 3) prepareEvalTables(sideToMove);
     searchActive = 1;
     rootSearch(sideToMove);
@@ -295,6 +329,14 @@ bool think(const ThinkPlan& plan) {
 void pollThinkInput() { lookAtInput(); }
 
 uint64_t nextUnseenLine() { return unseenLine; }
+
+void startLookingAtInput(const ThinkPlan& plan) {
+    runningPlan = plan;
+    inputEndSeenMs = -1;
+    unseenLine = firstWaitingLine();
+    lookEnded = false;
+    quitScan = 0;
+}
 
 void startSearchClock(const MoveBudget& budget) {
     searchLimits.startMs = clockMs();

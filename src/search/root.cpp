@@ -140,10 +140,12 @@ void applyResignationRule(int32_t finalScore) {
         resignCount = 0;
         return;
     }
-    printf("LarkspurChess thinking about resigning\n");
+    // fputs writes a line whole; a constant printf becomes puts, which
+    // writes the newline on its own.
+    fputs("LarkspurChess thinking about resigning\n", stdout);
     if (++resignCount == 3) {
-        printf("LarkspurChess resigns\n");
-        printf("resign\n");
+        fputs("LarkspurChess resigns\n", stdout);
+        fputs("resign\n", stdout);
         gameOver = 1;
     }
 }
@@ -184,8 +186,20 @@ struct Deepening {
 // failed, or each of several lines; an iteration broken off before every
 // root move was searched is marked cut, and with several lines is not
 // reported, the lines of the last whole iteration standing.
+// True when a pass's best score lies inside the window it was searched in.
+// A mate found is exact however the window failed high: no score lies
+// beyond it, the search scores a mate alike at every distance, and it ends
+// there, so no exact line of the depth would follow. (Being mated fails
+// low, and the re-search that follows gives the exact line.)
+bool scoreInWindow(int32_t best, int32_t alpha, int32_t beta) {
+    return best > alpha && (best < beta || best >= MATE_SCORE);
+}
+
 void reportIteration(const Deepening& d, int32_t startAlpha, int32_t startBeta) {
     const bool cut = d.searched < d.list->last + 1;
+    // An abandoned search has ended for its session, which may already be
+    // carrying out what ended it: no line of it may follow.
+    if (stopRequest == STOP_AND_DISCARD) return;
     if (d.lines > 1) {
         if (cut) return;
         lastRootLine = currentLines.lines[0];
@@ -199,9 +213,12 @@ void reportIteration(const Deepening& d, int32_t startAlpha, int32_t startBeta) 
     }
     lastRootLine = d.rootLine;
     if (!showStats) return;
-    const ScoreBound bound = d.best <= startAlpha ? SCORE_UPPER : d.best >= startBeta ? SCORE_LOWER : SCORE_EXACT;
+    const ScoreBound bound = scoreInWindow(d.best, startAlpha, startBeta) ? SCORE_EXACT
+                             : d.best <= startAlpha                        ? SCORE_UPPER
+                                                                           : SCORE_LOWER;
     searchOutput.iteration({d.iterationDepth, d.best, d.elapsed, searchElapsedMs(), &d.rootLine, bound, 1, cut});
 }
+
 
 void deepen(Deepening& d) {
     const bool mainThread = !helperThread;
@@ -261,7 +278,7 @@ void deepen(Deepening& d) {
         // Step 7. Search every root move in the window
         for (int32_t i = 0; i <= list.last; ++i) {
             Move& move = list.moves[i];
-            if (mainThread) rootProgress = {iterationDepth, searched, list.last + 1};
+            if (mainThread) rootProgress = {iterationDepth, searched, list.last + 1, move};
             const PositionState saved = state;
             makeMove(side, move);
             const SearchWindow moveWindow = lines > 1 ? linesWindow(currentLines, lines) : window;
@@ -302,7 +319,10 @@ void deepen(Deepening& d) {
             break;
         }
         ++rootPassesDone;
-        if (searched == list.last + 1) {
+        // Only a pass whose score is exact is finished: a helper that joins
+        // the main thread's depth late searches in a window from a far
+        // shallower pass, and the move of a failed window is no choice.
+        if (searched == list.last + 1 && (lines > 1 || scoreInWindow(best, startAlpha, startBeta))) {
             d.finished = {iterationDepth, best, d.haveBestMove ? bestMove : list.moves[0], searched, list.last + 1};
             d.finishedLine = rootLine;
             if (lines > 1) copyLines(currentLines, finishedLines);
@@ -381,7 +401,7 @@ void searchAsHelper(int32_t side, MoveList& list, int32_t firstDepth, int32_t la
 void rootSearch(int32_t side) {
     // Step 1. Start the counts and the stop state afresh
     lastRootLine.count = 0;
-    rootProgress = {0, 0, 0};
+    rootProgress = {0, 0, 0, Move{}};
     stopRequest = STOP_NONE;
     searchAborted = false;
     rootPassesDone = 0;

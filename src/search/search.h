@@ -204,11 +204,13 @@ extern RootMoveFilter rootMoveFilter;
 // The principal line of the last iteration the root search reported.
 extern PvLine lastRootLine;
 // Where the main thread's running iteration stands: its depth, the root
-// moves it has searched and the moves it has (xboard's status line).
+// moves it has searched and the moves it has, and the move it searches now
+// (xboard's status line).
 struct RootProgress {
     int32_t depth;
     int32_t searched;
     int32_t total;
+    Move move;
 };
 extern RootProgress rootProgress;
 
@@ -220,7 +222,7 @@ void rootSearch(int32_t side);
 // ---- Threads ----
 
 // Most threads a search may use, the main thread included.
-constexpr int32_t MAX_SEARCH_THREADS = 256;
+constexpr int32_t MAX_SEARCH_THREADS = 1024;
 // Sets the number of threads every search uses from now on (1 to
 // MAX_SEARCH_THREADS): the helper threads are made or ended here, never by
 // a search, and sleep between searches. Returns false and changes nothing

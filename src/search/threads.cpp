@@ -35,21 +35,27 @@ struct Helper {
     PvLine line{};
 };
 
+// The root of a search as the helpers copy it: written by the main thread
+// before it wakes them, and read by each helper on its own, without a lock,
+// while the main thread searches. It is written again only once every
+// helper is idle, so no helper is ever left reading a changing root.
+struct RootImage {
+    int32_t side = 0;
+    int32_t lastDepth = 0;
+    Square board[128];
+    int32_t pieceList[3][16];
+    int32_t pawnFileCount[3][8];
+    PositionState state;
+    PositionState plyHistory[PLY_HISTORY_SIZE];
+};
+
 struct Pool {
     std::mutex mutex;
     std::condition_variable wake;  // the helpers wait here for a search or the end
-    std::condition_variable done;  // the main thread waits here for copies and for idleness
+    std::condition_variable done;  // the main thread waits here for idleness
     uint64_t job = 0;              // counts the searches started
-    int32_t copying = 0;           // helpers that have not yet copied the root
-    int32_t busy = 0;              // helpers still searching
-    // The root of the search: the main thread's own tables, read by the
-    // helpers while the main thread waits for their copies.
-    int32_t side = 0;
-    const Square* board = nullptr;
-    const int32_t (*pieceList)[16] = nullptr;
-    const int32_t (*pawnFileCount)[8] = nullptr;
-    const PositionState* state = nullptr;
-    const PositionState* plyHistory = nullptr;
+    int32_t busy = 0;              // helpers not yet done with the search
+    RootImage root;
     Helper helpers[MAX_SEARCH_THREADS - 1];
 };
 
@@ -71,6 +77,10 @@ std::atomic<bool> helperFinished{false};  // a helper searched to the last depth
 std::atomic<uint64_t> publishedCounts[MAX_SEARCH_THREADS];
 std::atomic<uint64_t> jobNodeLimit{0};    // the search's node limit, 0 for none
 std::atomic<int32_t> mainDepth{0};        // the main thread's iteration
+// The clock reading at which the search must end (its hard limit), 0 for
+// none: a helper past it stops by itself, so that on more threads than
+// cores the main thread need not wait a turn of every helper to be heard.
+std::atomic<int64_t> deadlineMs{0};
 
 // The helper the running thread is, by its place in the pool.
 thread_local constinit int32_t ownIndex = 0;
@@ -81,14 +91,59 @@ uint64_t publishedNodes() {
     return total;
 }
 
-void copyRoot() {
-    std::memcpy(board, pool->board, sizeof board);
-    std::memcpy(pieceList, pool->pieceList, sizeof pieceList);
-    std::memcpy(pawnFileCount, pool->pawnFileCount, sizeof pawnFileCount);
-    state = *pool->state;
+// The main thread's root into the image (main thread, helpers idle).
+void publishRoot(int32_t side) {
+    RootImage& r = pool->root;
+    r.side = side;
+    r.lastDepth = maxDepth;
+    std::memcpy(r.board, board, sizeof board);
+    std::memcpy(r.pieceList, pieceList, sizeof pieceList);
+    std::memcpy(r.pawnFileCount, pawnFileCount, sizeof pawnFileCount);
+    r.state = state;
     // Repetitions are looked for back to the last irreversible move.
     const int32_t oldest = std::clamp(state.lastIrreversiblePly, 0, state.ply);
-    std::memcpy(&plyHistory[oldest], &pool->plyHistory[oldest], sizeof(PositionState) * (state.ply - oldest + 1));
+    std::memcpy(&r.plyHistory[oldest], &plyHistory[oldest], sizeof(PositionState) * (state.ply - oldest + 1));
+}
+
+// The image into the helper's own position.
+void copyRoot() {
+    const RootImage& r = pool->root;
+    std::memcpy(board, r.board, sizeof board);
+    std::memcpy(pieceList, r.pieceList, sizeof pieceList);
+    std::memcpy(pawnFileCount, r.pawnFileCount, sizeof pawnFileCount);
+    state = r.state;
+    const int32_t oldest = std::clamp(state.lastIrreversiblePly, 0, state.ply);
+    std::memcpy(&plyHistory[oldest], &r.plyHistory[oldest], sizeof(PositionState) * (state.ply - oldest + 1));
+}
+
+// Sets the clock reading past which the search must end (main thread).
+void publishDeadline() {
+    const bool limited = searchLimits.milliseconds && searchLimits.hardMs >= 0;
+    deadlineMs.store(limited ? searchLimits.startMs + searchLimits.hardMs : 0, std::memory_order_relaxed);
+}
+
+// One helper's part of a search, from its copy of the root. A helper that
+// wakes after the search has ended still finishes its first pass, at depth
+// 1, which costs next to nothing.
+void searchJob(Helper* h) {
+    copyRoot();
+    const int32_t side = pool->root.side;
+    // Old successes fade, as the main thread's do before each search.
+    for (int32_t& counter : historyTable) counter = static_cast<int32_t>(static_cast<uint32_t>(counter) >> 4);
+    MoveList list;
+    listRootMoves(side, list);
+    // Every second helper runs one ply ahead of the main thread, so the
+    // threads do not all search the same tree.
+    const int32_t lastDepth = pool->root.lastDepth;
+    const int32_t firstDepth = std::max(1, std::min(1 + h->index % 2, lastDepth));
+    searchNodes = 0;
+    nodeCount = hitCount = addCount = 0;
+    searchAborted = false;
+    rootPassesDone = 0;
+    markSearchRoot();
+    searchAsHelper(side, list, firstDepth, lastDepth, h->result, h->line);
+    publishedCounts[h->index].store(searchNodes, std::memory_order_relaxed);
+    if (!searchAborted) helperFinished.store(true, std::memory_order_relaxed);
 }
 
 void helperLoop(Helper* h) {
@@ -105,28 +160,8 @@ void helperLoop(Helper* h) {
         pool->wake.wait(lock, [&] { return h->quit || pool->job != seen; });
         if (h->quit) return;
         seen = pool->job;
-        const int32_t side = pool->side;
-        copyRoot();
-        // Old successes fade, as the main thread's do before each search.
-        for (int32_t& counter : historyTable) counter = static_cast<int32_t>(static_cast<uint32_t>(counter) >> 4);
-        MoveList list;
-        listRootMoves(side, list);
-        // Every second helper runs one ply ahead of the main thread, so the
-        // threads do not all search the same tree.
-        const int32_t firstDepth = std::max(1, std::min(1 + h->index % 2, maxDepth));
-        const int32_t lastDepth = maxDepth;
-        searchNodes = 0;
-        nodeCount = hitCount = addCount = 0;
-        searchAborted = false;
-        rootPassesDone = 0;
-        markSearchRoot();
-        if (--pool->copying == 0) pool->done.notify_all();
         lock.unlock();
-
-        searchAsHelper(side, list, firstDepth, lastDepth, h->result, h->line);
-        publishedCounts[h->index].store(searchNodes, std::memory_order_relaxed);
-        if (!searchAborted) helperFinished.store(true, std::memory_order_relaxed);
-
+        searchJob(h);
         lock.lock();
         if (--pool->busy == 0) pool->done.notify_all();
     }
@@ -232,19 +267,17 @@ void startHelpers(int32_t side, bool wake) {
     helperFinished.store(false, std::memory_order_relaxed);
     jobNodeLimit.store(searchLimits.nodeLimit, std::memory_order_relaxed);
     mainDepth.store(0, std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lock(pool->mutex);
+    publishDeadline();
     for (int32_t i = 0; i <= helperCount; ++i) publishedCounts[i].store(0, std::memory_order_relaxed);
-    pool->side = side;
-    pool->board = board;
-    pool->pieceList = pieceList;
-    pool->pawnFileCount = pawnFileCount;
-    pool->state = &state;
-    pool->plyHistory = plyHistory;
-    pool->copying = helperCount;
-    pool->busy = helperCount;
-    ++pool->job;
+    // The helpers copy the root on their own: the main thread searches at
+    // once, however many there are and however late they get a core.
+    publishRoot(side);
+    {
+        std::lock_guard<std::mutex> lock(pool->mutex);
+        pool->busy = helperCount;
+        ++pool->job;
+    }
     pool->wake.notify_all();
-    pool->done.wait(lock, [] { return pool->copying == 0; });
     searching = true;
     helpersCounted = true;
 }
@@ -264,6 +297,8 @@ void stopHelpers(bool discard) {
 
 void pollWithHelpers() {
     publishedCounts[0].store(searchNodes, std::memory_order_relaxed);
+    // A ponder hit takes up a clock in the middle of the search.
+    publishDeadline();
     const uint64_t limit = searchLimits.nodeLimit;
     jobNodeLimit.store(limit, std::memory_order_relaxed);
     if (limit > 0 && searchNodesTotal() >= limit && stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
@@ -298,6 +333,10 @@ void pollAsHelper() {
         stopAll.store(true, std::memory_order_relaxed);
     // Like the main thread, a helper finishes its first pass unless the
     // search is abandoned.
+    if (!stopAll.load(std::memory_order_relaxed)) {
+        const int64_t deadline = deadlineMs.load(std::memory_order_relaxed);
+        if (deadline > 0 && clockMs() >= deadline) stopAll.store(true, std::memory_order_relaxed);
+    }
     if (stopAtOnce.load(std::memory_order_relaxed) || (stopAll.load(std::memory_order_relaxed) && rootPassesDone > 0))
         searchAborted = true;
 }

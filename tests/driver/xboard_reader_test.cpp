@@ -310,6 +310,8 @@ TEST_F(XboardReader, ARefusedFenLeavesTheGameAsItWas) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",
         // Impossible positions.
         "8/8/8/8/8/8/8/4K3 w - - 0 1",
+        // The probe PyChess sends to end an analysis.
+        "8/8/8/8/8/8/8/8 w - - 0 1",
         "4k3/8/8/8/8/8/8/4K1K1 w - - 0 1",
         "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",
         "4k3/8/8/8/8/8/8/p3K3 w - - 0 1",
@@ -322,7 +324,10 @@ TEST_F(XboardReader, ARefusedFenLeavesTheGameAsItWas) {
     const PositionImage before = PositionImage::take();
     for (const char* fen : fens) {
         std::vector<Move> got = readAll(std::string("setboard ") + fen + "\n");
-        EXPECT_EQ(output_, "\ntellusererror Illegal position\n\n") << fen;
+        // The refused FEN is named: PyChess passes over the message of the
+        // empty board it sends itself.
+        const std::string named = fen[0] == '\0' ? "" : std::string(": ") + fen;
+        EXPECT_EQ(output_, "\ntellusererror Illegal position" + named + "\n\n") << fen;
         EXPECT_TRUE(PositionImage::take() == before) << fen;
         EXPECT_EQ(sideToMove, WHITE) << fen;
         EXPECT_EQ(gameStartPly, 0) << fen;
@@ -430,7 +435,12 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         {"st 5\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), 32},
         {"st 5\nst -1\n", "", true, clockOf(-1, 0, 0, 5000), 32},
         {"st 5\nst 99999999999999\n", "", true, clockOf(-1, 0, 0, 5000), 32},
-        {"st 5\nst 2.5\n", "", true, clockOf(-1, 0, 0, 5000), 32},
+        // Seconds with a fraction, as python-chess and "level" write them.
+        {"st 5\nst 2.5\n", "", true, clockOf(-1, 0, 0, 2500), 32},
+        {"st 1.0\n", "", true, clockOf(-1, 0, 0, 1000), 32},
+        {"st 0.25\n", "", true, clockOf(-1, 0, 0, 250), 32},
+        {"st 5\nst 1.5x\n", "", true, clockOf(-1, 0, 0, 5000), 32},
+        {"st 5\nst .5\n", "", true, clockOf(-1, 0, 0, 5000), 32},
         {"st 5\nst\n", "", true, clockOf(-1, 0, 0, 5000), 32},
         {"st 2\n", "", true, clockOf(-1, 0, 0, 2000), 32},
         // A fixed time a move stands whatever the clocks say.
@@ -445,7 +455,10 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         // "new" puts the clock back to the base and forgets the depth.
         {"level 40 5 0\ntime 6000\nnew\n", "", true, clockOf(300000, 0, 40), 32},
         {"sd 3\nnew\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), 32},
-        {"sd 3\nnew\n", "", false, none, 32},
+        // With neither a clock nor a depth a move is thought on as after "st 5".
+        {"sd 3\nnew\n", "", true, clockOf(-1, 0, 0, 5000), 32},
+        {"new\n", "", true, clockOf(-1, 0, 0, 5000), 32},
+        {"sd 40\n", "", true, clockOf(-1, 0, 0, 5000), 40},
         {"level 40 5 0\nsd 3\nnew\n", "", true, clockOf(300000, 0, 40), 32},
     };
     for (const Case& c : cases) {
