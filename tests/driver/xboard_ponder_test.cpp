@@ -142,6 +142,31 @@ TEST(XboardPonder, EasyAndForceLeaveTheEngineIdleOnTheOpponentsTime) {
     }
 }
 
+// A reply that would end the game leaves nothing to ponder on. At the 99th
+// half-move of the fifty-move count the engine's line expects a king move,
+// which reaches the claim; the front end plays a pawn move instead, which
+// starts the count again, and the engine must answer it.
+TEST(XboardPonder, AnExpectedReplyThatEndsTheGameIsNotPlayedOn) {
+    const std::string fen = "3q3k/8/8/8/8/8/P7/4K3 b - - 98 80";
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nhard\npost\nsd 3\nforce\nsetboard " + fen + "\ngo\n");
+    const std::string before = engine.readUntil("\nmove ");
+    ASSERT_EQ(expectedReply(before).substr(0, 2), "e1") << before;
+    engine.send("a2a3\nping 1\n");
+    const std::string after = engine.readUntil("pong 1\n");
+    const std::vector<std::string> moves = engineMoves("\nmove " + after);
+    ASSERT_EQ(moves.size(), 2u) << after;
+    EXPECT_EQ(after.find("1/2-1/2"), std::string::npos) << after;
+    reference::RefGame game;
+    ASSERT_TRUE(game.start(fen));
+    for (const std::string& m : {moves[0], std::string("a2a3"), moves[1]})
+        EXPECT_TRUE(game.playText(m)) << m << " in " << after;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
 // The commands that end pondering are carried out as at rest: "new" starts a
 // fresh game in which the engine, as Black, waits for White's move.
 TEST(XboardPonder, NewDuringPonderingStartsAFreshGame) {
