@@ -187,6 +187,9 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
          "info string bad position: illegal move e7e5"},
         {"a word of 100,000 letters", "position startpos moves e2e4 " + std::string(100000, 'a') + " e7e5",
          startFen, {"e2e4"}, "info string bad position: illegal move aaaaaaaaaaaaaaaa\n"},
+        {"an empty FEN", "position fen   ", startFen, afterBefore, "info string bad position: no placement field"},
+        {"an empty FEN before the moves", "position fen moves e2e4", startFen, afterBefore,
+         "info string bad position: no placement field"},
         {"a FEN of 100,000 characters", "position fen " + std::string(100000, '8'), startFen, afterBefore,
          "info string bad position: the FEN is too long"},
     };
@@ -235,6 +238,9 @@ TEST(UciTranscript, GoLimitsAtTheirEnds) {
     // The root keeps to the moves named, as far as they are legal.
     const std::string out = afterHandshake(runInProcess({}, "uci\ngo depth 2 searchmoves a2a3 e7e5 depth 1\n"));
     EXPECT_NE(out.find("bestmove a2a3"), std::string::npos) << out;
+    // b1a3 is the first move the generator gives at the start.
+    const std::string first = afterHandshake(runInProcess({}, "uci\ngo depth 2 searchmoves b1a3\n"));
+    EXPECT_NE(first.find("bestmove b1a3"), std::string::npos) << first;
 }
 
 TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {

@@ -106,6 +106,27 @@ TEST(XboardPonder, TheExpectedReplyIsAnsweredFromThePonderSearch) {
     EXPECT_EQ(status, 0);
 }
 
+// "?", "hard", "random", "post" and "ping" while the engine ponders change
+// nothing it searches: the expected reply after them is still a hit.
+TEST(XboardPonder, WordsThatLeaveThePonderSearchAlone) {
+    Session engine({});
+    const std::string before = firstReply(engine, "hard");
+    const std::string reply = expectedReply(before);
+    ASSERT_FALSE(reply.empty()) << before;
+    engine.readUntil("\n");
+    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    engine.send("?\nhard\nrandom\npost\nping 1\n");
+    const std::string during = engine.readUntil("pong 1\n");
+    ASSERT_NE(during.find("pong 1\n"), std::string::npos) << during;
+    engine.send(reply + "\nping 2\n");
+    const std::string after = engine.readUntil("pong 2\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    EXPECT_EQ((during + after).find("\n1 "), std::string::npos) << during << after;
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
 TEST(XboardPonder, AnotherReplyIsSearchedAfresh) {
     Session engine({});
     const std::string before = firstReply(engine, "hard");
@@ -228,6 +249,26 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
     const std::string after = engine.readUntil("pong 4\n");
     EXPECT_EQ(after.find("Illegal"), std::string::npos) << after;
     EXPECT_TRUE(engineMoves(first + status + second + rest + after).empty());
+}
+
+// The words that mean nothing in analysis are passed over without breaking
+// it off: no search starts again at depth 1; "exit" after them ends it.
+TEST(XboardAnalysis, IdleWordsKeepTheSearchGoing) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nforce\ne2e4\npost\nanalyze\n");
+    ASSERT_NE(engine.readUntil("\n3 ").find("\n3 "), std::string::npos);
+    engine.send("?\nhint\nbk\npost\nnopost\nping 1\n");
+    const std::string during = "\n" + engine.readUntil("pong 1\n");
+    ASSERT_NE(during.find("pong 1\n"), std::string::npos) << during;
+    EXPECT_EQ(during.find("\n1 "), std::string::npos) << during;
+    // "exit" still ends it: the engine plays Black's move on "go".
+    engine.send("exit\nsd 2\ngo\nping 2\n");
+    const std::string after = engine.readUntil("pong 2\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
 }
 
 // Commands in the wrong order change nothing: "exit" and "." at rest,

@@ -35,6 +35,17 @@ TEST(XboardTranscript, StartUpIsAnsweredWithTheFeatures) {
     EXPECT_EQ(status, 0);
 }
 
+// An empty or blank line, and the words that only mean something while the
+// engine thinks or analyses, get the prompt line of the next read alone.
+TEST(XboardTranscript, EmptyLinesAndIdleWordsAtRestAreReadAndPassedOver) {
+    int status = -1;
+    const std::string out = runBinary({}, "xboard\n\n  \n.\n?\nexit\nping 1\nquit\n", &status);
+    const std::string expected = std::string(banner) + prompt + "feature done=0\n" + "\n" + "\n" + "\n" + "\n" +
+                                 "\n" + "\n" + "pong 1\n" + "\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(status, 0);
+}
+
 // One step of a front end's dialogue: the lines it sends, then how many
 // engine moves must follow before the step's pong.
 struct Step {
