@@ -127,6 +127,27 @@ TEST(XboardPonder, WordsThatLeaveThePonderSearchAlone) {
     EXPECT_EQ(status, 0);
 }
 
+// "nopost" while the engine ponders holds for what follows: the hit and the
+// ponder on the next reply print no thinking line.
+TEST(XboardPonder, NopostWhilePonderingSilencesTheThinking) {
+    Session engine({});
+    const std::string before = firstReply(engine, "hard");
+    const std::string reply = expectedReply(before);
+    ASSERT_FALSE(reply.empty()) << before;
+    engine.readUntil("\n");
+    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    engine.readUntil("\n");
+    engine.send("nopost\n" + reply + "\nping 1\n");
+    std::string after = engine.readUntil("pong 1\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    engine.send("ping 2\n");
+    after += engine.readUntil("pong 2\n");
+    int status = -1;
+    after += engine.finish(&status);
+    EXPECT_TRUE(thinkingLines(after).empty()) << after;
+    EXPECT_EQ(status, 0);
+}
+
 TEST(XboardPonder, AnotherReplyIsSearchedAfresh) {
     Session engine({});
     const std::string before = firstReply(engine, "hard");
@@ -185,6 +206,29 @@ TEST(XboardPonder, AnExpectedReplyThatEndsTheGameIsNotPlayedOn) {
     engine.send("quit\n");
     int status = -1;
     engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
+// The expected reply belongs to the ply it was expected at: after "new" the
+// engine, as Black, waits for White's first move without pondering, though
+// the reply it expected (b1c3 today) may be legal at the start as well. The
+// ponder on the first reply has run to its depth before "new" comes, so no
+// thinking line may follow it.
+TEST(XboardPonder, AReplyExpectedInAnEarlierGameIsNotPonderedOn) {
+    Session engine({});
+    firstReply(engine, "hard");
+    engine.readUntil("\n");
+    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    engine.readUntil("\n");
+    engine.send("new\nping 1\n");
+    std::string idle = engine.readUntil("pong 1\n");
+    ASSERT_NE(idle.find("pong 1\n"), std::string::npos) << idle;
+    engine.send("ping 2\n");
+    idle += engine.readUntil("pong 2\n");
+    engine.send("ping 3\nquit\n");
+    int status = -1;
+    idle += engine.finish(&status);
+    EXPECT_TRUE(thinkingLines(idle).empty()) << idle;
     EXPECT_EQ(status, 0);
 }
 
