@@ -209,18 +209,21 @@ TEST(XboardPonder, AnExpectedReplyThatEndsTheGameIsNotPlayedOn) {
     EXPECT_EQ(status, 0);
 }
 
-// The expected reply belongs to the ply it was expected at: after "new" the
-// engine, as Black, waits for White's first move without pondering, though
-// the reply it expected (b1c3 today) may be legal at the start as well. The
-// ponder on the first reply has run to its depth before "new" comes, so no
-// thinking line may follow it.
-TEST(XboardPonder, AReplyExpectedInAnEarlierGameIsNotPonderedOn) {
+// The expected reply belongs to the ply it was expected at. White's only
+// move is a1b1 in both positions; after the engine's king move the engine
+// expects it, then a setboard brings a position of another ply where it is
+// legal as well, and the engine must not ponder on it there. Black's only
+// reply to it, h8g8, keeps a ponder's first iteration to one root move, so
+// that the line it prints would come before the second pong.
+TEST(XboardPonder, AReplyExpectedAtAnotherPlyIsNotPonderedOn) {
     Session engine({});
-    firstReply(engine, "hard");
+    engine.send("xboard\nprotover 2\nnew\nhard\npost\nsd 2\nforce\nsetboard 6k1/7p/7P/8/8/p7/P7/K7 b - - 0 40\ngo\n");
+    const std::string before = engine.readUntil("\nmove ");
+    ASSERT_EQ(expectedReply(before), "a1b1") << before;
     engine.readUntil("\n");
-    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    ASSERT_NE(engine.readUntil("\n2 ").find("\n2 "), std::string::npos);
     engine.readUntil("\n");
-    engine.send("new\nping 1\n");
+    engine.send("setboard 7k/7p/7P/8/8/p7/P7/K7 w - - 0 60\nping 1\n");
     std::string idle = engine.readUntil("pong 1\n");
     ASSERT_NE(idle.find("pong 1\n"), std::string::npos) << idle;
     engine.send("ping 2\n");
