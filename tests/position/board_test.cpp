@@ -77,6 +77,13 @@ TEST_F(NewGameTest, ConsistencyCheckFindsABrokenSlot) {
     newGame();
     board[8] = Square{PAWN, 9, WHITE};  // an off-board cell
     EXPECT_FALSE(positionConsistent());
+    // A cell of a side holding no kind, or one past the king, though its
+    // slot points back to it.
+    for (const int32_t kind : {0, KING + 1}) {
+        newGame();
+        board[1].kind = kind;
+        EXPECT_FALSE(positionConsistent()) << kind;
+    }
 }
 
 }  // namespace
