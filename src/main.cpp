@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "bench.h"
 #include "driver/driver.h"
@@ -18,10 +19,12 @@ int runBench(int argc, char** argv) {
             return 2;
         }
     }
+    const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    const std::unique_ptr<Position> root = std::make_unique<Position>();
     int64_t nodes = 0;
     double seconds = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) {
-        const BenchResult r = runBenchPosition(i, depth);
+        const BenchResult r = runBenchPosition(*engine, *root, i, depth);
         nodes += r.nodes;
         seconds += r.seconds;
     }

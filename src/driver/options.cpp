@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "driver/game.h"
 #include "driver/text.h"
 #include "search/clock.h"
 #include "search/levels.h"
@@ -13,8 +14,8 @@ bool ponderAllowed = false;
 
 namespace {
 
-bool setHash(int64_t megabytes) { return resizeTransTable(megabytes); }
-bool setThreads(int64_t count) { return setThreadCount(static_cast<int32_t>(count)); }
+bool setHash(int64_t megabytes) { return engine().setHash(megabytes); }
+bool setThreads(int64_t count) { return engine().setThreads(static_cast<int32_t>(count)); }
 // Full strength is level 0; a level is in force only while UCI_LimitStrength is.
 bool limitStrength = false;
 int32_t levelElo = LEVEL_MAX_ELO;
@@ -29,7 +30,7 @@ bool setLevelElo(int64_t v) {
     return true;
 }
 bool clearHash(int64_t) {
-    clearTransTable();
+    engine().clearHash();
     return true;
 }
 bool setPonder(int64_t v) {

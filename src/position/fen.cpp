@@ -111,7 +111,7 @@ bool attackedOn(const Cells& cells, int32_t attacker, int32_t sq) {
 
 }  // namespace
 
-bool setupFromFen(const char* fen, int32_t* sideToMove, char* error, int errorSize) {
+bool setupFromFen(Position& pos, const char* fen, Side* sideToMove, char* error, int errorSize) {
     if (fen == nullptr) return fail(error, errorSize, "no fen text");
     Field fields[MAX_FIELDS];
     const int fieldCount = splitFields(fen, fields);
@@ -269,7 +269,11 @@ bool setupFromFen(const char* fen, int32_t* sideToMove, char* error, int errorSi
     }
 
     // 8. Commit: board, lists, counts and the state block.
-    for (Square& cell : board) cell = emptySquare;
+    Square* board = pos.board;
+    int32_t (*pieceList)[16] = pos.pieceList;
+    int32_t (*pawnFileCount)[8] = pos.pawnFileCount;
+    PositionState& state = pos.state;
+    for (Square& cell : pos.board) cell = emptySquare;
     for (int s = WHITE; s <= BLACK; ++s) {
         for (int f = 0; f < 8; ++f) pawnFileCount[s][f] = 0;
         for (int slot = 0; slot < 16; ++slot) {
@@ -317,12 +321,12 @@ bool setupFromFen(const char* fen, int32_t* sideToMove, char* error, int errorSi
     if (ply < halfMoves) ply = halfMoves;
     state.ply = ply;
     state.lastIrreversiblePly = ply - halfMoves;
-    computeKeys();
+    computeKeys(pos);
     PositionState blank = state;
     blank.transKey = -1;
     blank.boardHash = -1;
-    for (int32_t i = 0; i < ply; ++i) plyHistory[i] = blank;
-    plyHistory[ply] = state;
+    for (int32_t i = 0; i < ply; ++i) pos.plyHistory[i] = blank;
+    pos.plyHistory[ply] = state;
     if (sideToMove) *sideToMove = side;
     return true;
 }
