@@ -140,12 +140,20 @@ void makeMove(Position& pos, Side side, const Move& move) {
     // over the narrow stores just made, which the processor cannot forward,
     // and stall.
     PositionState& snapshot = pos.plyHistory[ply];
-    for (int i = 0; i < 3; ++i) {
-        snapshot.castleKingside[i] = s.castleKingside[i];
-        snapshot.castleQueenside[i] = s.castleQueenside[i];
-        snapshot.material[i] = s.material[i];
-        snapshot.placementScore[i] = s.placementScore[i];
-    }
+    // Written out rather than as a loop over the three sides: a compiler
+    // that sees the loop may turn it into calls of memmove.
+    snapshot.castleKingside[0] = s.castleKingside[0];
+    snapshot.castleKingside[1] = s.castleKingside[1];
+    snapshot.castleKingside[2] = s.castleKingside[2];
+    snapshot.castleQueenside[0] = s.castleQueenside[0];
+    snapshot.castleQueenside[1] = s.castleQueenside[1];
+    snapshot.castleQueenside[2] = s.castleQueenside[2];
+    snapshot.material[0] = s.material[0];
+    snapshot.material[1] = s.material[1];
+    snapshot.material[2] = s.material[2];
+    snapshot.placementScore[0] = s.placementScore[0];
+    snapshot.placementScore[1] = s.placementScore[1];
+    snapshot.placementScore[2] = s.placementScore[2];
     snapshot.epSquare = s.epSquare;
     snapshot.lastIrreversiblePly = s.lastIrreversiblePly;
     snapshot.ply = ply;

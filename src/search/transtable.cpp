@@ -64,10 +64,16 @@ TransTable::~TransTable() {
 }
 
 void TransTable::clear() {
-    if (filledCount_ <= LOG_SIZE) {
-        for (int32_t i = 0; i < filledCount_; ++i) empty(slots_[filledSlots_[i]]);
+    // The members in locals: each slot's stores could, as far as the
+    // compiler knows, change them.
+    TransSlot* const slots = slots_;
+    const int64_t* const filled = filledSlots_;
+    const int32_t count = filledCount_;
+    if (count <= LOG_SIZE) {
+        for (int32_t i = 0; i < count; ++i) empty(slots[filled[i]]);
     } else {
-        for (int64_t i = 0; i < entries_; ++i) empty(slots_[i]);
+        const int64_t entries = entries_;
+        for (int64_t i = 0; i < entries; ++i) empty(slots[i]);
     }
     filledCount_ = 0;
 }
