@@ -185,7 +185,7 @@ Move readCommand(int32_t side) {
         } else if (strcmp(word, "protover") == 0) {
             // The console answers the first words a front end sends before
             // it says "xboard".
-            printFeatureLine(false);
+            printFeatureLine();
         } else if (strcmp(word, "ping") == 0) {
             const char* p = endOfFirstWord(line);
             int64_t n = 0;

@@ -60,8 +60,8 @@ void printStatistics(int64_t elapsedSeconds);
 // The engine's move line: "move e7e5", a promotion's new kind in capitals
 // ("move e7e8N"), after an empty line.
 void printMoveLine(const Move& m);
-// The feature line that answers "protover"; xboard mode announces more of
-// what it does than the console.
-void printFeatureLine(bool xboardSession);
+// The console's feature line that answers "protover" (xboard mode announces
+// its own).
+void printFeatureLine();
 // The line that answers "result R", or null when R is no result.
 const char* resultReply(const char* line);
