@@ -20,7 +20,7 @@ struct MoveCase {
     Keys keys;
 };
 
-// The keys after `m`: the full sum of the pos.board, except that castling still
+// The keys after `m`: the full sum of the board, except that castling still
 // counts the rook on its corner and en passant counts the taken pawn as if
 // it had stood on the capture square.
 void expectKeysAfter(const Move& m, int32_t side, Keys keys, int32_t epBefore) {
