@@ -154,7 +154,7 @@ struct ConsoleLine {
 // move or command code the play loop goes on with in *result.
 using ConsoleHandler = bool (*)(const ConsoleLine& c, Move* result);
 
-bool handBack(int32_t code, Move* result) {
+bool handBack(Command code, Move* result) {
     *result = commandResult(code);
     return true;
 }

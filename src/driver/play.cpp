@@ -13,7 +13,7 @@
 
 int32_t inputEnded = 0;
 
-Move commandResult(int32_t code) {
+Move commandResult(Command code) {
     Move m = noMove;
     m.from = code;
     return m;

@@ -350,14 +350,12 @@ private:
     }
 
     void check(const Ledger& ledger, const char* when) {
-    Position& pos = *PositionTest::current;
         if (failed_) return;
         const std::string mismatch = runningWordsMismatch(ledger);
         if (!mismatch.empty()) fail(std::string(when) + ": " + mismatch);
     }
 
     void fail(const std::string& what) {
-    Position& pos = *PositionTest::current;
         std::string line;
         for (const Move& m : path_) line += PositionTest::text(m) + " ";
         ADD_FAILURE() << what << " after the line " << line;
