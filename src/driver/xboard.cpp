@@ -452,119 +452,205 @@ void takeBackCommand(int32_t code) {
 
 int32_t switchesTo(int32_t) { return -1; }
 
+// One line of xboard's commands at rest, as its handler sees it.
+struct XboardLine {
+    const char* line;
+    const char* word;
+    const MoveList& moves;  // the legal moves of the side to move
+};
+
+// A handler answers on the spot and returns false, or returns true when the
+// line hands control back to the play loop, with the move or command code
+// in *result (noMove for a changed game).
+using XboardHandler = bool (*)(const XboardLine& c, Move* result);
+
+bool handBack(Command code, Move* result) {
+    *result = commandResult(code);
+    return true;
+}
+
+bool goCommand(const XboardLine&, Move* result) { return handBack(CMD_GO, result); }
+bool quitCommand(const XboardLine&, Move* result) { return handBack(CMD_QUIT, result); }
+bool selfCommand(const XboardLine&, Move* result) { return handBack(CMD_SELF, result); }
+
+bool forceCommand(const XboardLine&, Move*) {
+    forceMode = 1;
+    return false;
+}
+
+bool newCommand(const XboardLine&, Move*) {
+    startFreshGame();
+    computerSide = BLACK;
+    forceMode = 0;
+    // The depth limit goes; a time control set before holds again.
+    depthLimit = 0;
+    restoreTimeControlDepth();
+    xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
+    xclock.timeLeftMs = xclock.baseMs;
+    return true;
+}
+
+bool setboardCommand(const XboardLine& c, Move*) {
+    char error[128];
+    if (!setUpGameFromFen(endOfFirstWord(c.line), error, sizeof error)) sendLine("tellusererror Illegal position");
+    return true;
+}
+
+bool undoCommand(const XboardLine&, Move* result) {
+    return gamePosition().state.ply > gameStartPly && handBack(CMD_UNDO, result);
+}
+
+bool removeCommand(const XboardLine&, Move* result) {
+    return gamePosition().state.ply - gameStartPly >= 2 && handBack(CMD_REMOVE, result);
+}
+
+bool whiteCommand(const XboardLine&, Move*) {
+    computerSide = WHITE;
+    return false;
+}
+
+bool blackCommand(const XboardLine&, Move*) {
+    computerSide = BLACK;
+    return false;
+}
+
+bool timeCommand(const XboardLine& c, Move*) {
+    clockCommand(c.word, c.line);
+    return false;
+}
+
+bool levelCommand(const XboardLine& c, Move*) {
+    if (readLevel(endOfFirstWord(c.line), &xclock)) {
+        xclock.inForce = true;
+        restoreTimeControlDepth();
+    }
+    return false;
+}
+
+bool stCommand(const XboardLine& c, Move*) {
+    int64_t n = 0;
+    if (readArgument(c.line, 0, MAX_CLOCK_MS / 1000, &n)) {
+        xclock.moveTimeMs = n * 1000;
+        xclock.inForce = true;
+        restoreTimeControlDepth();
+    }
+    return false;
+}
+
+bool sdCommand(const XboardLine& c, Move*) {
+    int64_t n = 0;
+    if (readArgument(c.line, 1, INT32_MAX, &n)) {
+        limitSearchDepth(static_cast<int32_t>(n));
+        xclock.inForce = false;
+    }
+    return false;
+}
+
+bool postCommand(const XboardLine& c, Move*) {
+    showStats = c.word[0] == 'p';
+    return false;
+}
+
+bool pingCommand(const XboardLine& c, Move*) {
+    answerPing(c.line);
+    return false;
+}
+
+bool protoverCommand(const XboardLine&, Move*) {
+    printFeatures();
+    return false;
+}
+
+bool xboardCommand(const XboardLine&, Move*) {
+    sendLine("feature done=0");
+    return false;
+}
+
+bool ponderCommand(const XboardLine& c, Move*) {
+    ponderAllowed = c.word[0] == 'h';
+    return false;
+}
+
+bool memoryCommand(const XboardLine& c, Move*) {
+    setNamedOption("Hash", 4, endOfFirstWord(c.line));
+    return false;
+}
+
+bool coresCommand(const XboardLine& c, Move*) {
+    setNamedOption("Threads", 7, endOfFirstWord(c.line));
+    return false;
+}
+
+bool optionLine(const XboardLine& c, Move*) {
+    optionCommand(endOfFirstWord(c.line));
+    return false;
+}
+
+// The analysis runs until "exit"; "quit" or the end of input during it
+// ends the run.
+bool analyzeCommand(const XboardLine&, Move* result) {
+    if (!analyze()) return handBack(CMD_QUIT, result);
+    return true;
+}
+
+// The front end has ended the game: the engine plays neither side until it
+// is told to go again.
+bool resultCommand(const XboardLine& c, Move*) {
+    forceMode = 1;
+    if (const char* reply = resultReply(c.line)) sendLine(reply);
+    return false;
+}
+
+// Nothing to hurry, and no analysis to end or tell of.
+bool idleCommand(const XboardLine&, Move*) { return false; }
+
+// A word that is no command is a move of the side to move, or refused.
+bool moveOrRefusal(const XboardLine& c, Move* result) {
+    char move[8];
+    moveWordOf(c.line, move);
+    const int32_t index = matchMoveText(move, c.moves);
+    if (index >= 0) {
+        if (recordHasRoom()) {
+            *result = c.moves.moves[index];
+            return true;
+        }
+        TextLine("Illegal move (game record full): ").add(move).send();
+    } else if (hasMoveShape(move)) {
+        TextLine("Illegal move: ").add(move).send();
+    }
+    return false;
+}
+
+struct XboardCommand {
+    const char* word;
+    XboardHandler run;
+};
+
+constexpr XboardCommand xboardCommands[] = {
+    {"go", goCommand},           {"force", forceCommand},       {"quit", quitCommand},
+    {"new", newCommand},         {"setboard", setboardCommand}, {"undo", undoCommand},
+    {"back", undoCommand},       {"remove", removeCommand},     {"white", whiteCommand},
+    {"black", blackCommand},     {"self", selfCommand},         {"time", timeCommand},
+    {"otim", idleCommand},       {"level", levelCommand},       {"st", stCommand},
+    {"sd", sdCommand},           {"post", postCommand},         {"nopost", postCommand},
+    {"ping", pingCommand},       {"protover", protoverCommand}, {"xboard", xboardCommand},
+    {"easy", ponderCommand},     {"hard", ponderCommand},       {"memory", memoryCommand},
+    {"cores", coresCommand},     {"option", optionLine},        {"analyze", analyzeCommand},
+    {"result", resultCommand},   {"?", idleCommand},            {"exit", idleCommand},
+    {".", idleCommand},
+};
+
 // The command of one line at rest. True when it hands control back to the
 // play loop, with the move or command code in *result.
 bool xboardLine(const char* line, const MoveList& list, Move* result) {
     char word[LINE_SIZE];
     takeWord(line, word, LINE_SIZE);
     if (word[0] == '\0') return false;
-    int64_t n = 0;
     *result = noMove;
-
-    if (strcmp(word, "go") == 0) {
-        *result = commandResult(CMD_GO);
-        return true;
-    } else if (strcmp(word, "force") == 0) {
-        forceMode = 1;
-    } else if (strcmp(word, "quit") == 0) {
-        *result = commandResult(CMD_QUIT);
-        return true;
-    } else if (strcmp(word, "new") == 0) {
-        startFreshGame();
-        computerSide = BLACK;
-        forceMode = 0;
-        // The depth limit goes; a time control set before holds again.
-        depthLimit = 0;
-        restoreTimeControlDepth();
-        xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
-        xclock.timeLeftMs = xclock.baseMs;
-        return true;
-    } else if (strcmp(word, "setboard") == 0) {
-        char error[128];
-        if (!setUpGameFromFen(endOfFirstWord(line), error, sizeof error)) sendLine("tellusererror Illegal position");
-        return true;
-    } else if (strcmp(word, "undo") == 0 || strcmp(word, "back") == 0) {
-        if (gamePosition().state.ply > gameStartPly) {
-            *result = commandResult(CMD_UNDO);
-            return true;
-        }
-    } else if (strcmp(word, "remove") == 0) {
-        if (gamePosition().state.ply - gameStartPly >= 2) {
-            *result = commandResult(CMD_REMOVE);
-            return true;
-        }
-    } else if (strcmp(word, "white") == 0) {
-        computerSide = WHITE;
-    } else if (strcmp(word, "black") == 0) {
-        computerSide = BLACK;
-    } else if (strcmp(word, "self") == 0) {
-        *result = commandResult(CMD_SELF);
-        return true;
-    } else if (clockCommand(word, line)) {
-    } else if (strcmp(word, "level") == 0) {
-        if (readLevel(endOfFirstWord(line), &xclock)) {
-            xclock.inForce = true;
-            restoreTimeControlDepth();
-        }
-    } else if (strcmp(word, "st") == 0) {
-        if (readArgument(line, 0, MAX_CLOCK_MS / 1000, &n)) {
-            xclock.moveTimeMs = n * 1000;
-            xclock.inForce = true;
-            restoreTimeControlDepth();
-        }
-    } else if (strcmp(word, "sd") == 0) {
-        if (readArgument(line, 1, INT32_MAX, &n)) {
-            limitSearchDepth(static_cast<int32_t>(n));
-            xclock.inForce = false;
-        }
-    } else if (strcmp(word, "post") == 0) {
-        showStats = 1;
-    } else if (strcmp(word, "nopost") == 0) {
-        showStats = 0;
-    } else if (strcmp(word, "ping") == 0) {
-        answerPing(line);
-    } else if (strcmp(word, "protover") == 0) {
-        printFeatures();
-    } else if (strcmp(word, "xboard") == 0) {
-        sendLine("feature done=0");
-    } else if (strcmp(word, "easy") == 0) {
-        ponderAllowed = false;
-    } else if (strcmp(word, "hard") == 0) {
-        ponderAllowed = true;
-    } else if (strcmp(word, "memory") == 0) {
-        setNamedOption("Hash", 4, endOfFirstWord(line));
-    } else if (strcmp(word, "cores") == 0) {
-        setNamedOption("Threads", 7, endOfFirstWord(line));
-    } else if (strcmp(word, "option") == 0) {
-        optionCommand(endOfFirstWord(line));
-    } else if (strcmp(word, "analyze") == 0) {
-        if (!analyze()) {
-            *result = commandResult(CMD_QUIT);
-            return true;
-        }
-        return true;
-    } else if (strcmp(word, "result") == 0) {
-        // The front end has ended the game: the engine plays neither side
-        // until it is told to go again.
-        forceMode = 1;
-        if (const char* reply = resultReply(line)) sendLine(reply);
-    } else if (strcmp(word, "?") == 0 || strcmp(word, "exit") == 0 || strcmp(word, ".") == 0) {
-        // Nothing to hurry, and no analysis to end or tell of.
-    } else {
-        char move[8];
-        moveWordOf(line, move);
-        const int32_t index = matchMoveText(move, list);
-        if (index >= 0) {
-            if (recordHasRoom()) {
-                *result = list.moves[index];
-                return true;
-            }
-            TextLine("Illegal move (game record full): ").add(move).send();
-        } else if (hasMoveShape(move)) {
-            TextLine("Illegal move: ").add(move).send();
-        }
-    }
-    return false;
+    const XboardLine c{line, word, list};
+    for (const XboardCommand& command : xboardCommands)
+        if (strcmp(word, command.word) == 0) return command.run(c, result);
+    return moveOrRefusal(c, result);
 }
 
 }  // namespace
@@ -589,12 +675,7 @@ Move readXboardCommand() {
             return endOfInputMove;
         }
         Move result;
-        if (xboardLine(line, list, &result)) {
-            if (result.from == CMD_QUIT && inputClosed() && firstWaitingLine() == endOfWaitingLines()) {
-                // The input may have ended during an analysis.
-            }
-            return result;
-        }
+        if (xboardLine(line, list, &result)) return result;
     }
 }
 
