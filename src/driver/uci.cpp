@@ -100,7 +100,7 @@ PositionState lineStates[MAX_SEARCH_PLY + 4];
 // length alone proves nothing. -1 when no mate is found.
 int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
     Position& pos = gamePosition();
-    int32_t side = sideToMove;
+    int32_t side = currentGame.sideToMove;
     int32_t played = 0;
     for (int32_t i = line.count; i >= 1; --i) {
         MoveList list;
@@ -116,7 +116,7 @@ int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
         side = otherSide[side];
         ++played;
     }
-    const bool endSideWins = (side == sideToMove) == rootSideWins;
+    const bool endSideWins = (side == currentGame.sideToMove) == rootSideWins;
     int32_t distance = -1;
     for (int32_t extra = endSideWins ? 1 : 0; extra <= 3 && distance < 0; extra += 2)
         if (forcedMate(pos, side, extra, endSideWins)) distance = played + extra;
@@ -147,7 +147,7 @@ void printInfo(const IterationReport& report) {
     const uint64_t nps = ms > 0 ? nodes * 1000 / static_cast<uint64_t>(ms) : nodes * 1000;
     TextLine out("info depth ");
     out.add(report.cut && report.depth > 1 ? report.depth - 1 : report.depth);
-    if (multiPv > 1) out.add(" multipv ").add(report.lineIndex);
+    if (play.multiPv > 1) out.add(" multipv ").add(report.lineIndex);
     addScore(out, report.score, *report.line);
     // A bound says how a window failed; its line is not the depth's line.
     if (report.bound != BOUND_EXACT) out.add(report.bound == BOUND_LOWER ? " lowerbound" : " upperbound");
@@ -258,7 +258,7 @@ void go(const char* p) {
     int64_t white = -1, black = -1, whiteIncrement = 0, blackIncrement = 0, value = 0;
     int64_t depth = MAX_UCI_DEPTH, nodes = 0;
     bool infinite = false, ponder = false;
-    rootMoveFilter.count = 0;
+    thinking.rootMoveFilter.count = 0;
     for (Word w = nextWord(p); w.length > 0; w = nextWord(p)) {
         if (isWord(w, "wtime") && readAmount(p, MAX_CLOCK_MS, &value)) white = value;
         else if (isWord(w, "btime") && readAmount(p, MAX_CLOCK_MS, &value)) black = value;
@@ -288,11 +288,11 @@ void go(const char* p) {
                     p = q;
                     break;
                 }
-                if (rootMoveFilter.count < MOVE_LIST_CAPACITY) rootMoveFilter.moves[rootMoveFilter.count++] = list.moves[index];
+                if (thinking.rootMoveFilter.count < MOVE_LIST_CAPACITY) thinking.rootMoveFilter.moves[thinking.rootMoveFilter.count++] = list.moves[index];
             }
         }
     }
-    if (sideToMove == WHITE) {
+    if (currentGame.sideToMove == WHITE) {
         clock.timeLeftMs = white;
         clock.incrementMs = whiteIncrement;
     } else {
@@ -310,7 +310,7 @@ void go(const char* p) {
     plan.limits.nodeLimit = static_cast<uint64_t>(nodes);
     plan.resign = false;
     setNextSearchDepth(static_cast<int32_t>(depth));
-    gameOver = 0;
+    currentGame.over = 0;
     resetSearchCounts();
 
     makeRoomInRecord();
@@ -321,10 +321,10 @@ void go(const char* p) {
         haveMove = think(plan);
     } else {
         const Position& pos = gamePosition();
-        const bool mated = legal.last < 0 && squareAttacked(pos, sideToMove, pos.pieceList[sideToMove][0]);
+        const bool mated = legal.last < 0 && squareAttacked(pos, currentGame.sideToMove, pos.pieceList[currentGame.sideToMove][0]);
         sendLine(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
     }
-    rootMoveFilter.count = 0;
+    thinking.rootMoveFilter.count = 0;
     // An infinite or ponder search that ended by itself still waits for its stop.
     while (waitForStop && !quitting) {
         pollThinkInput();
@@ -337,9 +337,9 @@ void go(const char* p) {
         return;
     }
     TextLine out("bestmove ");
-    out.add(currentMove);
+    out.add(thinking.currentMove);
     const PvLine& line = lastSearchLine();
-    if (line.count >= 2 && line.moves[line.count].from == currentMove.from && line.moves[line.count].to == currentMove.to)
+    if (line.count >= 2 && line.moves[line.count].from == thinking.currentMove.from && line.moves[line.count].to == thinking.currentMove.to)
         out.add(" ponder ").add(line.moves[line.count - 1]);
     out.send();
 }
@@ -395,8 +395,8 @@ char commandLine[LONG_LINE_SIZE];
 }  // namespace
 
 SessionEnd runUci() {
-    showStats = 1;
-    searchOutput = {printInfo, printNothing};
+    play.showStats = 1;
+    thinking.output = {printInfo, printNothing};
     printIdentity();
     for (;;) {
         if (takeLine(commandLine, LONG_LINE_SIZE) < 0) return {SessionMode::EXIT, 0};
@@ -410,7 +410,7 @@ SessionEnd runUci() {
             printIdentity();
         } else if (isWord(w, "ucinewgame")) {
             startFreshGame();
-            resignCount = 0;
+            thinking.resignCount = 0;
         } else if (isWord(w, "position")) {
             setPosition(p);
         } else if (isWord(w, "go")) {

@@ -103,7 +103,7 @@ SearchLimits limitsForMove() {
             in.timeLeftMs = xclock.timeLeftMs >= 0 ? xclock.timeLeftMs : xclock.baseMs;
             in.incrementMs = xclock.incrementMs;
             if (xclock.movesPerControl > 0) {
-                const int32_t movesMade = (gamePosition().state.ply - gameStartPly) / 2;
+                const int32_t movesMade = (gamePosition().state.ply - currentGame.startPly) / 2;
                 in.movesToGo = xclock.movesPerControl - movesMade % xclock.movesPerControl;
             }
         }
@@ -114,7 +114,7 @@ SearchLimits limitsForMove() {
 
 // A comment line for logs and people; front ends pass over it.
 void printBudget(const SearchLimits& limits) {
-    if (!showStats || limits.targetMs < 0) return;
+    if (!play.showStats || limits.targetMs < 0) return;
     TextLine line("# budget ");
     line.add(limits.targetMs).add(" ms, hard limit ").add(limits.hardMs).add(" ms").send();
 }
@@ -276,7 +276,7 @@ LineDuringSearch duringPonder(const char* line) {
         return LINE_HANDLED;
     }
     if (strcmp(word, "post") == 0 || strcmp(word, "nopost") == 0) {
-        showStats = word[0] == 'p';
+        play.showStats = word[0] == 'p';
         return LINE_HANDLED;
     }
     // Nothing to hurry, and pondering is wanted: these change nothing.
@@ -287,10 +287,10 @@ LineDuringSearch duringPonder(const char* line) {
 // Ponders when the engine plays the side not to move and expects a reply:
 // the reply is played, and the engine searches the position after it
 // without a clock until the real reply comes. True when it was the expected
-// one and the engine's move is ready in currentMove; otherwise the game is
+// one and the engine's move is ready in thinking.currentMove; otherwise the game is
 // as it was, and the line that ended the pondering waits for the reader.
 bool ponder() {
-    if (!ponderAllowed || forceMode || playBothSides || gameOver || computerSide != otherSide[sideToMove]) return false;
+    if (!play.ponderAllowed || play.forceMode || play.playBothSides || currentGame.over || play.computerSide != otherSide[currentGame.sideToMove]) return false;
     if (gamePosition().state.ply != expectedReplyPly || !recordHasRoom()) return false;
     MoveList list;
     listGameMoves(list);
@@ -300,14 +300,14 @@ bool ponder() {
         if (m.from == expectedReply.from && m.to == expectedReply.to && m.special == expectedReply.special) index = i;
     }
     if (index < 0) return false;
-    const int32_t opponent = sideToMove;
+    const int32_t opponent = currentGame.sideToMove;
     const Move reply = list.moves[index];
     playGameMove(reply);
     // A reply that ends the game leaves nothing to ponder on.
     const GameVerdict verdict = judgeGameEnd(opponent);
     if (verdict.end != GAME_GOES_ON || verdict.drawClaim != GAME_GOES_ON) {
-        gameOver = 0;
-        verdictPly = -1;
+        currentGame.over = 0;
+        currentGame.verdictPly = -1;
         takeBack();
         return false;
     }
@@ -371,10 +371,10 @@ bool xboardLine(const char* line, const MoveList& list, Move* result);
 // position and the search starts again there; "exit" ends the analysis.
 // Returns false when the input ended or "quit" came.
 bool analyze() {
-    const int32_t depthBefore = maxDepth;
-    const int32_t showBefore = showStats;
-    const bool fullLinesBefore = analysisMode;
-    analysisMode = true;
+    const int32_t depthBefore = play.maxDepth;
+    const int32_t showBefore = play.showStats;
+    const bool fullLinesBefore = play.analysisMode;
+    play.analysisMode = true;
     bool goOn = true;
     for (;;) {
         MoveList list;
@@ -383,11 +383,11 @@ bool analyze() {
             ThinkPlan plan{clockLimits({-1, -1}), duringAnalysis, true};
             plan.resign = false;
             setNextSearchDepth(FULL_SEARCH_DEPTH);
-            showStats = 1;
+            play.showStats = 1;
             resetSearchCounts();
-            const bool over = gameOver;
+            const bool over = currentGame.over;
             think(plan);
-            gameOver = over;
+            currentGame.over = over;
         }
         // The search has ended: by a line for the reader, or by itself.
         char line[LINE_SIZE];
@@ -399,7 +399,7 @@ bool analyze() {
         takeWord(line, word, LINE_SIZE);
         if (strcmp(word, "exit") == 0) {
             // Back as in force mode: the front end says who plays next.
-            forceMode = 1;
+            play.forceMode = 1;
             break;
         }
         if (strcmp(word, "quit") == 0) {
@@ -408,15 +408,15 @@ bool analyze() {
         }
         if (duringAnalysis(line) == LINE_HANDLED || strcmp(word, "analyze") == 0) continue;
         if (strcmp(word, "undo") == 0) {
-            if (gamePosition().state.ply > gameStartPly) takeBackAndReopen();
+            if (gamePosition().state.ply > currentGame.startPly) takeBackAndReopen();
             continue;
         }
         Move m;
         listGameMoves(list);
         if (xboardLine(line, list, &m) && m.from >= 0) playGameMove(m);
     }
-    analysisMode = fullLinesBefore;
-    showStats = showBefore;
+    play.analysisMode = fullLinesBefore;
+    play.showStats = showBefore;
     setNextSearchDepth(depthBefore);
     return goOn;
 }
@@ -447,7 +447,7 @@ void afterMove(int32_t mover) { announceXboardResult(mover); }
 void takeBackCommand(int32_t code) {
     takeBackAndReopen();
     if (code == CMD_REMOVE) takeBackAndReopen();
-    else forceMode = 1;
+    else play.forceMode = 1;
 }
 
 int32_t switchesTo(int32_t) { return -1; }
@@ -474,16 +474,16 @@ bool quitCommand(const XboardLine&, Move* result) { return handBack(CMD_QUIT, re
 bool selfCommand(const XboardLine&, Move* result) { return handBack(CMD_SELF, result); }
 
 bool forceCommand(const XboardLine&, Move*) {
-    forceMode = 1;
+    play.forceMode = 1;
     return false;
 }
 
 bool newCommand(const XboardLine&, Move*) {
     startFreshGame();
-    computerSide = BLACK;
-    forceMode = 0;
+    play.computerSide = BLACK;
+    play.forceMode = 0;
     // The depth limit goes; a time control set before holds again.
-    depthLimit = 0;
+    play.depthLimit = 0;
     restoreTimeControlDepth();
     xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
     xclock.timeLeftMs = xclock.baseMs;
@@ -497,20 +497,20 @@ bool setboardCommand(const XboardLine& c, Move*) {
 }
 
 bool undoCommand(const XboardLine&, Move* result) {
-    return gamePosition().state.ply > gameStartPly && handBack(CMD_UNDO, result);
+    return gamePosition().state.ply > currentGame.startPly && handBack(CMD_UNDO, result);
 }
 
 bool removeCommand(const XboardLine&, Move* result) {
-    return gamePosition().state.ply - gameStartPly >= 2 && handBack(CMD_REMOVE, result);
+    return gamePosition().state.ply - currentGame.startPly >= 2 && handBack(CMD_REMOVE, result);
 }
 
 bool whiteCommand(const XboardLine&, Move*) {
-    computerSide = WHITE;
+    play.computerSide = WHITE;
     return false;
 }
 
 bool blackCommand(const XboardLine&, Move*) {
-    computerSide = BLACK;
+    play.computerSide = BLACK;
     return false;
 }
 
@@ -547,7 +547,7 @@ bool sdCommand(const XboardLine& c, Move*) {
 }
 
 bool postCommand(const XboardLine& c, Move*) {
-    showStats = c.word[0] == 'p';
+    play.showStats = c.word[0] == 'p';
     return false;
 }
 
@@ -567,7 +567,7 @@ bool xboardCommand(const XboardLine&, Move*) {
 }
 
 bool ponderCommand(const XboardLine& c, Move*) {
-    ponderAllowed = c.word[0] == 'h';
+    play.ponderAllowed = c.word[0] == 'h';
     return false;
 }
 
@@ -596,7 +596,7 @@ bool analyzeCommand(const XboardLine&, Move* result) {
 // The front end has ended the game: the engine plays neither side until it
 // is told to go again.
 bool resultCommand(const XboardLine& c, Move*) {
-    forceMode = 1;
+    play.forceMode = 1;
     if (const char* reply = resultReply(c.line)) sendLine(reply);
     return false;
 }
@@ -682,8 +682,8 @@ Move readXboardCommand() {
 SessionEnd runXboard() {
     xclock = XboardClock{};
     expectedReplyPly = -1;
-    ponderAllowed = false;
-    searchOutput = {printThinking, printExit};
+    play.ponderAllowed = false;
+    thinking.output = {printThinking, printExit};
     const PlayProtocol xboard{readXboardCommand, searchMove, printMove, afterMove, takeBackCommand, switchesTo, ponder};
     runPlayLoop(xboard);
     return {SessionMode::EXIT, 0};

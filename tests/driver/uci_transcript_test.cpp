@@ -98,7 +98,7 @@ void expectEngineGameIs(const reference::RefBoard& position) {
         }
     }
     EXPECT_EQ(engine, position.placement()) << position.fen();
-    EXPECT_EQ(sideToMove == WHITE, position.sideToMove() == reference::Color::White) << position.fen();
+    EXPECT_EQ(currentGame.sideToMove == WHITE, position.sideToMove() == reference::Color::White) << position.fen();
 }
 
 std::string repeated(const std::string& text, int times) {

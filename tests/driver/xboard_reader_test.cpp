@@ -176,10 +176,10 @@ TEST_F(XboardReader, SettingsTheCommandsLeave) {
         SetUp();
         std::vector<Move> got = readAll(c.script);
         EXPECT_TRUE(got.empty()) << c.script;
-        EXPECT_EQ(computerSide, c.engineSide) << c.script;
-        EXPECT_EQ(forceMode, c.force) << c.script;
-        EXPECT_EQ(showStats, c.stats) << c.script;
-        EXPECT_EQ(maxDepth, c.depth) << c.script;
+        EXPECT_EQ(::play.computerSide, c.engineSide) << c.script;
+        EXPECT_EQ(::play.forceMode, c.force) << c.script;
+        EXPECT_EQ(::play.showStats, c.stats) << c.script;
+        EXPECT_EQ(::play.maxDepth, c.depth) << c.script;
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(XboardReader, CommandsThatHandControlBack) {
         // Only new and setboard change the game here; take-backs are the loop's.
         if (c.result != -1) {
             EXPECT_TRUE(PositionImage::take(gamePosition()) == before) << c.word;
-            EXPECT_EQ(sideToMove, WHITE) << c.word;
+            EXPECT_EQ(currentGame.sideToMove, WHITE) << c.word;
         }
         SetUp();
         play("e2e4");
@@ -290,9 +290,9 @@ TEST_F(XboardReader, SetboardSetsUpTheGameTheFenDescribes) {
         ASSERT_EQ(got.size(), 2u) << c.fen;
         EXPECT_EQ(got[0], noMove) << c.fen;
         EXPECT_GE(got[1].from, 0) << c.fen;
-        EXPECT_EQ(sideToMove, c.side) << c.fen;
+        EXPECT_EQ(currentGame.sideToMove, c.side) << c.fen;
         EXPECT_EQ(gamePosition().state.ply - gamePosition().state.lastIrreversiblePly, c.halfmoves) << c.fen;
-        EXPECT_EQ(gameStartPly, gamePosition().state.ply) << c.fen;
+        EXPECT_EQ(currentGame.startPly, gamePosition().state.ply) << c.fen;
         // The record starts at the FEN: there is nothing to take back.
         got = readAll("undo\nremove\n");
         EXPECT_TRUE(got.empty()) << c.fen;
@@ -324,8 +324,8 @@ TEST_F(XboardReader, ARefusedFenLeavesTheGameAsItWas) {
         std::vector<Move> got = readAll(std::string("setboard ") + fen + "\n");
         EXPECT_EQ(output_, "\ntellusererror Illegal position\n\n") << fen;
         EXPECT_TRUE(PositionImage::take(gamePosition()) == before) << fen;
-        EXPECT_EQ(sideToMove, WHITE) << fen;
-        EXPECT_EQ(gameStartPly, 0) << fen;
+        EXPECT_EQ(currentGame.sideToMove, WHITE) << fen;
+        EXPECT_EQ(currentGame.startPly, 0) << fen;
         EXPECT_TRUE(positionConsistent(gamePosition())) << fen;
     }
     // The game goes on where it stood.
@@ -459,7 +459,7 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         const MoveBudget want = c.clock ? planMoveBudget(c.expected) : MoveBudget{-1, -1};
         EXPECT_EQ(searchLimits.targetMs, want.targetMs);
         EXPECT_EQ(searchLimits.hardMs, want.hardMs);
-        EXPECT_EQ(maxDepth, c.depth);
+        EXPECT_EQ(play.maxDepth, c.depth);
     }
 }
 
