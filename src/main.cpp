@@ -5,6 +5,10 @@
 #include "bench.h"
 #include "driver/driver.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace {
 
 // "larkspur bench [DEPTH]", as testing frameworks call it: the bench of
@@ -38,5 +42,10 @@ int runBench(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Every other first argument keeps its meaning for the program.
     if (argc > 1 && strcmp(argv[1], "bench") == 0) return runBench(argc, argv);
-    return runProgram(argc, argv);
+    const int status = runProgram(argc, argv);
+#if defined(__EMSCRIPTEN__)
+    // The host's input keeps a WebAssembly program alive after main: end it.
+    emscripten_force_exit(status);
+#endif
+    return status;
 }

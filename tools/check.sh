@@ -9,7 +9,9 @@
 #      command reader with the game loop behind it,
 #   5. a self-play soak under the sanitizer build, every move checked by an
 #      independent rules module, and a soak over UCI on 4 threads under
-#      ThreadSanitizer, every move checked by the same module.
+#      ThreadSanitizer, every move checked by the same module,
+#   6. the WebAssembly build and the page, tested under Node and in headless
+#      Chromium (tools/web.sh test, which installs what it needs).
 # Usage: tools/check.sh [--quick]   (--quick: steps 1 to 3 only)
 # LARKSPUR_JOBS sets how many compilers, tests and games run at once here
 # and in the scripts this one calls (default: the cores available).
@@ -70,6 +72,11 @@ if [ -x tools/soak.sh ]; then
   SOAK_BUILD=build-sanitize tools/soak.sh
   step "Self-play soak over UCI on 4 threads under ThreadSanitizer"
   SOAK_BUILD=build-tsan tools/soak.sh --uci
+fi
+
+if [ -f tools/web.sh ]; then
+  step "WebAssembly build and the page in a browser"
+  bash tools/web.sh test
 fi
 
 step "All checks passed"
