@@ -5,8 +5,11 @@
 // separate reference rules in the position the dialogue should have reached.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +190,9 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
          "info string bad position: illegal move e7e5"},
         {"a word of 100,000 letters", "position startpos moves e2e4 " + std::string(100000, 'a') + " e7e5",
          startFen, {"e2e4"}, "info string bad position: illegal move aaaaaaaaaaaaaaaa\n"},
+        {"an empty FEN", "position fen   ", startFen, afterBefore, "info string bad position: no placement field"},
+        {"an empty FEN before the moves", "position fen moves e2e4", startFen, afterBefore,
+         "info string bad position: no placement field"},
         {"a FEN of 100,000 characters", "position fen " + std::string(100000, '8'), startFen, afterBefore,
          "info string bad position: the FEN is too long"},
     };
@@ -235,6 +241,9 @@ TEST(UciTranscript, GoLimitsAtTheirEnds) {
     // The root keeps to the moves named, as far as they are legal.
     const std::string out = afterHandshake(runInProcess({}, "uci\ngo depth 2 searchmoves a2a3 e7e5 depth 1\n"));
     EXPECT_NE(out.find("bestmove a2a3"), std::string::npos) << out;
+    // b1a3 is the first move the generator gives at the start.
+    const std::string first = afterHandshake(runInProcess({}, "uci\ngo depth 2 searchmoves b1a3\n"));
+    EXPECT_NE(first.find("bestmove b1a3"), std::string::npos) << first;
 }
 
 TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
@@ -270,6 +279,25 @@ TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
             expectOneLegalBestMove(out, referencePosition(c.fen, {}));
         }
     }
+}
+
+// "score cp" is the engine's score in pawns of 106 units, times 100, as
+// xboard's thinking lines show it unconverted: a late endgame, scored
+// without noise, gives the same search in both.
+TEST(UciTranscript, CentipawnsAreTheScoreTimes100Over106) {
+    const std::string fen = "7k/8/8/8/3K4/8/8/RQ6 w - - 0 1";
+    const std::string uci = afterHandshake(runInProcess({}, "uci\nposition fen " + fen + "\ngo depth 2\n"));
+    const std::string xboard = runInProcess({}, "xboard\nforce\nsetboard " + fen + "\npost\nsd 2\ngo\n");
+    std::vector<std::string> converted, shown;
+    for (const std::string& line : splitLines(xboard)) {
+        std::istringstream fields(line);
+        int depth = 0, score = 0;
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])) || !(fields >> depth >> score)) continue;
+        converted.push_back("info depth " + std::to_string(depth) + " score cp " + std::to_string(score * 100 / 106));
+    }
+    for (const std::string& line : linesStarting(uci, "info depth ")) shown.push_back(line.substr(0, line.find(" nodes")));
+    ASSERT_FALSE(converted.empty()) << xboard;
+    EXPECT_EQ(shown, converted) << uci << xboard;
 }
 
 TEST(UciTranscript, QuietCommandsAndUnknownWordsChangeNothing) {

@@ -105,6 +105,48 @@ TEST(XboardPonder, TheExpectedReplyIsAnsweredFromThePonderSearch) {
     EXPECT_EQ(status, 0);
 }
 
+// "?", "hard", "random", "post" and "ping" while the engine ponders change
+// nothing it searches: the expected reply after them is still a hit.
+TEST(XboardPonder, WordsThatLeaveThePonderSearchAlone) {
+    Session engine({});
+    const std::string before = firstReply(engine, "hard");
+    const std::string reply = expectedReply(before);
+    ASSERT_FALSE(reply.empty()) << before;
+    engine.readUntil("\n");
+    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    engine.send("?\nhard\nrandom\npost\nping 1\n");
+    const std::string during = engine.readUntil("pong 1\n");
+    ASSERT_NE(during.find("pong 1\n"), std::string::npos) << during;
+    engine.send(reply + "\nping 2\n");
+    const std::string after = engine.readUntil("pong 2\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    EXPECT_EQ((during + after).find("\n1 "), std::string::npos) << during << after;
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
+// "nopost" while the engine ponders holds for what follows: the hit and the
+// ponder on the next reply print no thinking line.
+TEST(XboardPonder, NopostWhilePonderingSilencesTheThinking) {
+    Session engine({});
+    const std::string before = firstReply(engine, "hard");
+    const std::string reply = expectedReply(before);
+    ASSERT_FALSE(reply.empty()) << before;
+    engine.readUntil("\n");
+    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    engine.readUntil("\n");
+    engine.send("nopost\n" + reply + "\nping 1\n");
+    std::string after = engine.readUntil("pong 1\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    engine.send("ping 2\n");
+    after += engine.readUntil("pong 2\n");
+    int status = -1;
+    after += engine.finish(&status);
+    EXPECT_TRUE(thinkingLines(after).empty()) << after;
+    EXPECT_EQ(status, 0);
+}
+
 TEST(XboardPonder, AnotherReplyIsSearchedAfresh) {
     Session engine({});
     const std::string before = firstReply(engine, "hard");
@@ -139,6 +181,54 @@ TEST(XboardPonder, EasyAndForceLeaveTheEngineIdleOnTheOpponentsTime) {
         const std::string idle = engine.readUntil("pong 1\n");
         EXPECT_TRUE(thinkingLines(idle).empty()) << idle;
     }
+}
+
+// A reply that would end the game leaves nothing to ponder on. At the 99th
+// half-move of the fifty-move count the engine's line expects a king move,
+// which reaches the claim; the front end plays a pawn move instead, which
+// starts the count again, and the engine must answer it.
+TEST(XboardPonder, AnExpectedReplyThatEndsTheGameIsNotPlayedOn) {
+    const std::string fen = "3q3k/8/8/8/8/8/P7/4K3 b - - 98 80";
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nhard\npost\nsd 3\nforce\nsetboard " + fen + "\ngo\n");
+    const std::string before = engine.readUntil("\nmove ");
+    ASSERT_EQ(expectedReply(before).substr(0, 2), "e1") << before;
+    engine.send("a2a3\nping 1\n");
+    const std::string after = engine.readUntil("pong 1\n");
+    const std::vector<std::string> moves = engineMoves("\nmove " + after);
+    ASSERT_EQ(moves.size(), 2u) << after;
+    EXPECT_EQ(after.find("1/2-1/2"), std::string::npos) << after;
+    reference::RefGame game;
+    ASSERT_TRUE(game.start(fen));
+    for (const std::string& m : {moves[0], std::string("a2a3"), moves[1]})
+        EXPECT_TRUE(game.playText(m)) << m << " in " << after;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
+// The expected reply belongs to the ply it was expected at: after "new" the
+// engine, as Black, waits for White's first move without pondering, though
+// the reply it expected (b1c3 today) may be legal at the start as well. The
+// ponder on the first reply has run to its depth before "new" comes, so no
+// thinking line may follow it.
+TEST(XboardPonder, AReplyExpectedInAnEarlierGameIsNotPonderedOn) {
+    Session engine({});
+    firstReply(engine, "hard");
+    engine.readUntil("\n");
+    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    engine.readUntil("\n");
+    engine.send("new\nping 1\n");
+    std::string idle = engine.readUntil("pong 1\n");
+    ASSERT_NE(idle.find("pong 1\n"), std::string::npos) << idle;
+    engine.send("ping 2\n");
+    idle += engine.readUntil("pong 2\n");
+    engine.send("ping 3\nquit\n");
+    int status = -1;
+    idle += engine.finish(&status);
+    EXPECT_TRUE(thinkingLines(idle).empty()) << idle;
+    EXPECT_EQ(status, 0);
 }
 
 // The commands that end pondering are carried out as at rest: "new" starts a
@@ -202,6 +292,26 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
     const std::string after = engine.readUntil("pong 4\n");
     EXPECT_EQ(after.find("Illegal"), std::string::npos) << after;
     EXPECT_TRUE(engineMoves(first + status + second + rest + after).empty());
+}
+
+// The words that mean nothing in analysis are passed over without breaking
+// it off: no search starts again at depth 1; "exit" after them ends it.
+TEST(XboardAnalysis, IdleWordsKeepTheSearchGoing) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nforce\ne2e4\npost\nanalyze\n");
+    ASSERT_NE(engine.readUntil("\n3 ").find("\n3 "), std::string::npos);
+    engine.send("?\nhint\nbk\npost\nnopost\nping 1\n");
+    const std::string during = "\n" + engine.readUntil("pong 1\n");
+    ASSERT_NE(during.find("pong 1\n"), std::string::npos) << during;
+    EXPECT_EQ(during.find("\n1 "), std::string::npos) << during;
+    // "exit" still ends it: the engine plays Black's move on "go".
+    engine.send("exit\nsd 2\ngo\nping 2\n");
+    const std::string after = engine.readUntil("pong 2\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
 }
 
 // Commands in the wrong order change nothing: "exit" and "." at rest,

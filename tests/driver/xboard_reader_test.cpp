@@ -430,6 +430,9 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         {"st 5\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
         {"st 5\nst -1\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
         {"st 5\nst 99999999999999\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        // The longest the clock holds is taken, a second more is not.
+        {"st 5\nst 1000000000\n", "", true, clockOf(-1, 0, 0, MAX_CLOCK_MS), FULL_SEARCH_DEPTH},
+        {"st 5\nst 1000000001\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
         {"st 5\nst 2.5\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
         {"st 5\nst\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
         {"st 2\n", "", true, clockOf(-1, 0, 0, 2000), FULL_SEARCH_DEPTH},
