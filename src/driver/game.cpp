@@ -76,28 +76,64 @@ bool inputEndStopsSearch() {
     return now - inputEndSeenMs >= thinking.inputEndGraceMs;
 }
 
-void lookAtInput(SearchControl& control) {
-    if (runningPlan.onLine == nullptr) return;
-    const uint64_t end = endOfWaitingLines();
-    for (; unseenLine < end; ++unseenLine) {
+// The running search has met a line of what follows it: the lines from
+// there on are not its own, but for a "quit", which ends the run whatever
+// it came after. quitScan is the next of them to look at for one.
+bool lookEnded = false;
+uint64_t quitScan = 0;
+
+// Hands one waiting line to the plan; false when the lines behind it are not
+// the running search's to look at.
+bool lookAtLine(uint64_t number, SearchControl& control) {
+    char line[LINE_SIZE];
+    copyWaitingLine(number, line, LINE_SIZE);
+    switch (runningPlan.onLine(line)) {
+    case LINE_WAITS:
+        return true;
+    case LINE_HANDLED:
+        dropWaitingLine(number);
+        return true;
+    case LINE_MOVE_NOW:
+        dropWaitingLine(number);
+        control.stop(STOP_AND_PLAY);
+        return true;
+    case LINE_ABANDONS:
+        // The lines behind it belong to whatever the session does next.
+        control.stop(STOP_AND_DISCARD);
+        return false;
+    case LINE_NEXT_SEARCH_MOVE_NOW:
+        control.stop(STOP_AND_PLAY);
+        lookEnded = true;
+        return false;
+    case LINE_NEXT_SEARCH:
+        lookEnded = true;
+        return false;
+    }
+    return true;
+}
+
+// Looks behind the line that ended the look for a "quit", and hands it to
+// the plan.
+void lookForQuit(uint64_t end, SearchControl& control) {
+    if (quitScan <= unseenLine) quitScan = unseenLine + 1;
+    for (; quitScan < end; ++quitScan) {
         char line[LINE_SIZE];
-        copyWaitingLine(unseenLine, line, LINE_SIZE);
-        switch (runningPlan.onLine(line)) {
-        case LINE_WAITS:
-            break;
-        case LINE_HANDLED:
-            dropWaitingLine(unseenLine);
-            break;
-        case LINE_MOVE_NOW:
-            dropWaitingLine(unseenLine);
-            control.stop(STOP_AND_PLAY);
-            break;
-        case LINE_ABANDONS:
-            // The lines behind it belong to whatever the session does next.
-            control.stop(STOP_AND_DISCARD);
+        copyWaitingLine(quitScan, line, LINE_SIZE);
+        const char* p = line;
+        if (isWord(nextWord(p), "quit")) {
+            lookAtLine(quitScan, control);
             return;
         }
     }
+}
+
+void lookAtInput(SearchControl& control) {
+    if (runningPlan.onLine == nullptr) return;
+    const uint64_t end = endOfWaitingLines();
+    for (; !lookEnded && unseenLine < end; ++unseenLine)
+        if (!lookAtLine(unseenLine, control)) break;
+    if (lookEnded && control.stopRequest() != STOP_AND_DISCARD) lookForQuit(end, control);
+    if (control.stopRequest() == STOP_AND_DISCARD) return;
     // Once the input has ended no stop can come, nor can one get in while
     // the lines waiting fill the buffer: the search plays what it has rather
     // than run on for ever.
@@ -328,9 +364,7 @@ void setNextSearchDepth(int32_t depth) { play.maxDepth = depth; }
 // ---- Thinking ----
 
 bool think(const ThinkPlan& plan) {
-    runningPlan = plan;
-    inputEndSeenMs = -1;
-    unseenLine = firstWaitingLine();
+    startLookingAtInput(plan);
     SearchRequest request{&gamePosition(), currentGame.sideToMove, plan.limits};
     request.limits.fullLines = play.analysisMode;
     request.limits.depth = std::clamp(std::min(play.maxDepth, thinking.depthCap), 1, MAX_SEARCH_DEPTH);
@@ -354,6 +388,14 @@ bool think(const ThinkPlan& plan) {
 void pollThinkInput() { lookAtInput(engine().control()); }
 
 uint64_t nextUnseenLine() { return unseenLine; }
+
+void startLookingAtInput(const ThinkPlan& plan) {
+    runningPlan = plan;
+    inputEndSeenMs = -1;
+    unseenLine = firstWaitingLine();
+    lookEnded = false;
+    quitScan = 0;
+}
 
 void startSearchClock(const MoveBudget& budget) { engine().control().startClock(budget); }
 

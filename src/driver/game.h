@@ -139,6 +139,11 @@ enum LineDuringSearch : int32_t {
     LINE_HANDLED,   // done on the spot; the reader passes over it
     LINE_MOVE_NOW,  // handled, and the engine plays its best move so far
     LINE_ABANDONS,  // the search stops without a move; the line waits
+    // The line belongs to what follows the search (the next search's set-up
+    // or its start): it waits, and so does every line behind it, unlooked at.
+    LINE_NEXT_SEARCH,
+    // The same, and the search plays its best move so far.
+    LINE_NEXT_SEARCH_MOVE_NOW,
 };
 
 // How the next search runs: its limits, and how its input is looked at.
@@ -205,6 +210,10 @@ void requestStop(StopRequest request);
 void pollThinkInput();
 // The next waiting line the running search has not looked at.
 uint64_t nextUnseenLine();
+// Makes `plan` the one whose lines pollThinkInput hands on, from the first
+// waiting line: think does it for its search, and a session that waits for
+// a stop with no search run (no legal move) does it itself.
+void startLookingAtInput(const ThinkPlan& plan);
 // Takes up a clock in the middle of a search (a ponder hit): the budget
 // counts from now, and the search plays once it is spent.
 void startSearchClock(const MoveBudget& budget);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "driver/driver.h"
+#include "version.h"
 #include "driver/options.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
@@ -37,12 +38,24 @@ bool waitForStop = false;
 // "quit" arrived during the search.
 bool quitting = false;
 
+// A line that sets up or starts the next search: it and every line behind
+// it wait for the bestmove, so that a "stop" or "ponderhit" queued for the
+// next search is not used up by this one. A search that only a stop could
+// end ends here as on a stop: every "go" gets its bestmove.
+LineDuringSearch lineForNextSearch() {
+    if (!waitForStop) return LINE_NEXT_SEARCH;
+    waitForStop = false;
+    pondering = false;
+    return LINE_NEXT_SEARCH_MOVE_NOW;
+}
+
 // What a search must do at once: answer "isready", stop on "stop", take up
 // the clock on "ponderhit", end on "quit". Everything else waits until the
 // bestmove is out.
 LineDuringSearch duringSearch(const char* line) {
     const char* p = line;
     const Word w = nextWord(p);
+    if (isWord(w, "go") || isWord(w, "position") || isWord(w, "ucinewgame")) return lineForNextSearch();
     if (isWord(w, "isready")) {
         sendLine("readyok");
         return LINE_HANDLED;
@@ -320,6 +333,8 @@ void go(const char* p) {
     if (legal.last >= 0 && recordHasRoom()) {
         haveMove = think(plan);
     } else {
+        // No search runs, but an infinite one still waits for its stop.
+        startLookingAtInput(plan);
         const Position& pos = gamePosition();
         const bool mated = legal.last < 0 && squareAttacked(pos, currentGame.sideToMove, pos.pieceList[currentGame.sideToMove][0]);
         sendLine(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
@@ -389,6 +404,17 @@ void setOptionLine(const char* p) {
     line.send();
 }
 
+// A position line cut to what the buffer holds would set up a game the front
+// end never sent, even with the other side to move: it is refused whole.
+void refuseLongPosition(int64_t length) {
+    TextLine("info string position refused: the line has ")
+        .add(length)
+        .add(" characters, more than the ")
+        .add(LONG_LINE_SIZE - 1)
+        .add(" this program reads; the position stays as it was")
+        .send();
+}
+
 // The line being carried out: a copy of its own, as long as a UCI line may be.
 char commandLine[LONG_LINE_SIZE];
 
@@ -399,11 +425,14 @@ SessionEnd runUci() {
     thinking.output = {printInfo, printNothing};
     printIdentity();
     for (;;) {
-        if (takeLine(commandLine, LONG_LINE_SIZE) < 0) return {SessionMode::EXIT, 0};
+        const int64_t length = takeLine(commandLine, LONG_LINE_SIZE);
+        if (length < 0) return {SessionMode::EXIT, 0};
         const char* p = commandLine;
         const Word w = nextWord(p);
         if (isWord(w, "quit")) {
             return {SessionMode::EXIT, 0};
+        } else if (isWord(w, "position") && length > LONG_LINE_SIZE - 1) {
+            refuseLongPosition(length);
         } else if (isWord(w, "isready")) {
             sendLine("readyok");
         } else if (isWord(w, "uci")) {

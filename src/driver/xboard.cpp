@@ -14,6 +14,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "version.h"
 
 namespace {
 
@@ -47,10 +48,30 @@ bool readDigits(const char*& p, int64_t maxValue, int64_t* value) {
     return true;
 }
 
+// Seconds with an optional fraction ("1", "0.5", "1.25"), at most
+// `maxSeconds` whole ones, in milliseconds: three places, further digits
+// dropped.
+bool readSeconds(const char*& p, int64_t maxSeconds, int64_t* ms) {
+    int64_t whole = 0, fraction = 0;
+    if (!readDigits(p, maxSeconds, &whole)) return false;
+    if (*p == '.') {
+        ++p;
+        int places = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (places < 3) fraction = fraction * 10 + (*p - '0');
+            ++places;
+            ++p;
+        }
+        for (; places < 3; ++places) fraction *= 10;
+    }
+    *ms = whole * 1000 + fraction;
+    return true;
+}
+
 // "level MPS BASE INC": BASE in minutes or m:ss, INC in seconds with an
 // optional fraction. All three must read, or nothing changes.
 bool readLevel(const char* p, XboardClock* clock) {
-    int64_t moves = 0, minutes = 0, seconds = 0, increment = 0, fraction = 0;
+    int64_t moves = 0, minutes = 0, seconds = 0, incrementMs = 0;
     skipBlanks(p);
     if (!readDigits(p, MAX_LEVEL_MOVES, &moves) || !atWordEnd(p)) return false;
     skipBlanks(p);
@@ -61,22 +82,11 @@ bool readLevel(const char* p, XboardClock* clock) {
     }
     if (!atWordEnd(p)) return false;
     skipBlanks(p);
-    if (!readDigits(p, MAX_LEVEL_MINUTES, &increment)) return false;
-    if (*p == '.') {
-        ++p;
-        // Milliseconds: three places, further digits dropped.
-        int places = 0;
-        while (*p >= '0' && *p <= '9') {
-            if (places < 3) fraction = fraction * 10 + (*p - '0');
-            ++places;
-            ++p;
-        }
-        for (; places < 3; ++places) fraction *= 10;
-    }
+    if (!readSeconds(p, MAX_LEVEL_MINUTES, &incrementMs)) return false;
     if (!atWordEnd(p)) return false;
     clock->movesPerControl = static_cast<int32_t>(moves);
     clock->baseMs = (minutes * 60 + seconds) * 1000;
-    clock->incrementMs = increment * 1000 + fraction;
+    clock->incrementMs = incrementMs;
     clock->timeLeftMs = clock->baseMs;
     clock->moveTimeMs = -1;
     return true;
@@ -93,9 +103,17 @@ bool readArgument(const char* line, int64_t minValue, int64_t maxValue, int64_t*
 
 // ---- The clock of the next move ----
 
+// A move with no time command and no depth limit in force: as after "st 5",
+// so that no front end that never set a clock waits for ever.
+constexpr int64_t DEFAULT_MOVE_MS = 5000;
+
 SearchLimits limitsForMove() {
     MoveBudget budget{-1, -1};
-    if (xclock.inForce) {
+    if (!xclock.inForce && play.maxDepth >= FULL_SEARCH_DEPTH) {
+        ClockInput in;
+        in.moveTimeMs = DEFAULT_MOVE_MS;
+        budget = planMoveBudget(in);
+    } else if (xclock.inForce) {
         ClockInput in;
         if (xclock.moveTimeMs >= 0) {
             in.moveTimeMs = xclock.moveTimeMs;
@@ -142,8 +160,8 @@ void printExit(int32_t depth, int32_t searched) {
 // table follow as option features.
 void printFeatures() {
     sendLine("feature done=0");
-    sendLine("feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 "
-             "setboard=1 analyze=1 memory=1 smp=1");
+    sendLine("feature colors=1 myname=\"Larkspur Chess " LARKSPUR_VERSION
+             "\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 setboard=1 analyze=1 memory=1 smp=1");
     for (int32_t i = 0; i < engineOptionCount; ++i) {
         const EngineOption& o = engineOptions[i];
         if ((o.protocols & FOR_XBOARD) == 0) continue;
@@ -179,13 +197,27 @@ void setNamedOption(const char* name, int32_t nameLength, const char* value) {
     }
 }
 
-// "option NAME=VALUE", or "option NAME" for a button.
-void optionCommand(const char* p) {
+// "option NAME=VALUE", or "option NAME" for a button, for the options
+// xboard mode offers. A name it does not offer, or a line that does not
+// read as either form, is answered as the protocol answers commands it
+// refuses, quoting the line.
+void optionCommand(const char* line) {
+    const char* p = endOfFirstWord(line);
     skipBlanks(p);
     const char* equals = strchr(p, '=');
     const char* end = equals != nullptr ? equals : p + strlen(p);
     while (end > p && isBlank(end[-1])) --end;
-    setNamedOption(p, static_cast<int32_t>(end - p), equals != nullptr ? equals + 1 : "");
+    const int32_t nameLength = static_cast<int32_t>(end - p);
+    const EngineOption* option = findOption(p, nameLength);
+    const char* refusal = nullptr;
+    if (nameLength == 0) refusal = "bad option";
+    else if (option == nullptr || (option->protocols & FOR_XBOARD) == 0) refusal = "unknown option";
+    else if ((equals == nullptr) != (option->kind == OptionKind::BUTTON)) refusal = "bad option";
+    if (refusal != nullptr) {
+        TextLine("Error (").add(refusal).add("): ").add(line).send();
+        return;
+    }
+    setNamedOption(p, nameLength, equals != nullptr ? equals + 1 : "");
 }
 
 // The clock commands that may come at any time: "time" and "otim".
@@ -213,6 +245,18 @@ void answerPing(const char* line) {
     if (readArgument(line, INT64_MIN, INT64_MAX, &n)) TextLine("pong ").add(n).send();
 }
 
+// A refused FEN is named in the message: a person sees what was wrong, and
+// a front end can tell the message of its own probe (PyChess sends the
+// empty board to end an analysis) from a real fault.
+void refuseSetboard(const char* fen) {
+    skipBlanks(fen);
+    int32_t length = static_cast<int32_t>(strlen(fen));
+    while (length > 0 && isBlank(fen[length - 1])) --length;
+    TextLine line("tellusererror Illegal position");
+    if (length > 0) line.add(": ").add(fen, length);
+    line.send();
+}
+
 // ---- Input while the engine thinks on its move ----
 
 // Commands after which the engine must not play the move it is thinking of.
@@ -223,9 +267,17 @@ bool endsTheSearch(const char* word) {
     return false;
 }
 
+void moveWordOf(const char* line, char* word);
+
 LineDuringSearch duringSearch(const char* line) {
     char word[LINE_SIZE];
     takeWord(line, word, LINE_SIZE);
+    // A move sent early belongs to the next turn, and so does everything
+    // behind it (a "?" there is meant for the reply): the engine plays what
+    // it has, so that nothing waits on a search no line can reach any more.
+    char move[8];
+    moveWordOf(line, move);
+    if (hasMoveShape(move)) return LINE_NEXT_SEARCH_MOVE_NOW;
     if (strcmp(word, "?") == 0) return LINE_MOVE_NOW;
     // "quit" after "?" lets the move out first.
     if (strcmp(word, "quit") == 0 && stopRequested() == STOP_AND_PLAY) return LINE_WAITS;
@@ -343,7 +395,10 @@ void printAnalysisStatus() {
     const SearchStatus status = searchStatus();
     const RootProgress p = status.progress;
     line.add(status.elapsedMs / 10).addChar(' ').addUnsigned(status.nodes).addChar(' ').add(p.depth);
-    line.addChar(' ').add(p.total - p.searched).addChar(' ').add(p.total).send();
+    line.addChar(' ').add(p.total - p.searched).addChar(' ').add(p.total);
+    // The move being searched, so that the front end can show "3/49 e2e4".
+    if (p.total > 0) line.addChar(' ').add(p.move);
+    line.send();
 }
 
 LineDuringSearch duringAnalysis(const char* line) {
@@ -492,7 +547,7 @@ bool newCommand(const XboardLine&, Move*) {
 
 bool setboardCommand(const XboardLine& c, Move*) {
     char error[128];
-    if (!setUpGameFromFen(endOfFirstWord(c.line), error, sizeof error)) sendLine("tellusererror Illegal position");
+    if (!setUpGameFromFen(endOfFirstWord(c.line), error, sizeof error)) refuseSetboard(endOfFirstWord(c.line));
     return true;
 }
 
@@ -527,10 +582,13 @@ bool levelCommand(const XboardLine& c, Move*) {
     return false;
 }
 
+// Seconds, a fraction allowed: python-chess sends "st 1.0".
 bool stCommand(const XboardLine& c, Move*) {
-    int64_t n = 0;
-    if (readArgument(c.line, 0, MAX_CLOCK_MS / 1000, &n)) {
-        xclock.moveTimeMs = n * 1000;
+    const char* p = endOfFirstWord(c.line);
+    skipBlanks(p);
+    int64_t ms = 0;
+    if (readSeconds(p, MAX_CLOCK_MS / 1000 - 1, &ms) && atWordEnd(p)) {
+        xclock.moveTimeMs = ms;
         xclock.inForce = true;
         restoreTimeControlDepth();
     }
@@ -582,7 +640,7 @@ bool coresCommand(const XboardLine& c, Move*) {
 }
 
 bool optionLine(const XboardLine& c, Move*) {
-    optionCommand(endOfFirstWord(c.line));
+    optionCommand(c.line);
     return false;
 }
 

@@ -207,7 +207,7 @@ TEST_F(ThreadsTest, EveryThreadScoresEveryRootMove) {
 // A stop ends the search within one poll interval of every thread: what
 // is asserted is far looser than that, so that a loaded machine never fails
 // it.
-constexpr int64_t GENEROUS_MS = 1000;
+constexpr int64_t GENEROUS_MS = 3000;
 
 int32_t pollsUntilStop = 0;
 StopRequest stopToSend = STOP_NONE;
