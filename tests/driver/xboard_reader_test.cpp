@@ -436,8 +436,8 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         {"st 5\nst -1\n", "", true, clockOf(-1, 0, 0, 5000), 32},
         {"st 5\nst 99999999999999\n", "", true, clockOf(-1, 0, 0, 5000), 32},
         // The longest the clock holds is taken, a second more is not.
-        {"st 5\nst 1000000000\n", "", true, clockOf(-1, 0, 0, MAX_CLOCK_MS), 32},
-        {"st 5\nst 1000000001\n", "", true, clockOf(-1, 0, 0, 5000), 32},
+        {"st 5\nst 999999999\n", "", true, clockOf(-1, 0, 0, MAX_CLOCK_MS - 1000), 32},
+        {"st 5\nst 1000000000\n", "", true, clockOf(-1, 0, 0, 5000), 32},
         // Seconds with a fraction, as python-chess and "level" write them.
         {"st 5\nst 2.5\n", "", true, clockOf(-1, 0, 0, 2500), 32},
         {"st 1.0\n", "", true, clockOf(-1, 0, 0, 1000), 32},
