@@ -4,6 +4,7 @@
 // nodes are summed over them and change from run to run.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "bench.h"
 #include "movegen/movegen.h"
@@ -20,19 +21,21 @@ int main(int argc, char** argv) {
         *out = static_cast<int32_t>(value);
         return true;
     };
-    if (argc > 3 || (argc > 1 && !readArgument(1, 1, 31, &depth)) ||
+    if (argc > 3 || (argc > 1 && !readArgument(1, 1, MAX_SEARCH_DEPTH, &depth)) ||
         (argc > 2 && !readArgument(2, 1, MAX_SEARCH_THREADS, &threads))) {
-        printf("usage: %s [depth 1..31 [threads 1..%d]]\n", argv[0], MAX_SEARCH_THREADS);
+        printf("usage: %s [depth 1..%d [threads 1..%d]]\n", argv[0], MAX_SEARCH_DEPTH, MAX_SEARCH_THREADS);
         return 2;
     }
-    if (!setThreadCount(threads)) {
+    const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    const std::unique_ptr<Position> root = std::make_unique<Position>();
+    if (!engine->setThreads(threads)) {
         printf("%s: cannot start %d threads\n", argv[0], threads);
         return 1;
     }
     int64_t total = 0;
     double totalSeconds = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) {
-        const BenchResult r = runBenchPosition(i, depth);
+        const BenchResult r = runBenchPosition(*engine, *root, i, depth);
         total += r.nodes;
         totalSeconds += r.seconds;
         char move[8];

@@ -25,7 +25,8 @@ namespace fuzzing {
 constexpr int32_t MAX_DEPTH = 1;
 
 inline void holdDepth() {
-    if (maxDepth > MAX_DEPTH) maxDepth = MAX_DEPTH;
+    thinking.depthCap = MAX_DEPTH;
+    if (play.maxDepth > MAX_DEPTH) play.maxDepth = MAX_DEPTH;
 }
 
 // The bytes a run reads as its input.
@@ -94,9 +95,10 @@ inline std::string moveText(const Move& m) {
     return s;
 }
 
-// The letter of the man on a cell as a FEN writes it, '.' for an empty one.
-inline char cellLetter(int file, int rank) {
-    const Square& cell = board[rank * 16 + file];
+// The letter of the man on a cell of `pos` (the game's, unless another is
+// given) as a FEN writes it, '.' for an empty one.
+inline char cellLetter(int file, int rank, const Position& pos = gamePosition()) {
+    const Square& cell = pos.board[rank * 16 + file];
     if (cell.side == 0) return '.';
     const char letter = ".pnbrqk"[cell.kind];
     return cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -112,8 +114,8 @@ inline char cellLetter(int file, int rank) {
 // the reference game, each of which must be legal there; returns them as
 // text for the reports.
 inline std::string replayRecord(reference::RefGame& game, int32_t from, std::string played) {
-    for (int32_t i = from; i < state.ply; ++i) {
-        const std::string text = moveText(gameRecord[i]);
+    for (int32_t i = from; i < gamePosition().state.ply; ++i) {
+        const std::string text = moveText(gamePosition().record[i]);
         if (!game.playText(text)) fail("illegal move recorded:", played + "[" + text + "]");
         played += text + " ";
     }
@@ -131,13 +133,13 @@ inline void expectSameGame(const reference::RefGame& game, const std::string& pl
                 fail("board differs from the replayed game at",
                      reference::squareName(reference::squareAt(file, rank)) + " after " + played);
     const int32_t refSide = game.board().sideToMove() == reference::Color::White ? WHITE : BLACK;
-    if (sideToMove != refSide) fail("wrong side to move after", played);
+    if (currentGame.sideToMove != refSide) fail("wrong side to move after", played);
     const std::string rights = game.board().castlingField();
     const struct {
         int32_t held;
         char letter;
-    } castling[] = {{state.castleKingside[WHITE], 'K'}, {state.castleQueenside[WHITE], 'Q'},
-                    {state.castleKingside[BLACK], 'k'}, {state.castleQueenside[BLACK], 'q'}};
+    } castling[] = {{gamePosition().state.castleKingside[WHITE], 'K'}, {gamePosition().state.castleQueenside[WHITE], 'Q'},
+                    {gamePosition().state.castleKingside[BLACK], 'k'}, {gamePosition().state.castleQueenside[BLACK], 'q'}};
     for (const auto& c : castling)
         if (c.held && rights.find(c.letter) == std::string::npos)
             fail("castling right kept after it was lost:", std::string(1, c.letter) + " after " + played);

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "bench.h"
 #include "driver/driver.h"
@@ -18,15 +19,17 @@ int runBench(int argc, char** argv) {
     int32_t depth = BENCH_DEFAULT_DEPTH;
     if (argc > 2) {
         const char* p = argv[2];
-        if (!parseNumber(&p, &depth) || *p != '\0' || depth < 1 || depth > 31) {
-            fputs("usage: larkspur bench [depth 1..31]\n", stdout);
+        if (!parseNumber(&p, &depth) || *p != '\0' || depth < 1 || depth > MAX_SEARCH_DEPTH) {
+            printf("usage: larkspur bench [depth 1..%d]\n", MAX_SEARCH_DEPTH);
             return 2;
         }
     }
+    const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    const std::unique_ptr<Position> root = std::make_unique<Position>();
     int64_t nodes = 0;
     double seconds = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) {
-        const BenchResult r = runBenchPosition(i, depth);
+        const BenchResult r = runBenchPosition(*engine, *root, i, depth);
         nodes += r.nodes;
         seconds += r.seconds;
     }

@@ -46,12 +46,16 @@ SessionEnd runUci();
 
 // ---- The console ----
 
-// Draw the board after every move.
-extern int32_t showBoard;
-// While set, "go" is passed over at the console; "white" clears it.
-extern int32_t goBlocked;
-// Set once the run has read a command; only the first may be "uci".
-extern int32_t commandsRead;
+struct ConsoleSettings {
+    // Draw the board after every move.
+    int32_t showBoard = 1;
+    // While set, "go" is passed over at the console; "white" clears it.
+    int32_t goBlocked = 1;
+    // Set once the run has read a command; only the first may be "uci".
+    int32_t commandsRead = 0;
+};
+extern ConsoleSettings consoleSettings;
+
 
 // Reads lines until one is a legal move of `side` or a command that hands
 // control back; answers every other command on the spot. At the end of input
@@ -64,6 +68,10 @@ void drawBoard();
 void announceGameEnd(int32_t mover);
 // Seconds per move for a time command's N: N * 14 / 55000, truncated.
 int32_t convertTime(int32_t n);
+// The console's thinking lines: "depth score seconds nodes pv" and "Exit
+// move = d.n".
+void printThinkingLine(const IterationReport& report);
+void printExitLine(int32_t depth, int32_t searched);
 
 // ---- xboard ----
 

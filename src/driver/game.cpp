@@ -11,25 +11,17 @@
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
+#include "search/engine.h"
 #include "search/levels.h"
 #include "search/search.h"
 
-int32_t sideToMove = 1;
-int32_t gameStartPly = 0;
-int32_t verdictPly = -1;
-int32_t computerSide = 2;
-int32_t forceMode = 0;
-int32_t playBothSides = 0;
-int32_t depthLimit = 0;
+GameState currentGame;
+PlayControl play;
+Thinking thinking;
 
-// Once the input has ended, nobody is left to wait for a deeper answer: a
-// search with a limit of its own still plays at the latest this long after
-// the end was seen.
-int64_t inputEndGraceMs = 500;
 
 namespace {
 
-// The search's own deepest iteration, when no depth was asked for.
 // Plies of a full record kept when it is moved down: every ply since the
 // last capture or pawn move, and no more than the fifty-move rule counts.
 constexpr int32_t PLIES_KEPT = 100;
@@ -53,7 +45,7 @@ int32_t typedPromotion(const char* word) {
 bool findLegalMove(int32_t side, const Move& m, Move* legal) {
     MoveList list;
     list.last = -1;
-    generateMoves(side, list);
+    generateMoves(gamePosition(), side, list);
     for (int32_t i = 0; i <= list.last; i++) {
         const Move& c = list.moves[i];
         if (c.from == m.from && c.to == m.to && c.special == m.special && c.piece == m.piece &&
@@ -81,7 +73,7 @@ bool inputEndStopsSearch() {
     if (runningPlan.endsWithInput) return true;
     const int64_t now = clockMs();
     if (inputEndSeenMs < 0) inputEndSeenMs = now;
-    return now - inputEndSeenMs >= inputEndGraceMs;
+    return now - inputEndSeenMs >= thinking.inputEndGraceMs;
 }
 
 // The running search has met a line of what follows it: the lines from
@@ -92,7 +84,7 @@ uint64_t quitScan = 0;
 
 // Hands one waiting line to the plan; false when the lines behind it are not
 // the running search's to look at.
-bool lookAtLine(uint64_t number) {
+bool lookAtLine(uint64_t number, SearchControl& control) {
     char line[LINE_SIZE];
     copyWaitingLine(number, line, LINE_SIZE);
     switch (runningPlan.onLine(line)) {
@@ -103,14 +95,14 @@ bool lookAtLine(uint64_t number) {
         return true;
     case LINE_MOVE_NOW:
         dropWaitingLine(number);
-        if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
+        control.stop(STOP_AND_PLAY);
         return true;
     case LINE_ABANDONS:
         // The lines behind it belong to whatever the session does next.
-        stopRequest = STOP_AND_DISCARD;
+        control.stop(STOP_AND_DISCARD);
         return false;
     case LINE_NEXT_SEARCH_MOVE_NOW:
-        if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
+        control.stop(STOP_AND_PLAY);
         lookEnded = true;
         return false;
     case LINE_NEXT_SEARCH:
@@ -122,76 +114,131 @@ bool lookAtLine(uint64_t number) {
 
 // Looks behind the line that ended the look for a "quit", and hands it to
 // the plan.
-void lookForQuit(uint64_t end) {
+void lookForQuit(uint64_t end, SearchControl& control) {
     if (quitScan <= unseenLine) quitScan = unseenLine + 1;
     for (; quitScan < end; ++quitScan) {
         char line[LINE_SIZE];
         copyWaitingLine(quitScan, line, LINE_SIZE);
         const char* p = line;
         if (isWord(nextWord(p), "quit")) {
-            lookAtLine(quitScan);
+            lookAtLine(quitScan, control);
             return;
         }
     }
 }
 
-void lookAtInput() {
+void lookAtInput(SearchControl& control) {
     if (runningPlan.onLine == nullptr) return;
     const uint64_t end = endOfWaitingLines();
     for (; !lookEnded && unseenLine < end; ++unseenLine)
-        if (!lookAtLine(unseenLine)) break;
-    if (lookEnded && stopRequest != STOP_AND_DISCARD) lookForQuit(end);
-    if (stopRequest == STOP_AND_DISCARD) return;
+        if (!lookAtLine(unseenLine, control)) break;
+    if (lookEnded && control.stopRequest() != STOP_AND_DISCARD) lookForQuit(end, control);
+    if (control.stopRequest() == STOP_AND_DISCARD) return;
     // Once the input has ended no stop can come, nor can one get in while
     // the lines waiting fill the buffer: the search plays what it has rather
     // than run on for ever.
-    if (stopRequest == STOP_NONE && (inputBacklogged() || inputEndStopsSearch())) stopRequest = STOP_AND_PLAY;
+    if (control.stopRequest() == STOP_NONE && (inputBacklogged() || inputEndStopsSearch()))
+        control.stop(STOP_AND_PLAY);
 }
 
+// The console's thinking lines while play.showStats is set, or the protocol's.
+void printIteration(const IterationReport& report) {
+    if (play.showStats) thinking.output.iteration(report);
+}
+void printExit(int32_t depth, int32_t searched) {
+    if (play.showStats) thinking.output.exit(depth, searched);
+}
+const SearchOutput thinkingOutput{printIteration, printExit};
+
+// The result of the last search.
+SearchResult lastResult{};
+
 }  // namespace
+
+Engine& engine() {
+    // Made on first use and never freed: its helpers may still sleep while
+    // the program exits, which then waits for none of them.
+    static Engine* const theEngine = new Engine;
+    return *theEngine;
+}
+
+Position& gamePosition() {
+    static Position* const position = [] {
+        Position* pos = new Position{};
+        pos->placement = &engine().evalTables().placement;
+        pos->history = engine().mainHistory();
+        return pos;
+    }();
+    return *position;
+}
+
+namespace {
+
+// Both are made as the program starts, before any game: nothing is
+// allocated during play.
+const bool madeAtStart = (gamePosition(), true);
+
+}  // namespace
+
+const PvLine& lastSearchLine() { return lastResult.line; }
+
+void resetSearchCounts() { thinking.counts = {0, 0, 0}; }
+
+StopRequest stopRequested() { return engine().control().stopRequest(); }
+
+void requestStop(StopRequest request) { engine().control().stop(request); }
+
+void applyResignationRule(const SearchResult& result) {
+    if (!result.hopeless) {
+        thinking.resignCount = 0;
+        return;
+    }
+    sendLine("LarkspurChess thinking about resigning");
+    if (++thinking.resignCount == 3) {
+        sendLine("LarkspurChess resigns");
+        sendLine("resign");
+        currentGame.over = 1;
+    }
+}
 
 // ---- The game ----
 
 void setUpTables() {
-    initHashTables();
-    // The levels' draws follow the run's seed too: a fixed seed repeats them.
-    seedLevels(fixedRandomSeed >= 0 ? static_cast<uint64_t>(fixedRandomSeed)
-                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    newGame();
-    initEvalTables();
-    buildGeometryTables();
+    engine().newGame();
+    setUpInitialPosition(gamePosition());
 }
 
 void startGameRecord() {
+    PositionState& state = gamePosition().state;
     state.ply = 0;
-    gameStartPly = 0;
+    currentGame.startPly = 0;
     // The set-up leaves the running placement sums alone; a game starts
     // them from zero, so that nothing of an earlier game shows through.
     state.placementScore[WHITE] = 0;
     state.placementScore[BLACK] = 0;
-    sideToMove = WHITE;
+    currentGame.sideToMove = WHITE;
 }
 
 void startFreshGame() {
     setUpTables();
     startGameRecord();
-    gameOver = 0;
-    verdictPly = -1;
+    currentGame.over = 0;
+    currentGame.verdictPly = -1;
 }
 
 bool setUpGameFromFen(const char* fen, char* error, int errorSize) {
     int32_t side = WHITE;
-    if (!setupFromFen(fen, &side, error, errorSize)) return false;
-    sideToMove = side;
-    gameStartPly = state.ply;
-    gameOver = 0;
-    verdictPly = -1;
+    if (!setupFromFen(gamePosition(), fen, &side, error, errorSize)) return false;
+    currentGame.sideToMove = side;
+    currentGame.startPly = gamePosition().state.ply;
+    currentGame.over = 0;
+    currentGame.verdictPly = -1;
     return true;
 }
 
 void listGameMoves(MoveList& list) {
     list.last = -1;
-    generateMoves(sideToMove, list);
+    generateMoves(gamePosition(), currentGame.sideToMove, list);
     sortByCaptureThenScore(list);
 }
 
@@ -209,36 +256,42 @@ int32_t matchMoveText(const char* word, const MoveList& list) {
     return lastMatch;
 }
 
-bool recordHasRoom() { return state.ply < MAX_GAME_PLIES; }
+bool recordHasRoom() { return gamePosition().state.ply < MAX_GAME_PLIES; }
 
 void playGameMove(const Move& move) {
-    gameRecord[state.ply] = move;
-    plyHistory[state.ply] = state;
-    makeMove(sideToMove, move);
-    sideToMove = otherSide[sideToMove];
+    Position& pos = gamePosition();
+    pos.record[pos.state.ply] = move;
+    pos.plyHistory[pos.state.ply] = pos.state;
+    makeMove(pos, currentGame.sideToMove, move);
+    currentGame.sideToMove = otherSide[currentGame.sideToMove];
 }
 
 void takeBack() {
-    int32_t p = state.ply;
-    const Move m = gameRecord[p - 1];
-    int32_t mover = otherSide[sideToMove];
+    Position& pos = gamePosition();
+    int32_t p = pos.state.ply;
+    const Move m = pos.record[p - 1];
+    int32_t mover = otherSide[currentGame.sideToMove];
     // Putting the men back is the search's unmake; every state word comes
     // back from the copy stored when ply p - 1 was reached.
-    unmakeMove(mover, m);
-    state = plyHistory[p - 1];
-    sideToMove = mover;
+    unmakeMove(pos, mover, m);
+    pos.state = pos.plyHistory[p - 1];
+    currentGame.sideToMove = mover;
 }
 
 void takeBackAndReopen() {
     takeBack();
-    if (gameOver && verdictPly > state.ply) {
-        gameOver = 0;
-        verdictPly = -1;
+    if (currentGame.over && currentGame.verdictPly > gamePosition().state.ply) {
+        currentGame.over = 0;
+        currentGame.verdictPly = -1;
     }
 }
 
 bool makeRoomInRecord() {
     if (recordHasRoom()) return true;
+    Position& pos = gamePosition();
+    PositionState& state = pos.state;
+    PositionState* plyHistory = pos.plyHistory;
+    Move* gameRecord = pos.record;
     const int32_t ply = state.ply;
     const int32_t shift = ply - PLIES_KEPT;
     if (shift <= 0) return false;
@@ -254,8 +307,8 @@ bool makeRoomInRecord() {
     }
     state.ply -= shift;
     state.lastIrreversiblePly -= shift;
-    gameStartPly = 0;
-    if (verdictPly >= 0) verdictPly = verdictPly >= shift ? verdictPly - shift : -1;
+    currentGame.startPly = 0;
+    if (currentGame.verdictPly >= 0) currentGame.verdictPly = currentGame.verdictPly >= shift ? currentGame.verdictPly - shift : -1;
     return true;
 }
 
@@ -264,13 +317,14 @@ GameVerdict judgeGameEnd(int32_t mover) {
     const int32_t toMove = otherSide[mover];
     MoveList list;
     list.last = -1;
-    generateMoves(toMove, list);
-    if (list.last < 0) verdict.end = squareAttacked(toMove, pieceList[toMove][0]) ? GAME_MATE : GAME_STALEMATE;
-    if (state.ply - state.lastIrreversiblePly >= 100) verdict.drawClaim = GAME_FIFTY_MOVES;
-    else if (repetitionCount(true) >= 3) verdict.drawClaim = GAME_REPETITION;
+    Position& pos = gamePosition();
+    generateMoves(pos, toMove, list);
+    if (list.last < 0) verdict.end = squareAttacked(pos, toMove, pos.pieceList[toMove][0]) ? GAME_MATE : GAME_STALEMATE;
+    if (pos.state.ply - pos.state.lastIrreversiblePly >= 100) verdict.drawClaim = GAME_FIFTY_MOVES;
+    else if (repetitionCount(pos, true) >= 3) verdict.drawClaim = GAME_REPETITION;
     if (verdict.end != GAME_GOES_ON || verdict.drawClaim != GAME_GOES_ON) {
-        gameOver = 1;
-        verdictPly = state.ply;
+        currentGame.over = 1;
+        currentGame.verdictPly = pos.state.ply;
     }
     return verdict;
 }
@@ -278,55 +332,60 @@ GameVerdict judgeGameEnd(int32_t mover) {
 // ---- Play control ----
 
 void resetPlayControl() {
-    computerSide = BLACK;
-    forceMode = 0;
-    playBothSides = 0;
-    depthLimit = 0;
+    play.computerSide = BLACK;
+    play.forceMode = 0;
+    play.playBothSides = 0;
+    play.depthLimit = 0;
 }
 
 void settleEngineSide() {
-    if (playBothSides) computerSide = sideToMove;
-    if (forceMode) computerSide = otherSide[sideToMove];
+    if (play.playBothSides) play.computerSide = currentGame.sideToMove;
+    if (play.forceMode) play.computerSide = otherSide[currentGame.sideToMove];
 }
 
-bool enginesTurn() { return sideToMove == computerSide && !gameOver && recordHasRoom(); }
+bool enginesTurn() { return currentGame.sideToMove == play.computerSide && !currentGame.over && recordHasRoom(); }
 
 void fixSearchDepth(int32_t depth) {
-    maxDepth = depth;
-    timePerMove = NO_TIME_LIMIT;
+    play.maxDepth = depth;
+    play.timePerMove = NO_TIME_LIMIT;
 }
 
 void setSecondsPerMove(int32_t seconds) {
     restoreTimeControlDepth();
-    timePerMove = seconds;
+    play.timePerMove = seconds;
 }
 
-void limitSearchDepth(int32_t depth) { maxDepth = depthLimit = depth; }
+void limitSearchDepth(int32_t depth) { play.maxDepth = play.depthLimit = depth; }
 
-void restoreTimeControlDepth() { maxDepth = depthLimit > 0 ? depthLimit : FULL_SEARCH_DEPTH; }
+void restoreTimeControlDepth() { play.maxDepth = play.depthLimit > 0 ? play.depthLimit : FULL_SEARCH_DEPTH; }
 
-void setNextSearchDepth(int32_t depth) { maxDepth = depth; }
+void setNextSearchDepth(int32_t depth) { play.maxDepth = depth; }
 
 // ---- Thinking ----
 
 bool think(const ThinkPlan& plan) {
-    searchLimits = plan.limits;
-    searchLimits.pollInput = plan.onLine != nullptr ? lookAtInput : nullptr;
-    searchLimits.fullLines = analysisMode;
     startLookingAtInput(plan);
-    if (gamePhase < 3) prepareEvalTables(sideToMove);
-    searchActive = 1;
-    rootSearch(sideToMove);
-    searchLimits.pollInput = nullptr;
+    SearchRequest request{&gamePosition(), currentGame.sideToMove, plan.limits};
+    request.limits.fullLines = play.analysisMode;
+    request.limits.depth = std::clamp(std::min(play.maxDepth, thinking.depthCap), 1, MAX_SEARCH_DEPTH);
+    request.lines = play.multiPv;
+    request.level = play.strengthLevel;
+    request.rootMoves = thinking.rootMoveFilter.count > 0 ? &thinking.rootMoveFilter : nullptr;
+    request.lookAtInput = plan.onLine != nullptr ? lookAtInput : nullptr;
+    request.output = &thinkingOutput;
+    lastResult = engine().go(request);
+    thinking.counts = {lastResult.nodeCount, lastResult.hitCount, lastResult.addCount};
+    if (plan.resign) applyResignationRule(lastResult);
     // The game changed under an abandoned search: nothing may be played.
-    if (gameOver || stopRequest == STOP_AND_DISCARD) return false;
+    if (currentGame.over || lastResult.stop == STOP_AND_DISCARD) return false;
+    thinking.currentMove = lastResult.move;
     Move legal;
-    if (!findLegalMove(sideToMove, currentMove, &legal)) return false;
-    currentMove = legal;
+    if (!findLegalMove(currentGame.sideToMove, thinking.currentMove, &legal)) return false;
+    thinking.currentMove = legal;
     return true;
 }
 
-void pollThinkInput() { lookAtInput(); }
+void pollThinkInput() { lookAtInput(engine().control()); }
 
 uint64_t nextUnseenLine() { return unseenLine; }
 
@@ -338,14 +397,9 @@ void startLookingAtInput(const ThinkPlan& plan) {
     quitScan = 0;
 }
 
-void startSearchClock(const MoveBudget& budget) {
-    searchLimits.startMs = clockMs();
-    searchLimits.targetMs = budget.targetMs;
-    // A ponder search is caught by the hit in the middle of an iteration
-    // begun without a clock, far deeper than the budget would start: left
-    // to the hard limit it used four budgets a move and ran the clock down
-    // to a few milliseconds before the time control. The budget is its end.
-    searchLimits.hardMs = budget.targetMs >= 0 && budget.hardMs >= 0 ? std::min(budget.hardMs, budget.targetMs)
-                                                                      : budget.hardMs;
-    searchLimits.milliseconds = true;
+void startSearchClock(const MoveBudget& budget) { engine().control().startClock(budget); }
+
+SearchStatus searchStatus() {
+    SearchControl& control = engine().control();
+    return {control.elapsedMs(), control.nodes(), control.progress()};
 }

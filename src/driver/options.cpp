@@ -3,41 +3,40 @@
 #include <cctype>
 #include <cstring>
 
+#include "driver/game.h"
 #include "driver/text.h"
 #include "search/clock.h"
 #include "search/levels.h"
 #include "search/search.h"
 
-bool analysisMode = false;
-bool ponderAllowed = false;
 
 namespace {
 
-bool setHash(int64_t megabytes) { return resizeTransTable(megabytes); }
-bool setThreads(int64_t count) { return setThreadCount(static_cast<int32_t>(count)); }
+bool setHash(int64_t megabytes) { return engine().setHash(megabytes); }
+bool setThreads(int64_t count) { return engine().setThreads(static_cast<int32_t>(count)); }
 // Full strength is level 0; a level is in force only while UCI_LimitStrength is.
 bool limitStrength = false;
 int32_t levelElo = LEVEL_MAX_ELO;
 bool setLimitStrength(int64_t v) {
     limitStrength = v != 0;
-    strengthLevel = limitStrength ? levelElo : 0;
+    play.strengthLevel = limitStrength ? levelElo : 0;
     return true;
 }
 bool setLevelElo(int64_t v) {
     levelElo = static_cast<int32_t>(v);
-    strengthLevel = limitStrength ? levelElo : 0;
+    play.strengthLevel = limitStrength ? levelElo : 0;
     return true;
 }
 bool clearHash(int64_t) {
-    clearTransTable();
+    engine().clearHash();
     return true;
 }
 bool setPonder(int64_t v) {
-    ponderAllowed = v != 0;
+    play.ponderAllowed = v != 0;
     return true;
 }
 bool setMultiPv(int64_t v) {
-    multiPv = static_cast<int32_t>(v);
+    play.multiPv = static_cast<int32_t>(v);
     return true;
 }
 bool setMoveOverhead(int64_t v) {
@@ -45,7 +44,7 @@ bool setMoveOverhead(int64_t v) {
     return true;
 }
 bool setAnalyseMode(int64_t v) {
-    analysisMode = v != 0;
+    play.analysisMode = v != 0;
     return true;
 }
 

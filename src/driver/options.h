@@ -45,8 +45,3 @@ OptionResult setOption(const EngineOption& option, const char* valueText);
 // Sets every option back to its default (a new run of the program).
 void resetOptions();
 
-// Set by UCI_AnalyseMode and by xboard's analysis: lines are shown full length.
-extern bool analysisMode;
-// Set by the Ponder option (UCI) and by "hard" (xboard): the engine may
-// think on the opponent's time.
-extern bool ponderAllowed;

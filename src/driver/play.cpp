@@ -13,7 +13,7 @@
 
 int32_t inputEnded = 0;
 
-Move commandResult(int32_t code) {
+Move commandResult(Command code) {
     Move m = noMove;
     m.from = code;
     return m;
@@ -23,7 +23,7 @@ int32_t runPlayLoop(const PlayProtocol& protocol) {
     // Set when a search was abandoned: the command that ended it comes first.
     bool commandWaits = false;
     for (;;) {
-        nodeCount = hitCount = addCount = 0;
+        resetSearchCounts();
         const time_t startTime = time(nullptr);
         settleEngineSide();
 
@@ -32,56 +32,57 @@ int32_t runPlayLoop(const PlayProtocol& protocol) {
                 // An abandoned search leaves the command that ended it to
                 // the reader; otherwise the engine has resigned, or had no
                 // move, and plays no more rather than corrupt the game.
-                if (stopRequest == STOP_AND_DISCARD)
+                if (stopRequested() == STOP_AND_DISCARD)
                     commandWaits = true;
                 else
-                    gameOver = 1;
+                    currentGame.over = 1;
                 continue;
             }
-            protocol.printMove(currentMove);
+            protocol.printMove(thinking.currentMove);
         } else if (!commandWaits && protocol.ponder != nullptr && protocol.ponder()) {
             // The opponent's move is played; the engine's reply follows it.
-            protocol.printMove(currentMove);
+            protocol.printMove(thinking.currentMove);
         } else {
-            currentMove = protocol.readTurn();
+            thinking.currentMove = protocol.readTurn();
             commandWaits = false;
             if (inputEnded) return -1;
-            switch (currentMove.from) {
+            switch (thinking.currentMove.from) {
             case CMD_GO:
-                computerSide = sideToMove;
-                forceMode = 0;
+                play.computerSide = currentGame.sideToMove;
+                play.forceMode = 0;
                 continue;
             case CMD_SELF:
-                computerSide = otherSide[sideToMove];
-                forceMode = 1;
+                play.computerSide = otherSide[currentGame.sideToMove];
+                play.forceMode = 1;
                 continue;
             case CMD_UNDO:
             case CMD_REMOVE:
-                protocol.takeBackCommand(currentMove.from);
+                protocol.takeBackCommand(thinking.currentMove.from);
                 continue;
             case CMD_QUIT:
                 return -1;
             default:
-                if (currentMove.from >= 0) break;
-                if (const int32_t next = protocol.switchesTo(currentMove.from); next >= 0) return next;
+                if (thinking.currentMove.from >= 0) break;
+                if (const int32_t next = protocol.switchesTo(thinking.currentMove.from); next >= 0) return next;
                 continue;
             }
         }
 
         // The statistics follow a move of the side the engine plays at that
         // moment, typed or its own.
-        if (showStats && sideToMove == computerSide) printStatistics(time(nullptr) - startTime);
-        playGameMove(currentMove);
-        protocol.afterMove(otherSide[sideToMove]);
+        if (play.showStats && currentGame.sideToMove == play.computerSide) printStatistics(time(nullptr) - startTime);
+        playGameMove(thinking.currentMove);
+        protocol.afterMove(otherSide[currentGame.sideToMove]);
     }
 }
 
 void printStatistics(int64_t elapsed) {
     if (elapsed <= 0) elapsed = 1;
     TextLine counts;
-    counts.add("Nodes = ").add(nodeCount).add(" Hits = ").add(hitCount).add(" Adds = ").add(addCount);
+    const SearchCounts& c = thinking.counts;
+    counts.add("Nodes = ").add(c.nodes).add(" Hits = ").add(c.hits).add(" Adds = ").add(c.adds);
     counts.send();
-    int64_t rate = (static_cast<int64_t>(nodeCount) + hitCount) / elapsed;
+    int64_t rate = (static_cast<int64_t>(c.nodes) + c.hits) / elapsed;
     if (rate > INT32_MAX) rate = INT32_MAX;
     if (rate < INT32_MIN) rate = INT32_MIN;
     TextLine speed;
@@ -97,10 +98,8 @@ void printMoveLine(const Move& m) {
     line.add(text).send();
 }
 
-void printFeatureLine(bool xboardSession) {
-    TextLine line("feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1");
-    if (xboardSession) line.add(" setboard=1");
-    line.add(" done=1").send();
+void printFeatureLine() {
+    sendLine("feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 done=1");
 }
 
 const char* resultReply(const char* line) {

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // The deepest iteration the root search runs.
-constexpr int32_t MAX_UCI_DEPTH = 31;
+constexpr int32_t MAX_UCI_DEPTH = MAX_SEARCH_DEPTH;
 // The engine's units per pawn: a pawn is worth 106 as a capture.
 constexpr int32_t UNITS_PER_PAWN = 106;
 // Scores this close to the mate score are mates.
@@ -76,7 +76,7 @@ LineDuringSearch duringSearch(const char* line) {
     if (isWord(w, "quit")) {
         // A stop that came first gets its bestmove out; "quit" then ends
         // the run as the next command.
-        if (stopRequest == STOP_AND_PLAY && !waitForStop) return LINE_WAITS;
+        if (stopRequested() == STOP_AND_PLAY && !waitForStop) return LINE_WAITS;
         quitting = true;
         return LINE_ABANDONS;
     }
@@ -87,17 +87,17 @@ LineDuringSearch duringSearch(const char* line) {
 
 // True when, with `plies` plies to go, the side to move is mated (`wins`
 // false) or mates (`wins` true) whatever the other side does.
-bool forcedMate(int32_t side, int32_t plies, bool wins) {
+bool forcedMate(Position& pos, int32_t side, int32_t plies, bool wins) {
     MoveList list;
-    generateMoves(side, list);
-    if (list.last < 0) return !wins && squareAttacked(side, pieceList[side][0]);
+    generateMoves(pos, side, list);
+    if (list.last < 0) return !wins && squareAttacked(pos, side, pos.pieceList[side][0]);
     if (plies == 0) return false;
     for (int32_t i = 0; i <= list.last; ++i) {
-        const PositionState saved = state;
-        makeMove(side, list.moves[i]);
-        const bool mate = forcedMate(otherSide[side], plies - 1, !wins);
-        unmakeMove(side, list.moves[i]);
-        state = saved;
+        const PositionState saved = pos.state;
+        makeMove(pos, side, list.moves[i]);
+        const bool mate = forcedMate(pos, otherSide[side], plies - 1, !wins);
+        unmakeMove(pos, side, list.moves[i]);
+        pos.state = saved;
         if (mate == wins) return wins;
     }
     return !wins;
@@ -112,31 +112,32 @@ PositionState lineStates[MAX_SEARCH_PLY + 4];
 // stop short of the mate (a table hit ends it) or belong to a bound, so its
 // length alone proves nothing. -1 when no mate is found.
 int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
-    int32_t side = sideToMove;
+    Position& pos = gamePosition();
+    int32_t side = currentGame.sideToMove;
     int32_t played = 0;
     for (int32_t i = line.count; i >= 1; --i) {
         MoveList list;
-        generateMoves(side, list);
+        generateMoves(pos, side, list);
         const Move& m = line.moves[i];
         int32_t index = -1;
         for (int32_t j = 0; j <= list.last && index < 0; ++j)
             if (list.moves[j].from == m.from && list.moves[j].to == m.to && list.moves[j].special == m.special) index = j;
         if (index < 0) break;
         lineMoves[played] = list.moves[index];
-        lineStates[played] = state;
-        makeMove(side, lineMoves[played]);
+        lineStates[played] = pos.state;
+        makeMove(pos, side, lineMoves[played]);
         side = otherSide[side];
         ++played;
     }
-    const bool endSideWins = (side == sideToMove) == rootSideWins;
+    const bool endSideWins = (side == currentGame.sideToMove) == rootSideWins;
     int32_t distance = -1;
     for (int32_t extra = endSideWins ? 1 : 0; extra <= 3 && distance < 0; extra += 2)
-        if (forcedMate(side, extra, endSideWins)) distance = played + extra;
+        if (forcedMate(pos, side, extra, endSideWins)) distance = played + extra;
     while (played > 0) {
         --played;
         side = otherSide[side];
-        unmakeMove(side, lineMoves[played]);
-        state = lineStates[played];
+        unmakeMove(pos, side, lineMoves[played]);
+        pos.state = lineStates[played];
     }
     return distance;
 }
@@ -155,16 +156,16 @@ void addScore(TextLine& out, int32_t score, const PvLine& line) {
 
 void printInfo(const IterationReport& report) {
     const int64_t ms = report.elapsedMs > 0 ? report.elapsedMs : 0;
-    const uint64_t nodes = searchNodesTotal();
+    const uint64_t nodes = report.nodes;
     const uint64_t nps = ms > 0 ? nodes * 1000 / static_cast<uint64_t>(ms) : nodes * 1000;
     TextLine out("info depth ");
     out.add(report.cut && report.depth > 1 ? report.depth - 1 : report.depth);
-    if (multiPv > 1) out.add(" multipv ").add(report.lineIndex);
+    if (play.multiPv > 1) out.add(" multipv ").add(report.lineIndex);
     addScore(out, report.score, *report.line);
     // A bound says how a window failed; its line is not the depth's line.
-    if (report.bound != SCORE_EXACT) out.add(report.bound == SCORE_LOWER ? " lowerbound" : " upperbound");
+    if (report.bound != BOUND_EXACT) out.add(report.bound == BOUND_LOWER ? " lowerbound" : " upperbound");
     out.add(" nodes ").addUnsigned(nodes).add(" nps ").addUnsigned(nps).add(" time ").add(ms);
-    if (report.bound == SCORE_EXACT) {
+    if (report.bound == BOUND_EXACT) {
         out.add(" pv");
         for (int32_t i = report.line->count; i >= 1; --i) out.addChar(' ').add(report.line->moves[i]);
     }
@@ -270,7 +271,7 @@ void go(const char* p) {
     int64_t white = -1, black = -1, whiteIncrement = 0, blackIncrement = 0, value = 0;
     int64_t depth = MAX_UCI_DEPTH, nodes = 0;
     bool infinite = false, ponder = false;
-    rootMoveFilter.count = 0;
+    thinking.rootMoveFilter.count = 0;
     for (Word w = nextWord(p); w.length > 0; w = nextWord(p)) {
         if (isWord(w, "wtime") && readAmount(p, MAX_CLOCK_MS, &value)) white = value;
         else if (isWord(w, "btime") && readAmount(p, MAX_CLOCK_MS, &value)) black = value;
@@ -300,11 +301,11 @@ void go(const char* p) {
                     p = q;
                     break;
                 }
-                if (rootMoveFilter.count < MOVE_LIST_CAPACITY) rootMoveFilter.moves[rootMoveFilter.count++] = list.moves[index];
+                if (thinking.rootMoveFilter.count < MOVE_LIST_CAPACITY) thinking.rootMoveFilter.moves[thinking.rootMoveFilter.count++] = list.moves[index];
             }
         }
     }
-    if (sideToMove == WHITE) {
+    if (currentGame.sideToMove == WHITE) {
         clock.timeLeftMs = white;
         clock.incrementMs = whiteIncrement;
     } else {
@@ -320,10 +321,10 @@ void go(const char* p) {
     ponderBudget = budget;
     ThinkPlan plan{clockLimits(infinite || ponder ? MoveBudget{-1, -1} : budget), duringSearch, unbounded};
     plan.limits.nodeLimit = static_cast<uint64_t>(nodes);
-    plan.limits.resign = false;
+    plan.resign = false;
     setNextSearchDepth(static_cast<int32_t>(depth));
-    gameOver = 0;
-    nodeCount = hitCount = addCount = 0;
+    currentGame.over = 0;
+    resetSearchCounts();
 
     makeRoomInRecord();
     MoveList legal;
@@ -334,10 +335,11 @@ void go(const char* p) {
     } else {
         // No search runs, but an infinite one still waits for its stop.
         startLookingAtInput(plan);
-        const bool mated = legal.last < 0 && squareAttacked(sideToMove, pieceList[sideToMove][0]);
+        const Position& pos = gamePosition();
+        const bool mated = legal.last < 0 && squareAttacked(pos, currentGame.sideToMove, pos.pieceList[currentGame.sideToMove][0]);
         sendLine(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
     }
-    rootMoveFilter.count = 0;
+    thinking.rootMoveFilter.count = 0;
     // An infinite or ponder search that ended by itself still waits for its stop.
     while (waitForStop && !quitting) {
         pollThinkInput();
@@ -350,9 +352,9 @@ void go(const char* p) {
         return;
     }
     TextLine out("bestmove ");
-    out.add(currentMove);
-    const PvLine& line = lastRootLine;
-    if (line.count >= 2 && line.moves[line.count].from == currentMove.from && line.moves[line.count].to == currentMove.to)
+    out.add(thinking.currentMove);
+    const PvLine& line = lastSearchLine();
+    if (line.count >= 2 && line.moves[line.count].from == thinking.currentMove.from && line.moves[line.count].to == thinking.currentMove.to)
         out.add(" ponder ").add(line.moves[line.count - 1]);
     out.send();
 }
@@ -419,8 +421,8 @@ char commandLine[LONG_LINE_SIZE];
 }  // namespace
 
 SessionEnd runUci() {
-    showStats = 1;
-    searchOutput = {printInfo, printNothing};
+    play.showStats = 1;
+    thinking.output = {printInfo, printNothing};
     printIdentity();
     for (;;) {
         const int64_t length = takeLine(commandLine, LONG_LINE_SIZE);
@@ -437,7 +439,7 @@ SessionEnd runUci() {
             printIdentity();
         } else if (isWord(w, "ucinewgame")) {
             startFreshGame();
-            resignCount = 0;
+            thinking.resignCount = 0;
         } else if (isWord(w, "position")) {
             setPosition(p);
         } else if (isWord(w, "go")) {

@@ -109,7 +109,7 @@ constexpr int64_t DEFAULT_MOVE_MS = 5000;
 
 SearchLimits limitsForMove() {
     MoveBudget budget{-1, -1};
-    if (!xclock.inForce && maxDepth >= FULL_SEARCH_DEPTH) {
+    if (!xclock.inForce && play.maxDepth >= FULL_SEARCH_DEPTH) {
         ClockInput in;
         in.moveTimeMs = DEFAULT_MOVE_MS;
         budget = planMoveBudget(in);
@@ -121,7 +121,7 @@ SearchLimits limitsForMove() {
             in.timeLeftMs = xclock.timeLeftMs >= 0 ? xclock.timeLeftMs : xclock.baseMs;
             in.incrementMs = xclock.incrementMs;
             if (xclock.movesPerControl > 0) {
-                const int32_t movesMade = (state.ply - gameStartPly) / 2;
+                const int32_t movesMade = (gamePosition().state.ply - currentGame.startPly) / 2;
                 in.movesToGo = xclock.movesPerControl - movesMade % xclock.movesPerControl;
             }
         }
@@ -132,7 +132,7 @@ SearchLimits limitsForMove() {
 
 // A comment line for logs and people; front ends pass over it.
 void printBudget(const SearchLimits& limits) {
-    if (!showStats || limits.targetMs < 0) return;
+    if (!play.showStats || limits.targetMs < 0) return;
     TextLine line("# budget ");
     line.add(limits.targetMs).add(" ms, hard limit ").add(limits.hardMs).add(" ms").send();
 }
@@ -141,11 +141,11 @@ void printBudget(const SearchLimits& limits) {
 
 void printThinking(const IterationReport& report) {
     // xboard shows every line as the line of its depth: a bound is left out.
-    if (report.bound != SCORE_EXACT) return;
+    if (report.bound != BOUND_EXACT) return;
     const int32_t depth = report.cut && report.depth > 1 ? report.depth - 1 : report.depth;
     TextLine line;
     line.add(depth).addChar(' ').add(report.score).addChar(' ').add(report.elapsedMs / 10).addChar(' ');
-    line.add(nodeCount);
+    line.add(report.nodeCount);
     for (int32_t i = report.line->count; i >= 1; --i) line.addChar(' ').add(report.line->moves[i]);
     line.send();
 }
@@ -280,7 +280,7 @@ LineDuringSearch duringSearch(const char* line) {
     if (hasMoveShape(move)) return LINE_NEXT_SEARCH_MOVE_NOW;
     if (strcmp(word, "?") == 0) return LINE_MOVE_NOW;
     // "quit" after "?" lets the move out first.
-    if (strcmp(word, "quit") == 0 && stopRequest == STOP_AND_PLAY) return LINE_WAITS;
+    if (strcmp(word, "quit") == 0 && stopRequested() == STOP_AND_PLAY) return LINE_WAITS;
     if (endsTheSearch(word)) return LINE_ABANDONS;
     return LINE_WAITS;
 }
@@ -328,7 +328,7 @@ LineDuringSearch duringPonder(const char* line) {
         return LINE_HANDLED;
     }
     if (strcmp(word, "post") == 0 || strcmp(word, "nopost") == 0) {
-        showStats = word[0] == 'p';
+        play.showStats = word[0] == 'p';
         return LINE_HANDLED;
     }
     // Nothing to hurry, and pondering is wanted: these change nothing.
@@ -339,11 +339,11 @@ LineDuringSearch duringPonder(const char* line) {
 // Ponders when the engine plays the side not to move and expects a reply:
 // the reply is played, and the engine searches the position after it
 // without a clock until the real reply comes. True when it was the expected
-// one and the engine's move is ready in currentMove; otherwise the game is
+// one and the engine's move is ready in thinking.currentMove; otherwise the game is
 // as it was, and the line that ended the pondering waits for the reader.
 bool ponder() {
-    if (!ponderAllowed || forceMode || playBothSides || gameOver || computerSide != otherSide[sideToMove]) return false;
-    if (state.ply != expectedReplyPly || !recordHasRoom()) return false;
+    if (!play.ponderAllowed || play.forceMode || play.playBothSides || currentGame.over || play.computerSide != otherSide[currentGame.sideToMove]) return false;
+    if (gamePosition().state.ply != expectedReplyPly || !recordHasRoom()) return false;
     MoveList list;
     listGameMoves(list);
     int32_t index = -1;
@@ -352,33 +352,33 @@ bool ponder() {
         if (m.from == expectedReply.from && m.to == expectedReply.to && m.special == expectedReply.special) index = i;
     }
     if (index < 0) return false;
-    const int32_t opponent = sideToMove;
+    const int32_t opponent = currentGame.sideToMove;
     const Move reply = list.moves[index];
     playGameMove(reply);
     // A reply that ends the game leaves nothing to ponder on.
     const GameVerdict verdict = judgeGameEnd(opponent);
     if (verdict.end != GAME_GOES_ON || verdict.drawClaim != GAME_GOES_ON) {
-        gameOver = 0;
-        verdictPly = -1;
+        currentGame.over = 0;
+        currentGame.verdictPly = -1;
         takeBack();
         return false;
     }
     expectedReplyPly = -1;
     ponderHit = false;
     ThinkPlan plan{clockLimits({-1, -1}), duringPonder, true};
-    plan.limits.resign = false;
+    plan.resign = false;
     bool moved = think(plan);
     // A search that ended by itself waits for the reply all the same.
-    while (!ponderHit && stopRequest != STOP_AND_DISCARD) {
+    while (!ponderHit && stopRequested() != STOP_AND_DISCARD) {
         pollThinkInput();
-        if (ponderHit || stopRequest == STOP_AND_DISCARD) break;
+        if (ponderHit || stopRequested() == STOP_AND_DISCARD) break;
         if (!waitForLine(nextUnseenLine())) {
-            stopRequest = STOP_AND_DISCARD;
+            requestStop(STOP_AND_DISCARD);
             break;
         }
     }
     if (ponderHit) {
-        moved = moved && stopRequest != STOP_AND_DISCARD;
+        moved = moved && stopRequested() != STOP_AND_DISCARD;
         return moved;
     }
     takeBack();
@@ -392,8 +392,9 @@ void printAnalysisStatus() {
     // The moves left of the depth being searched, of all the root moves: the
     // board itself stands somewhere in the tree while the search runs.
     TextLine line("stat01: ");
-    const RootProgress p = rootProgress;
-    line.add(searchElapsedMs() / 10).addChar(' ').addUnsigned(searchNodesTotal()).addChar(' ').add(p.depth);
+    const SearchStatus status = searchStatus();
+    const RootProgress p = status.progress;
+    line.add(status.elapsedMs / 10).addChar(' ').addUnsigned(status.nodes).addChar(' ').add(p.depth);
     line.addChar(' ').add(p.total - p.searched).addChar(' ').add(p.total);
     // The move being searched, so that the front end can show "3/49 e2e4".
     if (p.total > 0) line.addChar(' ').add(p.move);
@@ -425,23 +426,23 @@ bool xboardLine(const char* line, const MoveList& list, Move* result);
 // position and the search starts again there; "exit" ends the analysis.
 // Returns false when the input ended or "quit" came.
 bool analyze() {
-    const int32_t depthBefore = maxDepth;
-    const int32_t showBefore = showStats;
-    const bool fullLinesBefore = analysisMode;
-    analysisMode = true;
+    const int32_t depthBefore = play.maxDepth;
+    const int32_t showBefore = play.showStats;
+    const bool fullLinesBefore = play.analysisMode;
+    play.analysisMode = true;
     bool goOn = true;
     for (;;) {
         MoveList list;
         listGameMoves(list);
         if (list.last >= 0 && recordHasRoom()) {
             ThinkPlan plan{clockLimits({-1, -1}), duringAnalysis, true};
-            plan.limits.resign = false;
+            plan.resign = false;
             setNextSearchDepth(FULL_SEARCH_DEPTH);
-            showStats = 1;
-            nodeCount = hitCount = addCount = 0;
-            const bool over = gameOver;
+            play.showStats = 1;
+            resetSearchCounts();
+            const bool over = currentGame.over;
             think(plan);
-            gameOver = over;
+            currentGame.over = over;
         }
         // The search has ended: by a line for the reader, or by itself.
         char line[LINE_SIZE];
@@ -453,7 +454,7 @@ bool analyze() {
         takeWord(line, word, LINE_SIZE);
         if (strcmp(word, "exit") == 0) {
             // Back as in force mode: the front end says who plays next.
-            forceMode = 1;
+            play.forceMode = 1;
             break;
         }
         if (strcmp(word, "quit") == 0) {
@@ -462,15 +463,15 @@ bool analyze() {
         }
         if (duringAnalysis(line) == LINE_HANDLED || strcmp(word, "analyze") == 0) continue;
         if (strcmp(word, "undo") == 0) {
-            if (state.ply > gameStartPly) takeBackAndReopen();
+            if (gamePosition().state.ply > currentGame.startPly) takeBackAndReopen();
             continue;
         }
         Move m;
         listGameMoves(list);
         if (xboardLine(line, list, &m) && m.from >= 0) playGameMove(m);
     }
-    analysisMode = fullLinesBefore;
-    showStats = showBefore;
+    play.analysisMode = fullLinesBefore;
+    play.showStats = showBefore;
     setNextSearchDepth(depthBefore);
     return goOn;
 }
@@ -486,11 +487,11 @@ bool searchMove() {
 // The engine's move line; the reply its line expects is kept for pondering.
 void printMove(const Move& m) {
     printMoveLine(m);
-    const PvLine& line = lastRootLine;
+    const PvLine& line = lastSearchLine();
     expectedReplyPly = -1;
     if (line.count >= 2 && line.moves[line.count].from == m.from && line.moves[line.count].to == m.to) {
         expectedReply = line.moves[line.count - 1];
-        expectedReplyPly = state.ply + 1;
+        expectedReplyPly = gamePosition().state.ply + 1;
     }
 }
 
@@ -501,10 +502,201 @@ void afterMove(int32_t mover) { announceXboardResult(mover); }
 void takeBackCommand(int32_t code) {
     takeBackAndReopen();
     if (code == CMD_REMOVE) takeBackAndReopen();
-    else forceMode = 1;
+    else play.forceMode = 1;
 }
 
 int32_t switchesTo(int32_t) { return -1; }
+
+// One line of xboard's commands at rest, as its handler sees it.
+struct XboardLine {
+    const char* line;
+    const char* word;
+    const MoveList& moves;  // the legal moves of the side to move
+};
+
+// A handler answers on the spot and returns false, or returns true when the
+// line hands control back to the play loop, with the move or command code
+// in *result (noMove for a changed game).
+using XboardHandler = bool (*)(const XboardLine& c, Move* result);
+
+bool handBack(Command code, Move* result) {
+    *result = commandResult(code);
+    return true;
+}
+
+bool goCommand(const XboardLine&, Move* result) { return handBack(CMD_GO, result); }
+bool quitCommand(const XboardLine&, Move* result) { return handBack(CMD_QUIT, result); }
+bool selfCommand(const XboardLine&, Move* result) { return handBack(CMD_SELF, result); }
+
+bool forceCommand(const XboardLine&, Move*) {
+    play.forceMode = 1;
+    return false;
+}
+
+bool newCommand(const XboardLine&, Move*) {
+    startFreshGame();
+    play.computerSide = BLACK;
+    play.forceMode = 0;
+    // The depth limit goes; a time control set before holds again.
+    play.depthLimit = 0;
+    restoreTimeControlDepth();
+    xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
+    xclock.timeLeftMs = xclock.baseMs;
+    return true;
+}
+
+bool setboardCommand(const XboardLine& c, Move*) {
+    char error[128];
+    if (!setUpGameFromFen(endOfFirstWord(c.line), error, sizeof error)) refuseSetboard(endOfFirstWord(c.line));
+    return true;
+}
+
+bool undoCommand(const XboardLine&, Move* result) {
+    return gamePosition().state.ply > currentGame.startPly && handBack(CMD_UNDO, result);
+}
+
+bool removeCommand(const XboardLine&, Move* result) {
+    return gamePosition().state.ply - currentGame.startPly >= 2 && handBack(CMD_REMOVE, result);
+}
+
+bool whiteCommand(const XboardLine&, Move*) {
+    play.computerSide = WHITE;
+    return false;
+}
+
+bool blackCommand(const XboardLine&, Move*) {
+    play.computerSide = BLACK;
+    return false;
+}
+
+bool timeCommand(const XboardLine& c, Move*) {
+    clockCommand(c.word, c.line);
+    return false;
+}
+
+bool levelCommand(const XboardLine& c, Move*) {
+    if (readLevel(endOfFirstWord(c.line), &xclock)) {
+        xclock.inForce = true;
+        restoreTimeControlDepth();
+    }
+    return false;
+}
+
+// Seconds, a fraction allowed: python-chess sends "st 1.0".
+bool stCommand(const XboardLine& c, Move*) {
+    const char* p = endOfFirstWord(c.line);
+    skipBlanks(p);
+    int64_t ms = 0;
+    if (readSeconds(p, MAX_CLOCK_MS / 1000 - 1, &ms) && atWordEnd(p)) {
+        xclock.moveTimeMs = ms;
+        xclock.inForce = true;
+        restoreTimeControlDepth();
+    }
+    return false;
+}
+
+bool sdCommand(const XboardLine& c, Move*) {
+    int64_t n = 0;
+    if (readArgument(c.line, 1, INT32_MAX, &n)) {
+        limitSearchDepth(static_cast<int32_t>(n));
+        xclock.inForce = false;
+    }
+    return false;
+}
+
+bool postCommand(const XboardLine& c, Move*) {
+    play.showStats = c.word[0] == 'p';
+    return false;
+}
+
+bool pingCommand(const XboardLine& c, Move*) {
+    answerPing(c.line);
+    return false;
+}
+
+bool protoverCommand(const XboardLine&, Move*) {
+    printFeatures();
+    return false;
+}
+
+bool xboardCommand(const XboardLine&, Move*) {
+    sendLine("feature done=0");
+    return false;
+}
+
+bool ponderCommand(const XboardLine& c, Move*) {
+    play.ponderAllowed = c.word[0] == 'h';
+    return false;
+}
+
+bool memoryCommand(const XboardLine& c, Move*) {
+    setNamedOption("Hash", 4, endOfFirstWord(c.line));
+    return false;
+}
+
+bool coresCommand(const XboardLine& c, Move*) {
+    setNamedOption("Threads", 7, endOfFirstWord(c.line));
+    return false;
+}
+
+bool optionLine(const XboardLine& c, Move*) {
+    optionCommand(c.line);
+    return false;
+}
+
+// The analysis runs until "exit"; "quit" or the end of input during it
+// ends the run.
+bool analyzeCommand(const XboardLine&, Move* result) {
+    if (!analyze()) return handBack(CMD_QUIT, result);
+    return true;
+}
+
+// The front end has ended the game: the engine plays neither side until it
+// is told to go again.
+bool resultCommand(const XboardLine& c, Move*) {
+    play.forceMode = 1;
+    if (const char* reply = resultReply(c.line)) sendLine(reply);
+    return false;
+}
+
+// Nothing to hurry, and no analysis to end or tell of.
+bool idleCommand(const XboardLine&, Move*) { return false; }
+
+// A word that is no command is a move of the side to move, or refused.
+bool moveOrRefusal(const XboardLine& c, Move* result) {
+    char move[8];
+    moveWordOf(c.line, move);
+    const int32_t index = matchMoveText(move, c.moves);
+    if (index >= 0) {
+        if (recordHasRoom()) {
+            *result = c.moves.moves[index];
+            return true;
+        }
+        TextLine("Illegal move (game record full): ").add(move).send();
+    } else if (hasMoveShape(move)) {
+        TextLine("Illegal move: ").add(move).send();
+    }
+    return false;
+}
+
+struct XboardCommand {
+    const char* word;
+    XboardHandler run;
+};
+
+constexpr XboardCommand xboardCommands[] = {
+    {"go", goCommand},           {"force", forceCommand},       {"quit", quitCommand},
+    {"new", newCommand},         {"setboard", setboardCommand}, {"undo", undoCommand},
+    {"back", undoCommand},       {"remove", removeCommand},     {"white", whiteCommand},
+    {"black", blackCommand},     {"self", selfCommand},         {"time", timeCommand},
+    {"otim", idleCommand},       {"level", levelCommand},       {"st", stCommand},
+    {"sd", sdCommand},           {"post", postCommand},         {"nopost", postCommand},
+    {"ping", pingCommand},       {"protover", protoverCommand}, {"xboard", xboardCommand},
+    {"easy", ponderCommand},     {"hard", ponderCommand},       {"memory", memoryCommand},
+    {"cores", coresCommand},     {"option", optionLine},        {"analyze", analyzeCommand},
+    {"result", resultCommand},   {"?", idleCommand},            {"exit", idleCommand},
+    {".", idleCommand},
+};
 
 // The command of one line at rest. True when it hands control back to the
 // play loop, with the move or command code in *result.
@@ -512,116 +704,11 @@ bool xboardLine(const char* line, const MoveList& list, Move* result) {
     char word[LINE_SIZE];
     takeWord(line, word, LINE_SIZE);
     if (word[0] == '\0') return false;
-    int64_t n = 0;
     *result = noMove;
-
-    if (strcmp(word, "go") == 0) {
-        *result = commandResult(CMD_GO);
-        return true;
-    } else if (strcmp(word, "force") == 0) {
-        forceMode = 1;
-    } else if (strcmp(word, "quit") == 0) {
-        *result = commandResult(CMD_QUIT);
-        return true;
-    } else if (strcmp(word, "new") == 0) {
-        startFreshGame();
-        computerSide = BLACK;
-        forceMode = 0;
-        // The depth limit goes; a time control set before holds again.
-        depthLimit = 0;
-        restoreTimeControlDepth();
-        xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
-        xclock.timeLeftMs = xclock.baseMs;
-        return true;
-    } else if (strcmp(word, "setboard") == 0) {
-        char error[128];
-        if (!setUpGameFromFen(endOfFirstWord(line), error, sizeof error)) refuseSetboard(endOfFirstWord(line));
-        return true;
-    } else if (strcmp(word, "undo") == 0 || strcmp(word, "back") == 0) {
-        if (state.ply > gameStartPly) {
-            *result = commandResult(CMD_UNDO);
-            return true;
-        }
-    } else if (strcmp(word, "remove") == 0) {
-        if (state.ply - gameStartPly >= 2) {
-            *result = commandResult(CMD_REMOVE);
-            return true;
-        }
-    } else if (strcmp(word, "white") == 0) {
-        computerSide = WHITE;
-    } else if (strcmp(word, "black") == 0) {
-        computerSide = BLACK;
-    } else if (strcmp(word, "self") == 0) {
-        *result = commandResult(CMD_SELF);
-        return true;
-    } else if (clockCommand(word, line)) {
-    } else if (strcmp(word, "level") == 0) {
-        if (readLevel(endOfFirstWord(line), &xclock)) {
-            xclock.inForce = true;
-            restoreTimeControlDepth();
-        }
-    } else if (strcmp(word, "st") == 0) {
-        // Seconds, a fraction allowed: python-chess sends "st 1.0".
-        const char* p = endOfFirstWord(line);
-        skipBlanks(p);
-        if (readSeconds(p, MAX_CLOCK_MS / 1000 - 1, &n) && atWordEnd(p)) {
-            xclock.moveTimeMs = n;
-            xclock.inForce = true;
-            restoreTimeControlDepth();
-        }
-    } else if (strcmp(word, "sd") == 0) {
-        if (readArgument(line, 1, INT32_MAX, &n)) {
-            limitSearchDepth(static_cast<int32_t>(n));
-            xclock.inForce = false;
-        }
-    } else if (strcmp(word, "post") == 0) {
-        showStats = 1;
-    } else if (strcmp(word, "nopost") == 0) {
-        showStats = 0;
-    } else if (strcmp(word, "ping") == 0) {
-        answerPing(line);
-    } else if (strcmp(word, "protover") == 0) {
-        printFeatures();
-    } else if (strcmp(word, "xboard") == 0) {
-        sendLine("feature done=0");
-    } else if (strcmp(word, "easy") == 0) {
-        ponderAllowed = false;
-    } else if (strcmp(word, "hard") == 0) {
-        ponderAllowed = true;
-    } else if (strcmp(word, "memory") == 0) {
-        setNamedOption("Hash", 4, endOfFirstWord(line));
-    } else if (strcmp(word, "cores") == 0) {
-        setNamedOption("Threads", 7, endOfFirstWord(line));
-    } else if (strcmp(word, "option") == 0) {
-        optionCommand(line);
-    } else if (strcmp(word, "analyze") == 0) {
-        if (!analyze()) {
-            *result = commandResult(CMD_QUIT);
-            return true;
-        }
-        return true;
-    } else if (strcmp(word, "result") == 0) {
-        // The front end has ended the game: the engine plays neither side
-        // until it is told to go again.
-        forceMode = 1;
-        if (const char* reply = resultReply(line)) sendLine(reply);
-    } else if (strcmp(word, "?") == 0 || strcmp(word, "exit") == 0 || strcmp(word, ".") == 0) {
-        // Nothing to hurry, and no analysis to end or tell of.
-    } else {
-        char move[8];
-        moveWordOf(line, move);
-        const int32_t index = matchMoveText(move, list);
-        if (index >= 0) {
-            if (recordHasRoom()) {
-                *result = list.moves[index];
-                return true;
-            }
-            TextLine("Illegal move (game record full): ").add(move).send();
-        } else if (hasMoveShape(move)) {
-            TextLine("Illegal move: ").add(move).send();
-        }
-    }
-    return false;
+    const XboardLine c{line, word, list};
+    for (const XboardCommand& command : xboardCommands)
+        if (strcmp(word, command.word) == 0) return command.run(c, result);
+    return moveOrRefusal(c, result);
 }
 
 }  // namespace
@@ -646,20 +733,15 @@ Move readXboardCommand() {
             return endOfInputMove;
         }
         Move result;
-        if (xboardLine(line, list, &result)) {
-            if (result.from == CMD_QUIT && inputClosed() && firstWaitingLine() == endOfWaitingLines()) {
-                // The input may have ended during an analysis.
-            }
-            return result;
-        }
+        if (xboardLine(line, list, &result)) return result;
     }
 }
 
 SessionEnd runXboard() {
     xclock = XboardClock{};
     expectedReplyPly = -1;
-    ponderAllowed = false;
-    searchOutput = {printThinking, printExit};
+    play.ponderAllowed = false;
+    thinking.output = {printThinking, printExit};
     const PlayProtocol xboard{readXboardCommand, searchMove, printMove, afterMove, takeBackCommand, switchesTo, ponder};
     runPlayLoop(xboard);
     return {SessionMode::EXIT, 0};

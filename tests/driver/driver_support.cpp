@@ -301,14 +301,14 @@ std::string runInProcess(const std::vector<std::string>& args, const std::string
     fixedRandomSeed = 12345;
     // A script ends at once; a slow build must still finish the searches
     // it asks for.
-    const int64_t oldGrace = inputEndGraceMs;
-    inputEndGraceMs = 60000;
+    const int64_t oldGrace = thinking.inputEndGraceMs;
+    thinking.inputEndGraceMs = 60000;
     commandInput = in;
     int result = 0;
     std::string out = captureOutput(
         [&] { result = runProgram(static_cast<int>(argv.size() - 1), argv.data()); });
     commandInput = nullptr;
-    inputEndGraceMs = oldGrace;
+    thinking.inputEndGraceMs = oldGrace;
     fixedRandomSeed = oldSeed;
     fclose(in);
     if (status) *status = result;

@@ -96,13 +96,13 @@ void expectEngineGameIs(const reference::RefBoard& position) {
     std::string engine;
     for (int rank = 0; rank < 8; rank++) {
         for (int file = 0; file < 8; file++) {
-            const Square& cell = board[rank * 16 + file];
+            const Square& cell = gamePosition().board[rank * 16 + file];
             const char letter = ".pnbrqk"[cell.side == 0 ? 0 : cell.kind];
             engine += cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
         }
     }
     EXPECT_EQ(engine, position.placement()) << position.fen();
-    EXPECT_EQ(sideToMove == WHITE, position.sideToMove() == reference::Color::White) << position.fen();
+    EXPECT_EQ(currentGame.sideToMove == WHITE, position.sideToMove() == reference::Color::White) << position.fen();
 }
 
 std::string repeated(const std::string& text, int times) {
