@@ -1,16 +1,23 @@
-// larkspur-bench [depth [threads]]: searches the bench positions to a fixed
-// depth and prints each one's nodes and time, then the total, which is the
-// search's signature at one thread, and the speed. On several threads the
-// nodes are summed over them and change from run to run.
+// larkspur-bench [full] [depth [threads]]: searches the bench positions to a
+// fixed depth and prints each one's nodes and time, then the total, which is
+// the search's signature at one thread, and the speed. On several threads
+// the nodes are summed over them and change from run to run. The written
+// search is benched unless the first argument is "full".
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bench.h"
 #include "movegen/movegen.h"
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    int32_t depth = BENCH_DEFAULT_DEPTH;
+    if (argc > 1 && std::strcmp(argv[1], "full") == 0) {
+        searchKind = SearchKind::FULL;
+        --argc;
+        ++argv;
+    }
+    int32_t depth = searchKind == SearchKind::FULL ? FULL_BENCH_DEPTH : BENCH_DEFAULT_DEPTH;
     int32_t threads = 1;
     // Reads argument i into *out when it is a whole number in [low, high].
     const auto readArgument = [&](int i, long low, long high, int32_t* out) {
@@ -22,7 +29,7 @@ int main(int argc, char** argv) {
     };
     if (argc > 3 || (argc > 1 && !readArgument(1, 1, 31, &depth)) ||
         (argc > 2 && !readArgument(2, 1, MAX_SEARCH_THREADS, &threads))) {
-        printf("usage: %s [depth 1..31 [threads 1..%d]]\n", argv[0], MAX_SEARCH_THREADS);
+        printf("usage: %s [full] [depth 1..31 [threads 1..%d]]\n", argv[0], MAX_SEARCH_THREADS);
         return 2;
     }
     if (!setThreadCount(threads)) {

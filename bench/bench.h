@@ -9,6 +9,7 @@
 #include "movegen/move.h"
 #include "position/geometry.h"
 #include "position/position.h"
+#include "search/fullsearch.h"
 #include "search/search.h"
 
 struct BenchPosition {
@@ -34,6 +35,8 @@ inline constexpr BenchPosition benchPositions[] = {
 };
 inline constexpr int32_t benchPositionCount = sizeof benchPositions / sizeof benchPositions[0];
 inline constexpr int32_t BENCH_DEFAULT_DEPTH = 6;
+// The full search's bench goes deeper: it prunes far more.
+inline constexpr int32_t FULL_BENCH_DEPTH = 11;
 inline constexpr int64_t BENCH_SEED = 1;
 
 struct BenchResult {
@@ -53,6 +56,7 @@ inline BenchResult runBenchPosition(int32_t index, int32_t depth) {
     buildGeometryTables();
     // The helpers forget the last position's history as well.
     if (threadCount() > 1) clearForNewGame();
+    if (searchKind == SearchKind::FULL) clearFullSearch();
     int32_t side = WHITE;
     char error[160];
     setupFromFen(benchPositions[index].fen, &side, error, sizeof error);

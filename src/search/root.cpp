@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "movegen/movegen.h"
+#include "search/fullsearch.h"
 #include "search/levels.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -367,6 +368,10 @@ ThreadSearchResult mainThreadSearchResult() { return mainResult; }
 
 void searchAsHelper(int32_t side, MoveList& list, int32_t firstDepth, int32_t lastDepth, ThreadSearchResult& result,
                     PvLine& line) {
+    if (searchKind == SearchKind::FULL) {
+        fullSearchAsHelper(side, list, firstDepth, lastDepth, result, line);
+        return;
+    }
     static_assert(sizeof(Deepening) < 16384, "a helper keeps its root loop on its stack");
     Deepening d{};
     d.side = side;
@@ -379,6 +384,10 @@ void searchAsHelper(int32_t side, MoveList& list, int32_t firstDepth, int32_t la
 }
 
 void rootSearch(int32_t side) {
+    if (searchKind == SearchKind::FULL) {
+        fullRootSearch(side);
+        return;
+    }
     // Step 1. Start the counts and the stop state afresh
     lastRootLine.count = 0;
     rootProgress = {0, 0, 0};

@@ -1,0 +1,39 @@
+// The full evaluation: a score tapered between middle game and end game,
+// computed afresh from the board at every leaf. It reads the position and
+// nothing the search keeps, and it is symmetric: a position and its colour
+// mirror score the same for the side to move.
+//
+//   material and piece-square terms   pieceSquare()
+//   mobility and attacks on the king  pieceActivity()
+//   pawn structure                    pawnStructure()
+//   the king's pawn shield            kingShelter()
+//   bishop pair, rooks on files       pieceTerms()
+//   tempo, the taper, drawish ends    fullEvaluate()
+#pragma once
+
+#include <cstdint>
+
+// A middle-game and an end-game value, tapered by the material left.
+struct TaperedScore {
+    int32_t mg;
+    int32_t eg;
+};
+
+// Phase weights of the men (knight and bishop 1, rook 2, queen 4); the full
+// middle game is FULL_PHASE.
+constexpr int32_t FULL_PHASE = 24;
+
+// Values the full search works with beside the evaluation: the exchange
+// value of each kind (0 none .. 6 king) and the middle-game material.
+extern const int32_t exchangeValue[7];
+
+// The score of the current position for `side`, the side to move.
+int32_t fullEvaluate(int32_t side);
+
+// The material and phase of the board: the phase (0 bare kings and pawns ..
+// FULL_PHASE), for the search's tests of what is left.
+int32_t fullGamePhase();
+
+// True when `side` has a knight, bishop, rook or queen: the null move is
+// tried only then, since with king and pawns alone zugzwang is common.
+bool hasPieces(int32_t side);
