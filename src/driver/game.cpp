@@ -1,4 +1,5 @@
 #include "driver/game.h"
+#include "search/fullsearch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +119,7 @@ void lookAtInput() {
 
 void setUpTables() {
     initHashTables();
+    clearFullSearch();
     // The levels' draws follow the run's seed too: a fixed seed repeats them.
     seedLevels(fixedRandomSeed >= 0 ? static_cast<uint64_t>(fixedRandomSeed)
                                     : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));

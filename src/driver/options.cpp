@@ -5,6 +5,8 @@
 
 #include "driver/text.h"
 #include "search/clock.h"
+#include "search/fullsearch.h"
+#include "search/fulltable.h"
 #include "search/levels.h"
 #include "search/search.h"
 
@@ -13,7 +15,13 @@ bool ponderAllowed = false;
 
 namespace {
 
-bool setHash(int64_t megabytes) { return resizeTransTable(megabytes); }
+// Both searches' tables take the size; a refusal of either keeps both.
+bool setHash(int64_t megabytes) {
+    if (!fullTable.resize(megabytes)) return false;
+    if (resizeTransTable(megabytes)) return true;
+    fullTable.resize(transTableMegabytes());
+    return false;
+}
 bool setThreads(int64_t count) { return setThreadCount(static_cast<int32_t>(count)); }
 // Full strength is level 0; a level is in force only while UCI_LimitStrength is.
 bool limitStrength = false;
@@ -30,8 +38,16 @@ bool setLevelElo(int64_t v) {
 }
 bool clearHash(int64_t) {
     clearTransTable();
+    fullTable.clear();
     return true;
 }
+constexpr const char* SEARCH_CHOICES[] = {"classic", "full"};
+bool setSearch(int64_t v) {
+    searchKind = v != 0 ? SearchKind::FULL : SearchKind::CLASSIC;
+    return true;
+}
+// The command line's choice of search: -1 none.
+int32_t commandLineSearch = -1;
 bool setPonder(int64_t v) {
     ponderAllowed = v != 0;
     return true;
@@ -64,6 +80,7 @@ const EngineOption engineOptions[] = {
     {"UCI_LimitStrength", OptionKind::CHECK, FOR_BOTH, 0, 0, 1, setLimitStrength},
     {"UCI_Elo", OptionKind::SPIN, FOR_BOTH, LEVEL_MAX_ELO, LEVEL_MIN_ELO, LEVEL_MAX_ELO, setLevelElo},
     {"Clear Hash", OptionKind::BUTTON, FOR_BOTH, 0, 0, 0, clearHash},
+    {"Search", OptionKind::COMBO, FOR_BOTH, 1, 0, 1, setSearch, SEARCH_CHOICES},
 };
 const int32_t engineOptionCount = sizeof engineOptions / sizeof engineOptions[0];
 static_assert(sizeof engineOptions / sizeof engineOptions[0] <= sizeof values / sizeof values[0]);
@@ -106,6 +123,14 @@ OptionResult setOption(const EngineOption& option, const char* valueText) {
         else return {OptionOutcome::BAD_VALUE, value};
         break;
     }
+    case OptionKind::COMBO: {
+        const Word w = nextWord(p);
+        wanted = -1;
+        for (int64_t i = option.minValue; i <= option.maxValue && wanted < 0; ++i)
+            if (isWord(w, option.choices[i])) wanted = i;
+        if (wanted < 0) return {OptionOutcome::BAD_VALUE, value};
+        break;
+    }
     case OptionKind::SPIN: {
         // A number beyond 64 bits is as far out of range as one just past the end.
         const char* q = p;
@@ -130,7 +155,20 @@ OptionResult setOption(const EngineOption& option, const char* valueText) {
     return {outcome, value};
 }
 
+const char* comboWord(const EngineOption& option, int64_t value) {
+    return option.choices != nullptr && value >= option.minValue && value <= option.maxValue ? option.choices[value] : "";
+}
+
+void chooseSearchFromCommandLine(bool full) { commandLineSearch = full ? 1 : 0; }
+
+void chooseSessionSearch(bool fullByDefault) {
+    const EngineOption* search = findOption("Search", 6);
+    const bool full = commandLineSearch >= 0 ? commandLineSearch == 1 : fullByDefault;
+    setOption(*search, full ? "full" : "classic");
+}
+
 void resetOptions() {
+    commandLineSearch = -1;
     for (int32_t i = 0; i < engineOptionCount; ++i) {
         const EngineOption& o = engineOptions[i];
         if (o.kind == OptionKind::BUTTON || values[i] == o.defaultValue) continue;

@@ -58,6 +58,7 @@ bool FullTable::resize(int64_t megabytes) {
         allocated_ = false;
         buckets_ = reinterpret_cast<Bucket*>(defaultBuckets.words);
         bucketCount_ = count;
+        used_ = true;
         clear();
         return true;
     }
@@ -68,10 +69,15 @@ bool FullTable::resize(int64_t megabytes) {
     buckets_ = static_cast<Bucket*>(memory);
     bucketCount_ = count;
     allocated_ = true;
+    used_ = false;
     return true;
 }
 
-void FullTable::clear() { std::memset(static_cast<void*>(buckets_), 0, static_cast<size_t>(bucketCount_) * sizeof(Bucket)); }
+void FullTable::clear() {
+    if (!used_) return;
+    used_ = false;
+    std::memset(static_cast<void*>(buckets_), 0, static_cast<size_t>(bucketCount_) * sizeof(Bucket));
+}
 
 bool FullTable::probe(uint64_t key, FullEntry& out) const {
     const Bucket* b = bucket(key);

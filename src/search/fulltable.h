@@ -44,7 +44,10 @@ public:
     bool resize(int64_t megabytes);
     void clear();
     // Starts a new search: entries of older searches are replaced first.
-    void newSearch() { generation_ = static_cast<uint8_t>((generation_ + 1) & 15); }
+    void newSearch() {
+        generation_ = static_cast<uint8_t>((generation_ + 1) & 15);
+        used_ = true;
+    }
     bool probe(uint64_t key, FullEntry& out) const;
     void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound);
     void prefetch(uint64_t key) const { __builtin_prefetch(bucket(key)); }
@@ -69,6 +72,9 @@ private:
     Bucket* buckets_;
     int64_t bucketCount_;
     bool allocated_ = false;
+    // A search has run since the last clear (main thread only): a table no
+    // search has touched is not written over, and its pages stay untouched.
+    bool used_ = false;
     uint8_t generation_ = 0;
 };
 
