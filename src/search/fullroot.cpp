@@ -73,7 +73,8 @@ void report(const FullRoot& root, int32_t index, ScoreBound bound, bool cut) {
 bool searchLine(FullRoot& root, int32_t index) {
     const int32_t last = root.moves[index].lastScore;
     int32_t delta = ASPIRATION_WINDOW;
-    const bool narrow = root.depth >= ASPIRATION_DEPTH && std::abs(last) < FULL_MATE_BOUND;
+    // Several lines are searched in the full window, as in the written search.
+    const bool narrow = root.lines == 1 && root.depth >= ASPIRATION_DEPTH && std::abs(last) < FULL_MATE_BOUND;
     int32_t alpha = narrow ? last - delta : -FULL_INFINITY;
     int32_t beta = narrow ? last + delta : FULL_INFINITY;
     for (;;) {

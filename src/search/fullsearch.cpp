@@ -275,17 +275,18 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         const Move& move = list.moves[i];
         const bool quiet = isQuiet(move);
         const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
-        // Late quiet moves near the horizon, and losing captures, are left out.
-        if (prunable && quiet && depth <= LATE_MOVE_DEPTH && quietCount >= (3 + depth * depth) / (improving ? 1 : 2))
-            continue;
+        // Losing captures near the horizon are left out.
         if (prunable && !quiet && depth <= SEE_PRUNE_DEPTH && move.score < 0 &&
             staticExchange(side, move) < -100 * depth)
             continue;
         const PositionState saved = state;
         makeMove(side, move);
         const bool givesCheck = squareAttacked(opp, pieceList[opp][0]);
-        if (prunable && quiet && !givesCheck && depth <= FUTILITY_DEPTH &&
-            staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha) {
+        // So are quiet moves that give no check: late ones away from the
+        // principal line, and those that leave the score hopelessly below alpha.
+        if (prunable && quiet && !givesCheck &&
+            ((!pvNode && depth <= LATE_MOVE_DEPTH && quietCount >= (3 + depth * depth) / (improving ? 1 : 2)) ||
+             (depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha))) {
             unmakeMove(side, move);
             state = saved;
             continue;

@@ -39,6 +39,7 @@ const std::string handshake =
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1700 min 800 max 1700\n"
     "option name Clear Hash type button\n"
+    "option name Search type combo default full var classic var full\n"
     "uciok\n";
 // What the program prints before it has read a first command and so before
 // it knows the protocol.
@@ -255,7 +256,7 @@ TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         const std::string out =
-            afterHandshake(runInProcess({}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
+            afterHandshake(runInProcess({"-c"}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
         const std::vector<std::string> info = linesStarting(out, "info depth");
         ASSERT_FALSE(info.empty()) << out;
         EXPECT_NE((info.back() + " ").find(c.lastScore), std::string::npos) << out;
@@ -467,7 +468,8 @@ TEST(UciTranscript, AFailedWindowIsABoundAndEachDepthHasOneLine) {
     // A position whose score leaps out of the window at depths 2 and 7.
     const std::string fen = "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1";
     // Input stays open until the bestmove: its end would stop the search.
-    Session engine({});
+    // The position and its depths are those of the written search.
+    Session engine({"-c"});
     engine.send("uci\nposition fen " + fen + "\ngo depth 7\n");
     std::string out = engine.readUntil("bestmove ");
     out += engine.readUntil("\n");
@@ -538,12 +540,15 @@ std::vector<std::string> searchFigures(const std::string& out) {
 // strength, until UCI_LimitStrength is set.
 TEST(UciTranscript, UciEloWithoutLimitStrengthChangesNothing) {
     const std::string go = "position startpos moves e2e4 e7e5\ngo depth 5\nisready\n";
-    const std::vector<std::string> full = searchFigures(runInProcess({}, "uci\n" + go));
-    ASSERT_EQ(full.size(), 5u);
-    EXPECT_EQ(searchFigures(runInProcess({}, "uci\nsetoption name UCI_Elo value 800\n" + go)), full);
-    EXPECT_NE(searchFigures(runInProcess({}, "uci\nsetoption name UCI_Elo value 800\n"
-                                             "setoption name UCI_LimitStrength value true\n" + go)),
-              full);
+    for (const char* search : {"-c", "-f"}) {
+        SCOPED_TRACE(search);
+        const std::vector<std::string> full = searchFigures(runInProcess({search}, "uci\n" + go));
+        ASSERT_GE(full.size(), 5u);
+        EXPECT_EQ(searchFigures(runInProcess({search}, "uci\nsetoption name UCI_Elo value 800\n" + go)), full);
+        EXPECT_NE(searchFigures(runInProcess({search}, "uci\nsetoption name UCI_Elo value 800\n"
+                                                       "setoption name UCI_LimitStrength value true\n" + go)),
+                  full);
+    }
 }
 
 // The moves of the line of each exact info line, by depth.
@@ -564,10 +569,12 @@ TEST(UciTranscript, AnalyseModeShowsFullLines) {
     const std::string go = "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\ngo depth 6\nisready\n"
                            "go depth 6\nisready\n";
     bool shortLine = false;
-    for (const auto& [depth, length] : lineLengths(runInProcess({}, "uci\n" + go)))
+    // The written search's table cuts its lines; the full search's never
+    // cuts a line of the principal variation.
+    for (const auto& [depth, length] : lineLengths(runInProcess({"-c"}, "uci\n" + go)))
         shortLine = shortLine || static_cast<int64_t>(length) < depth;
     EXPECT_TRUE(shortLine) << "the position should show a short line outside analysis";
-    const auto lengths = lineLengths(runInProcess({}, "uci\nsetoption name UCI_AnalyseMode value true\n" + go));
+    const auto lengths = lineLengths(runInProcess({"-c"}, "uci\nsetoption name UCI_AnalyseMode value true\n" + go));
     ASSERT_FALSE(lengths.empty());
     for (const auto& [depth, length] : lengths) EXPECT_GE(static_cast<int64_t>(length), depth);
 }
