@@ -106,6 +106,8 @@ std::atomic<uint32_t> newGames{1};
 
 SearchKind searchKind = SearchKind::CLASSIC;
 
+uint64_t fullNodeKey(int32_t side) { return nodeKey(side); }
+
 void clearFullSearch() {
     fullTable.clear();
     newGames.fetch_add(1, std::memory_order_relaxed);

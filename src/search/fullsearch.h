@@ -8,7 +8,7 @@
 //   the root on the main thread  fullRootSearch()
 //   the root on a helper         fullSearchAsHelper()
 //   a new game                   clearFullSearch()
-//   one search from a position   fullSearchPosition() (bench and tests)
+//   the key of a node            fullNodeKey()
 #pragma once
 
 #include <cstdint>
@@ -35,6 +35,10 @@ void fullRootSearch(int32_t side);
 // to `lastDepth`, its deepest finished iteration into `result` and `line`.
 void fullSearchAsHelper(int32_t side, MoveList& list, int32_t firstDepth, int32_t lastDepth,
                         ThreadSearchResult& result, PvLine& line);
+
+// The full table's key of the current position with `side` to move: both
+// position keys, the side, the castling rights and the en-passant square.
+uint64_t fullNodeKey(int32_t side);
 
 // Forgets what a new game must not inherit: empties the table, and every
 // worker clears its history, killers and counter moves before its next search.
