@@ -7,10 +7,12 @@
 namespace {
 
 // "larkspur bench [DEPTH]", as testing frameworks call it: the bench of
-// larkspur-bench, ending with the line "N nodes M nps" that they read.
+// larkspur-bench with the search UCI plays by default, the full one, ending
+// with the line "N nodes M nps" that they read.
 int runBench(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    int32_t depth = BENCH_DEFAULT_DEPTH;
+    searchKind = SearchKind::FULL;
+    int32_t depth = FULL_BENCH_DEPTH;
     if (argc > 2) {
         const char* p = argv[2];
         if (!parseNumber(&p, &depth) || *p != '\0' || depth < 1 || depth > 31) {

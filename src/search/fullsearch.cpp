@@ -18,6 +18,23 @@
 
 namespace {
 
+// ---- Techniques a test build may leave out ----
+
+// A build made with -DLARKSPUR_FULL_WITHOUT=MASK leaves out the techniques of
+// MASK, so that a match can measure each against the build that has it.
+#ifndef LARKSPUR_FULL_WITHOUT
+#define LARKSPUR_FULL_WITHOUT 0
+#endif
+constexpr unsigned WITHOUT = LARKSPUR_FULL_WITHOUT;
+constexpr bool NULL_MOVE = (WITHOUT & 1u) == 0;
+constexpr bool REDUCTIONS = (WITHOUT & 2u) == 0;
+constexpr bool REVERSE_FUTILITY = (WITHOUT & 4u) == 0;
+constexpr bool FUTILITY = (WITHOUT & 8u) == 0;
+constexpr bool LATE_MOVE_PRUNING = (WITHOUT & 16u) == 0;
+constexpr bool EXCHANGE_PRUNING = (WITHOUT & 32u) == 0;
+constexpr bool ITERATIVE_REDUCTION = (WITHOUT & 64u) == 0;
+constexpr bool ORDERING_MEMORY = (WITHOUT & 128u) == 0;  // killers, counter moves, history
+
 // ---- Settings of the pruning and reductions ----
 
 constexpr int32_t REVERSE_FUTILITY_DEPTH = 7;
@@ -246,18 +263,18 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
 
     if (!pvNode && !inCheck && ply > 0) {
-        if (depth <= REVERSE_FUTILITY_DEPTH && std::abs(beta) < FULL_MATE_BOUND &&
+        if (REVERSE_FUTILITY && depth <= REVERSE_FUTILITY_DEPTH && std::abs(beta) < FULL_MATE_BOUND &&
             staticEval - REVERSE_FUTILITY_MARGIN * (depth - improving) >= beta)
             return staticEval;
         int32_t nullScore = 0;
-        if (depth >= NULL_MOVE_DEPTH && staticEval >= beta && ply >= nullMinPly_ && stack_[ply - 1].movedCode != 0 &&
+        if (NULL_MOVE && depth >= NULL_MOVE_DEPTH && staticEval >= beta && ply >= nullMinPly_ && stack_[ply - 1].movedCode != 0 &&
             hasPieces(side) && nullMoveCutoff(side, depth, beta, ply, staticEval, cutNode, &nullScore))
             return nullScore;
         if (searchAborted) return 0;
     }
     // Without a move from the table a node worth searching deeply is first
     // searched a ply less: the next visit finds the move.
-    if (depth >= 4 && ttMove == NO_PACKED_MOVE && (pvNode || cutNode)) --depth;
+    if (ITERATIVE_REDUCTION && depth >= 4 && ttMove == NO_PACKED_MOVE && (pvNode || cutNode)) --depth;
 
     MoveList list;
     generateMoves(side, list, KingSafety{pieceList[side][0], inCheck ? 1 : 0});
@@ -278,7 +295,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         const bool quiet = isQuiet(move);
         const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
         // Losing captures near the horizon are left out.
-        if (prunable && !quiet && depth <= SEE_PRUNE_DEPTH && move.score < 0 &&
+        if (EXCHANGE_PRUNING && prunable && !quiet && depth <= SEE_PRUNE_DEPTH && move.score < 0 &&
             staticExchange(side, move) < -100 * depth)
             continue;
         const PositionState saved = state;
@@ -287,8 +304,9 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         // So are quiet moves that give no check: late ones away from the
         // principal line, and those that leave the score hopelessly below alpha.
         if (prunable && quiet && !givesCheck &&
-            ((!pvNode && depth <= LATE_MOVE_DEPTH && quietCount >= (3 + depth * depth) / (improving ? 1 : 2)) ||
-             (depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha))) {
+            ((LATE_MOVE_PRUNING && !pvNode && depth <= LATE_MOVE_DEPTH &&
+              quietCount >= (3 + depth * depth) / (improving ? 1 : 2)) ||
+             (FUTILITY && depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha))) {
             unmakeMove(side, move);
             state = saved;
             continue;
@@ -303,7 +321,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
             score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
         } else {
             int32_t r = 0;
-            if (depth >= 3 && quiet && moveNumber > 1 + (pvNode ? 1 : 0)) {
+            if (REDUCTIONS && depth >= 3 && quiet && moveNumber > 1 + (pvNode ? 1 : 0)) {
                 r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0) -
                     (move.score >= COUNTER_ORDER ? 1 : 0) - historyCell(side, move) / 8192;
                 r = std::clamp(r, 0, newDepth - 1);
@@ -323,7 +341,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
                 updateLine(ply, move);
                 alpha = score;
                 if (score >= beta) {
-                    if (quiet) rewardQuiet(side, move, quiets, quietCount, depth, ply);
+                    if (ORDERING_MEMORY && quiet) rewardQuiet(side, move, quiets, quietCount, depth, ply);
                     break;
                 }
             }

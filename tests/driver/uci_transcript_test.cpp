@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../bench/bench.h"
 #include "driver/driver_support.h"
 #include "driver/game.h"
 #include "position/position.h"
@@ -607,12 +608,18 @@ TEST(UciTranscript, EveryLevelObeysStopAndTheClock) {
     }
 }
 
+// "larkspur bench" benches the full search, the one UCI plays by default.
 TEST(UciTranscript, BenchEndsWithItsSignature) {
     int status = -1;
     const std::vector<std::string> lines = splitLines(runBinary({"bench", "3"}, "", &status));
     ASSERT_FALSE(lines.empty());
-    // The node count of BenchTest.SignatureAtDepthThree.
-    EXPECT_TRUE(fitsPattern(lines.back(), "28546 nodes # nps")) << lines.back();
+    searchKind = SearchKind::FULL;
+    int64_t nodes = 0;
+    for (int32_t i = 0; i < benchPositionCount; ++i) nodes += runBenchPosition(i, 3).nodes;
+    searchKind = SearchKind::CLASSIC;
+    showStats = 1;
+    maxDepth = 4;
+    EXPECT_TRUE(fitsPattern(lines.back(), std::to_string(nodes) + " nodes # nps")) << lines.back();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(splitLines(runBinary({"bench", "0"}, "", &status)).back(), "usage: larkspur bench [depth 1..31]");
     EXPECT_EQ(status, 2);
