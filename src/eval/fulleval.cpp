@@ -202,9 +202,19 @@ bool isBackward(int32_t side, int32_t sq, const BoardFacts& facts) {
     return onBoard(front) && facts.pawnAttacks[otherSide[side]][front];
 }
 
-TaperedScore pawnStructure(int32_t side, const BoardFacts& facts) {
+// The pawns of a side as 64 bits, bit 8 * file + rank for each: the key of
+// the pawn cache, and the way passed pawns are listed.
+uint64_t pawnBits(int32_t side, const BoardFacts& facts) {
+    uint64_t bits = 0;
+    for (int32_t f = 0; f < 8; ++f) bits |= static_cast<uint64_t>(facts.pawnRanks[side][f]) << (8 * f);
+    return bits;
+}
+
+// The terms of `side`'s pawns that depend on the pawns alone; its passed
+// pawns into *passed (bits as pawnBits).
+TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, uint64_t* passed) {
     TaperedScore s{0, 0};
-    const int32_t opp = otherSide[side];
+    *passed = 0;
     for (int32_t f = 0; f < 8; ++f) {
         const uint32_t ranks = facts.pawnRanks[side][f];
         if (ranks == 0) continue;
@@ -212,20 +222,52 @@ TaperedScore pawnStructure(int32_t side, const BoardFacts& facts) {
         if (count > 1) add(s, DOUBLED_PAWN, count - 1);
         const bool neighbours = (f > 0 && facts.pawnRanks[side][f - 1]) || (f < 7 && facts.pawnRanks[side][f + 1]);
         if (!neighbours) add(s, ISOLATED_PAWN, count);
-    }
-    for (int32_t slot = 1; slot < 16; ++slot) {
-        const int32_t sq = pieceList[side][slot];
-        if (sq < 0 || board[sq].kind != PAWN) continue;
-        if (isBackward(side, sq, facts)) add(s, BACKWARD_PAWN);
-        if (!isPassed(side, sq, facts)) continue;
-        const int32_t r = relativeRank(side, sq);
-        add(s, PASSED_PAWN[r]);
-        const int32_t front = sq + pawnForward[side];
-        if (onBoard(front) && board[front].side == 0) add(s, PASSED_FREE[r]);
-        if (onBoard(front)) {
-            s.eg += PASSED_KING_DISTANCE * r * (kingDistance(front, facts.king[opp]) - kingDistance(front, facts.king[side]));
+        for (uint32_t left = ranks; left != 0; left &= left - 1) {
+            const int32_t sq = std::countr_zero(left) * 16 + f;
+            if (isBackward(side, sq, facts)) add(s, BACKWARD_PAWN);
+            if (!isPassed(side, sq, facts)) continue;
+            add(s, PASSED_PAWN[relativeRank(side, sq)]);
+            *passed |= uint64_t{1} << (8 * f + rankOf(sq));
         }
     }
+    return s;
+}
+
+// The terms of passed pawns that depend on the other men: the square in
+// front free, the kings near it.
+TaperedScore passedPawnSurroundings(int32_t side, const BoardFacts& facts, uint64_t passed) {
+    TaperedScore s{0, 0};
+    const int32_t opp = otherSide[side];
+    for (; passed != 0; passed &= passed - 1) {
+        const int32_t bit = std::countr_zero(passed);
+        const int32_t sq = (bit & 7) * 16 + (bit >> 3);
+        const int32_t r = relativeRank(side, sq);
+        const int32_t front = sq + pawnForward[side];
+        if (!onBoard(front)) continue;
+        if (board[front].side == 0) add(s, PASSED_FREE[r]);
+        s.eg += PASSED_KING_DISTANCE * r * (kingDistance(front, facts.king[opp]) - kingDistance(front, facts.king[side]));
+    }
+    return s;
+}
+
+// Both sides' pawn terms, White's less Black's, from the cache when the
+// same pawns were scored before.
+TaperedScore pawnStructure(const BoardFacts& facts, PawnCache* cache) {
+    const uint64_t white = pawnBits(WHITE, facts), black = pawnBits(BLACK, facts);
+    PawnCacheEntry scratch;
+    PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
+                                               (64 - PawnCache::BITS)]
+                              : scratch;
+    if (!cache || !e.valid || e.pawns[0] != white || e.pawns[1] != black) {
+        const TaperedScore w = pawnsAlone(WHITE, facts, &e.passed[0]);
+        const TaperedScore b = pawnsAlone(BLACK, facts, &e.passed[1]);
+        e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, {e.passed[0], e.passed[1]}, true};
+    }
+    TaperedScore s = e.score;
+    const TaperedScore w = passedPawnSurroundings(WHITE, facts, e.passed[0]);
+    const TaperedScore b = passedPawnSurroundings(BLACK, facts, e.passed[1]);
+    s.mg += w.mg - b.mg;
+    s.eg += w.eg - b.eg;
     return s;
 }
 
@@ -263,7 +305,7 @@ TaperedScore pieceTerms(int32_t side, const BoardFacts& facts) {
 
 TaperedScore sideTotal(int32_t side, const BoardFacts& facts) {
     TaperedScore s = pieceSquare(side);
-    const TaperedScore terms[] = {pieceActivity(side, facts), pawnStructure(side, facts), pieceTerms(side, facts)};
+    const TaperedScore terms[] = {pieceActivity(side, facts), pieceTerms(side, facts)};
     for (const TaperedScore& t : terms) add(s, t);
     return s;
 }
@@ -288,13 +330,14 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts) {
 
 }  // namespace
 
-int32_t fullEvaluate(int32_t side) {
+int32_t fullEvaluate(int32_t side, PawnCache* cache) {
     BoardFacts facts;
     gatherFacts(facts);
     const TaperedScore white = sideTotal(WHITE, facts);
     const TaperedScore black = sideTotal(BLACK, facts);
-    const int32_t mg = white.mg - black.mg;
-    const int32_t eg = white.eg - black.eg;
+    const TaperedScore pawns = pawnStructure(facts, cache);
+    const int32_t mg = white.mg - black.mg + pawns.mg;
+    const int32_t eg = white.eg - black.eg + pawns.eg;
     const int32_t tapered = (mg * facts.phase + eg * (FULL_PHASE - facts.phase)) / FULL_PHASE;
     const int32_t whiteScore = endgameAdjusted(tapered, facts);
     return (side == WHITE ? whiteScore : -whiteScore) + TEMPO;

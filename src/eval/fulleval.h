@@ -5,7 +5,7 @@
 //
 //   material and piece-square terms   pieceSquare()
 //   mobility and attacks on the king  pieceActivity()
-//   pawn structure                    pawnStructure()
+//   pawn structure                    pawnStructure(), through PawnCache
 //   the king's pawn shield            kingShelter()
 //   bishop pair, rooks on files       pieceTerms()
 //   tempo, the taper, drawish ends    fullEvaluate()
@@ -27,8 +27,22 @@ constexpr int32_t FULL_PHASE = 24;
 // value of each kind (0 none .. 6 king) and the middle-game material.
 extern const int32_t exchangeValue[7];
 
-// The score of the current position for `side`, the side to move.
-int32_t fullEvaluate(int32_t side);
+// The pawn terms of recent pawn placements, kept by each searching thread:
+// the pawns change seldom from one leaf to the next.
+struct PawnCacheEntry {
+    uint64_t pawns[2];  // White's and Black's pawns, bit 8 * file + rank
+    TaperedScore score;
+    uint64_t passed[2];
+    bool valid;
+};
+struct PawnCache {
+    static constexpr int32_t BITS = 12;
+    PawnCacheEntry entries[1 << BITS];
+};
+
+// The score of the current position for `side`, the side to move; `cache`,
+// when given, keeps the pawn terms.
+int32_t fullEvaluate(int32_t side, PawnCache* cache = nullptr);
 
 // The material and phase of the board: the phase (0 bare kings and pawns ..
 // FULL_PHASE), for the search's tests of what is left.

@@ -241,7 +241,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const bool pvNode = beta - alpha > 1;
     if (ply > 0) {
         if (state.ply - state.lastIrreversiblePly >= 100 || repetitionCount() >= 2) return 0;
-        if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(side);
+        if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(side, &pawns_);
         // No line from here can beat a mate already found nearer the root.
         alpha = std::max(alpha, -MATE_SCORE + ply);
         beta = std::min(beta, MATE_SCORE - ply - 1);
@@ -257,7 +257,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
          (entry.bound == FullBound::UPPER && ttScore <= alpha)))
         return ttScore;
 
-    const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(side);
+    const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(side, &pawns_);
     stack_[ply].staticEval = staticEval;
     stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
@@ -363,7 +363,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     pvLength_[ply] = ply;
     if (searchAborted) return 0;
     countNode();
-    if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(side);
+    if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(side, &pawns_);
     const uint64_t key = nodeKey(side);
     FullEntry entry{};
     const bool hit = fullTable.probe(key, entry);
@@ -382,7 +382,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         scoreMoves(side, list, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = -FULL_INFINITY;
     } else {
-        standPat = hit ? entry.eval : fullEvaluate(side);
+        standPat = hit ? entry.eval : fullEvaluate(side, &pawns_);
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
         generateCaptures(side, list);
@@ -431,7 +431,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
     const int32_t side = rootSide_;
     const int32_t opp = otherSide[side];
     const bool inCheck = squareAttacked(side, pieceList[side][0]);
-    stack_[0].staticEval = inCheck ? -FULL_INFINITY : fullEvaluate(side);
+    stack_[0].staticEval = inCheck ? -FULL_INFINITY : fullEvaluate(side, &pawns_);
     pvLength_[0] = 0;
     rootSearched_ = 0;
     int32_t best = -FULL_INFINITY;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "eval/fulleval.h"
 #include "movegen/move.h"
 #include "position/position.h"
 #include "search/fulltable.h"
@@ -60,6 +61,7 @@ private:
 
     int32_t history_[3][4096]{};
     PackedMove counter_[16][128]{};
+    PawnCache pawns_{};
     FullPly stack_[MAX_SEARCH_PLY + 4]{};
     Move pv_[MAX_SEARCH_PLY + 2][MAX_SEARCH_PLY + 2]{};
     int32_t pvLength_[MAX_SEARCH_PLY + 2]{};
