@@ -1,13 +1,12 @@
 // The full search's root: iterative deepening with aspiration windows,
-// several lines, the clock's rules, the thinking lines, levels and helper
-// threads, filling in what rootSearch promises its callers.
+// several lines, the clock's rules, the thinking lines and helper threads,
+// filling in what rootSearch promises its callers.
 #include <algorithm>
 #include <ctime>
 
 #include "movegen/movegen.h"
 #include "search/fullsearch.h"
 #include "search/fullworker.h"
-#include "search/levels.h"
 #include "search/threads.h"
 
 namespace {
@@ -176,17 +175,13 @@ void fullRootSearch(int32_t side) {
     MoveList list;
     listRootMoves(side, list);
     listMoves(root, list);
-    const LevelPlan plan = strengthLevel != 0 ? planForLevel(strengthLevel) : LevelPlan{0, 1, 0};
-    const uint64_t nodeLimitAsked = searchLimits.nodeLimit;
-    if (plan.nodeLimit != 0 && (nodeLimitAsked == 0 || plan.nodeLimit < nodeLimitAsked))
-        searchLimits.nodeLimit = plan.nodeLimit;
-    root.lines = std::min(std::max(multiPv, plan.lines), MAX_ROOT_LINES);
+    // The playing levels play the written search (fullSearchPlays).
+    root.lines = std::min(multiPv, MAX_ROOT_LINES);
     root.shownLines = multiPv;
     fullTable.newSearch();
     worker.prepare(side);
     startHelpers(side, list.last >= 0);
     deepen(root, 1, maxDepth);
-    searchLimits.nodeLimit = nodeLimitAsked;
 
     Move bestMove = root.count > 0 ? root.moves[0].move : noMove;
     int32_t finalScore = root.count > 0 ? root.scoreOf[0] : 0;
@@ -207,14 +202,6 @@ void fullRootSearch(int32_t side) {
     if (showStats) searchOutput.exit(root.depth, root.searched);
     if (searchLimits.resign) applyResignationRule(finalScore);
     if (gameOver || root.count == 0) return;
-    if (strengthLevel != 0 && root.lines > 1 && root.finished.completedDepth > 0 && stopRequest != STOP_AND_DISCARD) {
-        LevelLine choices[MAX_ROOT_LINES];
-        const int32_t count = std::min(root.lines, root.count);
-        for (int32_t i = 0; i < count; ++i) choices[i] = {root.moves[i].move, root.moves[i].lastScore};
-        const int32_t pick = pickLevelLine(choices, count, strengthLevel);
-        bestMove = choices[pick].move;
-        lastRootLine = root.lineOf[pick];
-    }
     bestMove.score = finalScore;
     currentMove = bestMove;
 }

@@ -13,6 +13,7 @@
 #include "position/geometry.h"
 #include "search/fullsearch.h"
 #include "search/fullworker.h"
+#include "search/levels.h"
 #include "search/see.h"
 #include "search/threads.h"
 
@@ -122,6 +123,8 @@ std::atomic<uint32_t> newGames{1};
 }  // namespace
 
 SearchKind searchKind = SearchKind::CLASSIC;
+
+bool fullSearchPlays() { return searchKind == SearchKind::FULL && strengthLevel == 0; }
 
 uint64_t fullNodeKey(int32_t side) { return nodeKey(side); }
 

@@ -4,7 +4,7 @@
 // (search/fulltable.h), its own evaluation (eval/fulleval.h) and the state
 // of each thread in its worker (search/fullworker.h).
 //
-//   the choice of search         SearchKind, searchKind
+//   the choice of search         SearchKind, searchKind, fullSearchPlays()
 //   the root on the main thread  fullRootSearch()
 //   the root on a helper         fullSearchAsHelper()
 //   a new game                   clearFullSearch()
@@ -21,6 +21,10 @@ enum class SearchKind : int32_t { CLASSIC = 0, FULL = 1 };
 // The search in force; the console starts with CLASSIC, UCI and xboard
 // choose FULL when they begin.
 extern SearchKind searchKind;
+// Whether the next search is the full one: the full search is chosen and no
+// playing level is in force. The levels are measured with the written
+// search, so a level plays it whichever search is chosen.
+bool fullSearchPlays();
 
 // Mates are scored by their distance from the root: being mated at ply p
 // scores -(MATE_SCORE - p). Scores beyond FULL_MATE_BOUND are mates.
@@ -28,7 +32,7 @@ constexpr int32_t FULL_MATE_BOUND = MATE_SCORE - MAX_SEARCH_PLY - 8;
 
 // The contract of rootSearch(side), for the full search: the move into
 // currentMove, the lines through searchOutput, lastRootLine, the exit line,
-// the resignation rule, several lines, levels and helper threads.
+// the resignation rule, several lines and helper threads.
 void fullRootSearch(int32_t side);
 
 // A helper thread's part: iterative deepening over `list` from `firstDepth`

@@ -368,7 +368,7 @@ ThreadSearchResult mainThreadSearchResult() { return mainResult; }
 
 void searchAsHelper(int32_t side, MoveList& list, int32_t firstDepth, int32_t lastDepth, ThreadSearchResult& result,
                     PvLine& line) {
-    if (searchKind == SearchKind::FULL) {
+    if (fullSearchPlays()) {
         fullSearchAsHelper(side, list, firstDepth, lastDepth, result, line);
         return;
     }
@@ -384,7 +384,7 @@ void searchAsHelper(int32_t side, MoveList& list, int32_t firstDepth, int32_t la
 }
 
 void rootSearch(int32_t side) {
-    if (searchKind == SearchKind::FULL) {
+    if (fullSearchPlays()) {
         fullRootSearch(side);
         return;
     }
