@@ -19,6 +19,8 @@
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
+#include "search/fullsearch.h"
+#include "search/fulltable.h"
 #include "search/levels.h"
 #include "search/search.h"
 #include "support/reference_rules.h"
@@ -152,8 +154,11 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
         {"8/2P5/8/8/3k4/8/5p2/1K6 b - - 0 1", 4},  // both sides about to promote
     };
+    for (const SearchKind kind : {SearchKind::CLASSIC, SearchKind::FULL})
     for (const Root& root : roots) {
         SCOPED_TRACE(root.fen ? root.fen : "initial position");
+        SCOPED_TRACE(kind == SearchKind::FULL ? "full search" : "written search");
+        searchKind = kind;
         // The engine takes any placement; a broken one would test nothing.
         ASSERT_TRUE(!root.fen || reference::RefBoard().setFen(root.fen));
         int32_t side = WHITE;
@@ -170,6 +175,7 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
         searchActive = 1;
         rootSearch(side);
         long seen = window.count();
+        searchKind = SearchKind::CLASSIC;
         EXPECT_EQ(seen, 0);
         EXPECT_GT(nodeCount, 0);
         EXPECT_GE(currentMove.from, 0) << "the search chose no move";
@@ -180,12 +186,19 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
 // that, on four threads, with several lines and at a level, make nothing.
 TEST_F(NoAllocation, SearchesAfterTheTableAndThreadsAreSetAllocateNothing) {
     ASSERT_TRUE(resizeTransTable(3));
+    ASSERT_TRUE(fullTable.resize(3));
     ASSERT_TRUE(setThreadCount(4));
     struct Setting {
         int32_t lines, level;
+        SearchKind kind;
     };
-    for (const Setting& setting : {Setting{1, 0}, Setting{3, 0}, Setting{1, 1200}}) {
-        SCOPED_TRACE(testing::Message() << setting.lines << " lines, level " << setting.level);
+    for (const Setting& setting : {Setting{1, 0, SearchKind::CLASSIC}, Setting{3, 0, SearchKind::CLASSIC},
+                                   Setting{1, 1200, SearchKind::CLASSIC}, Setting{1, 0, SearchKind::FULL},
+                                   Setting{3, 0, SearchKind::FULL}}) {
+        SCOPED_TRACE(testing::Message() << setting.lines << " lines, level " << setting.level
+                                        << (setting.kind == SearchKind::FULL ? ", full search" : ", written search"));
+        searchKind = setting.kind;
+        clearFullSearch();
         setUpGame();
         clearForNewGame();
         multiPv = setting.lines;
@@ -198,11 +211,13 @@ TEST_F(NoAllocation, SearchesAfterTheTableAndThreadsAreSetAllocateNothing) {
         const long seen = window.count();
         multiPv = 1;
         strengthLevel = 0;
+        searchKind = SearchKind::CLASSIC;
         EXPECT_EQ(seen, 0);
         EXPECT_GE(currentMove.from, 0);
     }
     EXPECT_TRUE(setThreadCount(1));
     EXPECT_TRUE(resizeTransTable(TRANS_DEFAULT_MB));
+    EXPECT_TRUE(fullTable.resize(FullTable::DEFAULT_MB));
 }
 
 // Games with every kind of move: castling both ways, en passant, captures,
