@@ -14,6 +14,10 @@ namespace {
 constexpr int32_t ASPIRATION_DEPTH = 5;
 constexpr int32_t ASPIRATION_WINDOW = 25;
 constexpr int32_t DEPTH_LIMIT = 64;
+#ifndef LARKSPUR_FULL_START_SHARE
+#define LARKSPUR_FULL_START_SHARE 0.9
+#endif
+constexpr double FULL_START_SHARE = LARKSPUR_FULL_START_SHARE;
 
 // Each searching thread's own worker. (Made with the thread: the helpers are
 // made when the thread count is set, never during a search.)
@@ -108,11 +112,24 @@ bool searchIteration(FullRoot& root) {
     return true;
 }
 
+// Whether another iteration fits the clock. Each depth of the full search
+// takes about twice the one before, far less than a depth of the written
+// search, so on a clock with room beyond its target an iteration is started
+// until FULL_START_SHARE of the target is spent (the written search stops
+// at half): the moves come nearer the target on average. A fixed time a move
+// and the console's seconds rule are as in the written search.
+bool deeperFullIterationFits(const FullRoot& root) {
+    const bool roomBeyond = searchLimits.milliseconds && searchLimits.targetMs > 0 &&
+                            (searchLimits.hardMs < 0 || searchLimits.hardMs > searchLimits.targetMs);
+    if (!roomBeyond) return root.elapsed < softLimit() && deeperIterationFits(searchLimits, root.elapsed);
+    return root.elapsed < static_cast<int64_t>(FULL_START_SHARE * static_cast<double>(searchLimits.targetMs));
+}
+
 // Whether the main thread goes on to root.depth + 1.
 bool mainGoesDeeper(const FullRoot& root) {
     if (!searchActive || stopRequest != STOP_NONE) return false;
     if (searchLimits.milliseconds ? searchLimits.targetMs == 0 : timePerMove <= 0) return false;
-    if (root.elapsed >= softLimit() || !deeperIterationFits(searchLimits, root.elapsed)) return false;
+    if (!deeperFullIterationFits(root)) return false;
     // A mate found with room to spare is not searched further.
     const int32_t score = root.scoreOf[0];
     return root.lines > 1 || std::abs(score) < FULL_MATE_BOUND || root.depth <= MATE_SCORE - std::abs(score) + 4;

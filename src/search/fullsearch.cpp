@@ -94,6 +94,12 @@ inline int32_t scoreFromTable(int32_t score, int32_t ply) {
     return score >= FULL_MATE_BOUND ? score - ply : score <= -FULL_MATE_BOUND ? score + ply : score;
 }
 
+// Whether a stored score with its bound settles a node searched in alpha..beta.
+inline bool boundHolds(FullBound bound, int32_t score, int32_t alpha, int32_t beta) {
+    return bound == FullBound::EXACT || (bound == FullBound::LOWER && score >= beta) ||
+           (bound == FullBound::UPPER && score <= alpha);
+}
+
 inline bool isQuiet(const Move& m) { return m.captured == 0 && m.special <= 0; }
 
 // Each searching thread counts its nodes and looks at its limits.
@@ -229,6 +235,27 @@ bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32
     return true;
 }
 
+bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval,
+                             bool improving, bool cutNode, int32_t* score) {
+    // Reverse futility: far enough above beta near the horizon, no move
+    // will bring the score below it.
+    if (REVERSE_FUTILITY && depth <= REVERSE_FUTILITY_DEPTH && std::abs(beta) < FULL_MATE_BOUND &&
+        staticEval - REVERSE_FUTILITY_MARGIN * (depth - (improving ? 1 : 0)) >= beta) {
+        *score = staticEval;
+        return true;
+    }
+    return NULL_MOVE && depth >= NULL_MOVE_DEPTH && staticEval >= beta && ply >= nullMinPly_ &&
+           stack_[ply - 1].movedCode != 0 && hasPieces(side) &&
+           nullMoveCutoff(side, depth, beta, ply, staticEval, cutNode, score);
+}
+
+int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+                                      bool cutNode, bool givesCheck) {
+    const int32_t r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0) -
+                      (move.score >= COUNTER_ORDER ? 1 : 0) - historyCell(side, move) / 8192;
+    return std::clamp(r, 0, depth - 2);
+}
+
 int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool inCheck,
                            bool cutNode) {
     if (--pollCountdown_ <= 0) {
@@ -255,10 +282,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const bool hit = fullTable.probe(key, entry);
     const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
-    if (hit && !pvNode && entry.depth >= depth &&
-        (entry.bound == FullBound::EXACT || (entry.bound == FullBound::LOWER && ttScore >= beta) ||
-         (entry.bound == FullBound::UPPER && ttScore <= alpha)))
-        return ttScore;
+    if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
 
     const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(side, &pawns_);
     stack_[ply].staticEval = staticEval;
@@ -266,13 +290,8 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
 
     if (!pvNode && !inCheck && ply > 0) {
-        if (REVERSE_FUTILITY && depth <= REVERSE_FUTILITY_DEPTH && std::abs(beta) < FULL_MATE_BOUND &&
-            staticEval - REVERSE_FUTILITY_MARGIN * (depth - improving) >= beta)
-            return staticEval;
-        int32_t nullScore = 0;
-        if (NULL_MOVE && depth >= NULL_MOVE_DEPTH && staticEval >= beta && ply >= nullMinPly_ && stack_[ply - 1].movedCode != 0 &&
-            hasPieces(side) && nullMoveCutoff(side, depth, beta, ply, staticEval, cutNode, &nullScore))
-            return nullScore;
+        int32_t score = 0;
+        if (prunedWhole(side, depth, beta, ply, staticEval, improving, cutNode, &score)) return score;
         if (searchAborted) return 0;
     }
     // Without a move from the table a node worth searching deeply is first
@@ -323,12 +342,9 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         if (moveNumber == 1) {
             score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
         } else {
-            int32_t r = 0;
-            if (REDUCTIONS && depth >= 3 && quiet && moveNumber > 1 + (pvNode ? 1 : 0)) {
-                r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0) -
-                    (move.score >= COUNTER_ORDER ? 1 : 0) - historyCell(side, move) / 8192;
-                r = std::clamp(r, 0, newDepth - 1);
-            }
+            const int32_t r = REDUCTIONS && depth >= 3 && quiet && moveNumber > 1 + (pvNode ? 1 : 0)
+                                  ? lateMoveReduction(side, move, depth, moveNumber, pvNode, cutNode, givesCheck)
+                                  : 0;
             score = -search(opp, newDepth - r, -alpha - 1, -alpha, ply + 1, givesCheck, true);
             if (score > alpha && r > 0) score = -search(opp, newDepth, -alpha - 1, -alpha, ply + 1, givesCheck, !cutNode);
             if (score > alpha && score < beta) score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
@@ -370,12 +386,8 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     const uint64_t key = nodeKey(side);
     FullEntry entry{};
     const bool hit = fullTable.probe(key, entry);
-    if (hit && beta - alpha == 1) {
-        const int32_t s = scoreFromTable(entry.score, ply);
-        if (entry.bound == FullBound::EXACT || (entry.bound == FullBound::LOWER && s >= beta) ||
-            (entry.bound == FullBound::UPPER && s <= alpha))
-            return s;
-    }
+    if (hit && beta - alpha == 1 && boundHolds(entry.bound, scoreFromTable(entry.score, ply), alpha, beta))
+        return scoreFromTable(entry.score, ply);
     MoveList list;
     int32_t best;
     int32_t standPat = -FULL_INFINITY;

@@ -51,6 +51,12 @@ public:
     int32_t quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t ply, bool inCheck);
 
 private:
+    // Reverse futility and the null move: true with the score to return
+    // when the node needs no move searched.
+    bool prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool improving,
+                     bool cutNode, int32_t* score);
+    int32_t lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+                              bool cutNode, bool givesCheck);
     bool nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
                         int32_t* score);
     void scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int32_t ply);
