@@ -6,18 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "bench.h"
 #include "movegen/movegen.h"
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    if (argc > 1 && std::strcmp(argv[1], "full") == 0) {
-        searchKind = SearchKind::FULL;
+    const bool full = argc > 1 && std::strcmp(argv[1], "full") == 0;
+    if (full) {
         --argc;
         ++argv;
     }
-    int32_t depth = searchKind == SearchKind::FULL ? FULL_BENCH_DEPTH : BENCH_DEFAULT_DEPTH;
+    int32_t depth = full ? FULL_BENCH_DEPTH : BENCH_DEFAULT_DEPTH;
     int32_t threads = 1;
     // Reads argument i into *out when it is a whole number in [low, high].
     const auto readArgument = [&](int i, long low, long high, int32_t* out) {
@@ -32,14 +33,17 @@ int main(int argc, char** argv) {
         printf("usage: %s [full] [depth 1..31 [threads 1..%d]]\n", argv[0], MAX_SEARCH_THREADS);
         return 2;
     }
-    if (!setThreadCount(threads)) {
+    const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    const std::unique_ptr<Position> root = std::make_unique<Position>();
+    engine->setSearch(full ? SearchKind::FULL : SearchKind::CLASSIC);
+    if (!engine->setThreads(threads)) {
         printf("%s: cannot start %d threads\n", argv[0], threads);
         return 1;
     }
     int64_t total = 0;
     double totalSeconds = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) {
-        const BenchResult r = runBenchPosition(i, depth);
+        const BenchResult r = runBenchPosition(*engine, *root, i, depth);
         total += r.nodes;
         totalSeconds += r.seconds;
         char move[8];

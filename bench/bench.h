@@ -5,11 +5,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "eval/eval.h"
 #include "movegen/move.h"
-#include "position/geometry.h"
 #include "position/position.h"
-#include "search/fullsearch.h"
+#include "search/engine.h"
 #include "search/search.h"
 
 struct BenchPosition {
@@ -38,41 +36,29 @@ inline constexpr int32_t BENCH_DEFAULT_DEPTH = 6;
 // The full search's bench goes deeper: it prunes far more.
 inline constexpr int32_t FULL_BENCH_DEPTH = 11;
 inline constexpr int64_t BENCH_SEED = 1;
+// The console's seconds rule with more seconds than any bench takes.
+inline constexpr int32_t NO_SECONDS_LIMIT = 33554432;
 
 struct BenchResult {
-    int64_t nodes;   // nodeCount at the end of the search; on several threads their sum
+    int64_t nodes;   // the main thread's nodes at the end of the search; on several threads their sum
     Move move;       // the move chosen
-    double seconds;  // the root search alone, without the set-up
+    double seconds;  // the search alone, without the set-up
 };
 
-// Sets the game up from scratch with the fixed seed, so no result depends
-// on the positions searched before, then prepares the tables for the side to
-// move and searches to `depth` without a time limit or thinking lines.
-inline BenchResult runBenchPosition(int32_t index, int32_t depth) {
+// Starts a new game on `engine` with the fixed seed, so no result depends on
+// the positions searched before, sets the position up on `root` and
+// searches it to `depth` without a time limit or thinking lines.
+inline BenchResult runBenchPosition(Engine& engine, Position& root, int32_t index, int32_t depth) {
     fixedRandomSeed = BENCH_SEED;
-    initHashTables();
-    newGame();
-    initEvalTables();
-    buildGeometryTables();
-    // The helpers forget the last position's history as well.
-    if (threadCount() > 1) clearForNewGame();
-    if (searchKind == SearchKind::FULL) clearFullSearch();
+    engine.newGame();
     int32_t side = WHITE;
     char error[160];
-    setupFromFen(benchPositions[index].fen, &side, error, sizeof error);
-    if (gamePhase < 3) prepareEvalTables(side);
-    timePerMove = NO_TIME_LIMIT;
-    maxDepth = depth;
-    showStats = 0;
-    gameOver = 0;
-    resignCount = 0;
-    nodeCount = hitCount = addCount = 0;
-    searchActive = 1;
-    currentMove = noMove;
+    setupFromFen(root, benchPositions[index].fen, &side, error, sizeof error);
+    const SearchRequest request{&root, side, consoleLimits(NO_SECONDS_LIMIT, depth)};
     const auto start = std::chrono::steady_clock::now();
-    rootSearch(side);
+    const SearchResult result = engine.go(request);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    const int64_t nodes =
-        threadCount() > 1 ? static_cast<int64_t>(searchNodesTotal()) : static_cast<int64_t>(static_cast<uint32_t>(nodeCount));
-    return {nodes, currentMove, seconds.count()};
+    const int64_t nodes = engine.threads() > 1 ? static_cast<int64_t>(result.nodes)
+                                               : static_cast<int64_t>(static_cast<uint32_t>(result.nodeCount));
+    return {nodes, result.move, seconds.count()};
 }

@@ -22,6 +22,16 @@
 
 namespace {
 
+// The position every run sets up, made once.
+Position& fenPosition() {
+    static Position* const position = new Position{};
+    return *position;
+}
+
+}  // namespace
+
+namespace {
+
 constexpr size_t MAX_FEN = 256;
 
 struct Image {
@@ -31,15 +41,15 @@ struct Image {
     PositionState words;
 
     void take() {
-        std::memcpy(cells, board, sizeof board);
-        std::memcpy(slots, pieceList, sizeof pieceList);
-        std::memcpy(pawns, pawnFileCount, sizeof pawnFileCount);
-        words = state;
+        std::memcpy(cells, fenPosition().board, sizeof fenPosition().board);
+        std::memcpy(slots, fenPosition().pieceList, sizeof fenPosition().pieceList);
+        std::memcpy(pawns, fenPosition().pawnFileCount, sizeof fenPosition().pawnFileCount);
+        words = fenPosition().state;
     }
     bool same() const {
-        return std::memcmp(cells, board, sizeof board) == 0 && std::memcmp(slots, pieceList, sizeof pieceList) == 0 &&
-               std::memcmp(pawns, pawnFileCount, sizeof pawnFileCount) == 0 &&
-               std::memcmp(&words, &state, sizeof state) == 0;
+        return std::memcmp(cells, fenPosition().board, sizeof fenPosition().board) == 0 && std::memcmp(slots, fenPosition().pieceList, sizeof fenPosition().pieceList) == 0 &&
+               std::memcmp(pawns, fenPosition().pawnFileCount, sizeof fenPosition().pawnFileCount) == 0 &&
+               std::memcmp(&words, &fenPosition().state, sizeof fenPosition().state) == 0;
     }
 };
 
@@ -52,7 +62,7 @@ struct Image {
 // The sorted move texts of a list, and of the reference board.
 std::vector<std::string> engineMoves(int32_t side) {
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(fenPosition(), side, list);
     std::vector<std::string> texts;
     for (int i = 0; i <= list.last; ++i) texts.push_back(fuzzing::moveText(list.moves[i]));
     std::sort(texts.begin(), texts.end());
@@ -70,15 +80,15 @@ std::vector<std::string> referenceMoves(const reference::RefBoard& b) {
 void checkWords(const std::string& fen) {
     int32_t pawns[3][8] = {};
     for (int sq = 0; sq < 128; ++sq)
-        if (onBoard(sq) && board[sq].kind == PAWN) ++pawns[board[sq].side][fileOf(sq)];
-    if (std::memcmp(pawns, pawnFileCount, sizeof pawns) != 0) fail("pawn counts differ from the board", fen);
-    const PositionState kept = state;
-    computeKeys();
-    const bool keysSame = state.transKey == kept.transKey && state.boardHash == kept.boardHash;
-    state = kept;
+        if (onBoard(sq) && fenPosition().board[sq].kind == PAWN) ++pawns[fenPosition().board[sq].side][fileOf(sq)];
+    if (std::memcmp(pawns, fenPosition().pawnFileCount, sizeof pawns) != 0) fail("pawn counts differ from the board", fen);
+    const PositionState kept = fenPosition().state;
+    computeKeys(fenPosition());
+    const bool keysSame = fenPosition().state.transKey == kept.transKey && fenPosition().state.boardHash == kept.boardHash;
+    fenPosition().state = kept;
     if (!keysSame) fail("keys differ from the full sums", fen);
-    if (state.ply < 0 || state.ply >= MAX_GAME_PLIES - MAX_SEARCH_PLY) fail("ply out of range", fen);
-    if (state.lastIrreversiblePly < 0 || state.lastIrreversiblePly > state.ply)
+    if (fenPosition().state.ply < 0 || fenPosition().state.ply >= MAX_GAME_PLIES - MAX_SEARCH_PLY) fail("ply out of range", fen);
+    if (fenPosition().state.lastIrreversiblePly < 0 || fenPosition().state.lastIrreversiblePly > fenPosition().state.ply)
         fail("last irreversible ply out of range", fen);
 }
 
@@ -87,20 +97,20 @@ void checkMoves(const std::string& fen, int32_t side, const reference::RefBoard&
     if (mine != referenceMoves(ref)) fail("legal moves differ from the reference rules", fen, ref.fen());
     if (depth <= 1) return;
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(fenPosition(), side, list);
     for (int i = 0; i <= list.last; ++i) {
         const Move& m = list.moves[i];
-        const PositionState saved = state;
-        makeMove(side, m);
-        if (!positionConsistent()) fail("board and lists disagree after", fen, fuzzing::moveText(m));
+        const PositionState saved = fenPosition().state;
+        makeMove(fenPosition(), side, m);
+        if (!positionConsistent(fenPosition())) fail("board and lists disagree after", fen, fuzzing::moveText(m));
         reference::RefBoard next = ref;
         reference::RefMove rm;
         if (!next.findMove(fuzzing::moveText(m), &rm)) fail("move unknown to the reference rules", fen, fuzzing::moveText(m));
         next.play(rm);
         checkMoves(fen, otherSide[side], next, depth - 1);
-        unmakeMove(side, m);
-        state = saved;
-        if (!positionConsistent()) fail("board and lists disagree after taking back", fen, fuzzing::moveText(m));
+        unmakeMove(fenPosition(), side, m);
+        fenPosition().state = saved;
+        if (!positionConsistent(fenPosition())) fail("board and lists disagree after taking back", fen, fuzzing::moveText(m));
     }
 }
 
@@ -108,10 +118,8 @@ void checkMoves(const std::string& fen, int32_t side, const reference::RefBoard&
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fixedRandomSeed = 1;
-    initHashTables();
-    newGame();
-    initEvalTables();
-    buildGeometryTables();
+    drawHashRandoms(newGameSeed());
+    setUpInitialPosition(fenPosition());
     return 0;
 }
 
@@ -128,14 +136,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int32_t side = 7;
     char error[128];
     error[0] = '\0';
-    if (!setupFromFen(text, &side, error, sizeof error)) {
+    if (!setupFromFen(fenPosition(), text, &side, error, sizeof error)) {
         if (error[0] == '\0') fail("refused without a reason", fen);
         if (side != 7) fail("refused but set the side to move", fen);
         if (!before.same()) fail("refused but changed the position", fen, error);
         return 0;
     }
     if (side != WHITE && side != BLACK) fail("side to move out of range", fen);
-    if (!positionConsistent()) fail("board and lists disagree", fen);
+    if (!positionConsistent(fenPosition())) fail("board and lists disagree", fen);
     checkWords(fen);
 
     // The reference rules judge the position: the first four fields, split

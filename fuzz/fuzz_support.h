@@ -25,6 +25,7 @@ namespace fuzzing {
 constexpr int32_t MAX_DEPTH = 1;
 
 inline void holdDepth() {
+    searchDepthCap = MAX_DEPTH;
     if (maxDepth > MAX_DEPTH) maxDepth = MAX_DEPTH;
 }
 
@@ -96,7 +97,7 @@ inline std::string moveText(const Move& m) {
 
 // The letter of the man on a cell as a FEN writes it, '.' for an empty one.
 inline char cellLetter(int file, int rank) {
-    const Square& cell = board[rank * 16 + file];
+    const Square& cell = gamePosition().board[rank * 16 + file];
     if (cell.side == 0) return '.';
     const char letter = ".pnbrqk"[cell.kind];
     return cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -112,15 +113,15 @@ inline char cellLetter(int file, int rank) {
 // the reference game, each of which must be legal there; returns them as
 // text for the reports.
 inline std::string replayRecord(reference::RefGame& game, int32_t from, std::string played) {
-    for (int32_t i = from; i < state.ply; ++i) {
-        const std::string text = moveText(gameRecord[i]);
+    for (int32_t i = from; i < gamePosition().state.ply; ++i) {
+        const std::string text = moveText(gamePosition().record[i]);
         if (!game.playText(text)) fail("illegal move recorded:", played + "[" + text + "]");
         played += text + " ";
     }
     return played;
 }
 
-// The engine's board, side to move and castling rights against the reference
+// The engine's gamePosition().board, side to move and castling rights against the reference
 // game that played the same moves. The engine may give up a castling right
 // early (any rook leaving the a- or h-file ends it), but never keeps one the
 // rules have taken away.
@@ -136,8 +137,8 @@ inline void expectSameGame(const reference::RefGame& game, const std::string& pl
     const struct {
         int32_t held;
         char letter;
-    } castling[] = {{state.castleKingside[WHITE], 'K'}, {state.castleQueenside[WHITE], 'Q'},
-                    {state.castleKingside[BLACK], 'k'}, {state.castleQueenside[BLACK], 'q'}};
+    } castling[] = {{gamePosition().state.castleKingside[WHITE], 'K'}, {gamePosition().state.castleQueenside[WHITE], 'Q'},
+                    {gamePosition().state.castleKingside[BLACK], 'k'}, {gamePosition().state.castleQueenside[BLACK], 'q'}};
     for (const auto& c : castling)
         if (c.held && rights.find(c.letter) == std::string::npos)
             fail("castling right kept after it was lost:", std::string(1, c.letter) + " after " + played);

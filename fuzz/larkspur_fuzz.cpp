@@ -24,8 +24,8 @@ constexpr size_t MAX_OPTIONS = 16;
 
 // The game must be what the recorded moves make of the initial position.
 void checkGame() {
-    if (!positionConsistent()) fuzzing::fail("board and piece lists disagree", "");
-    const int32_t plies = state.ply;
+    if (!positionConsistent(gamePosition())) fuzzing::fail("board and piece lists disagree", "");
+    const int32_t plies = gamePosition().state.ply;
     if (plies < 0 || plies > MAX_GAME_PLIES) fuzzing::fail("ply out of range:", std::to_string(plies));
 
     reference::RefGame game;
@@ -39,22 +39,22 @@ void checkGame() {
         const int pawn = sideToMove == WHITE ? target - 8 : target + 8;
         expectedEp = reference::rankOfSquare(pawn) * 16 + reference::fileOfSquare(pawn);
     }
-    if (state.epSquare != expectedEp)
-        fuzzing::fail("epSquare", std::to_string(state.epSquare) + " instead of " + std::to_string(expectedEp) + " after " + played);
+    if (gamePosition().state.epSquare != expectedEp)
+        fuzzing::fail("epSquare", std::to_string(gamePosition().state.epSquare) + " instead of " + std::to_string(expectedEp) + " after " + played);
 
     // Castling and en passant enter the keys in their own way; any other
     // game must leave both keys equal to the full sums over the board.
     bool plainKeys = true;
     for (int32_t i = 0; i < plies; ++i) {
-        const Move& m = gameRecord[i];
+        const Move& m = gamePosition().record[i];
         const bool castles = m.piece == KING && (m.to - m.from == 2 || m.from - m.to == 2);
         if (castles || m.special == -1) plainKeys = false;
     }
     if (plainKeys) {
-        const PositionState kept = state;
-        computeKeys();
-        const bool same = state.transKey == kept.transKey && state.boardHash == kept.boardHash;
-        state = kept;
+        const PositionState kept = gamePosition().state;
+        computeKeys(gamePosition());
+        const bool same = gamePosition().state.transKey == kept.transKey && gamePosition().state.boardHash == kept.boardHash;
+        gamePosition().state = kept;
         if (!same) fuzzing::fail("keys differ from the full sums after", played);
     }
 }

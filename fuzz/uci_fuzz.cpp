@@ -4,9 +4,9 @@
 // with any limits, the commands a search answers at once, and junk. After
 // each run the game must still be sound: the board and the piece lists
 // agree; taking the recorded moves back to the position the game was set up
-// at and playing them again gives the same board, lists and state words;
+// at and playing them again gives the same gamePosition().board, lists and state words;
 // and the separate reference rules, set up at that position, find every
-// recorded move legal and reach the same board, side to move, castling
+// recorded move legal and reach the same gamePosition().board, side to move, castling
 // rights and en-passant pawn.
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +25,8 @@ namespace {
 
 // The en-passant target behind the pawn epSquare names, for `side` to move.
 int32_t epTarget(int32_t side) {
-    if (state.epSquare < 0) return -1;
-    const int32_t behind = side == WHITE ? state.epSquare + 16 : state.epSquare - 16;
+    if (gamePosition().state.epSquare < 0) return -1;
+    const int32_t behind = side == WHITE ? gamePosition().state.epSquare + 16 : gamePosition().state.epSquare - 16;
     return (behind >> 4) * 8 + (behind & 15);
 }
 
@@ -50,10 +50,10 @@ std::string engineFen() {
     }
     fen += sideToMove == WHITE ? " w " : " b ";
     std::string rights;
-    if (state.castleKingside[WHITE]) rights += 'K';
-    if (state.castleQueenside[WHITE]) rights += 'Q';
-    if (state.castleKingside[BLACK]) rights += 'k';
-    if (state.castleQueenside[BLACK]) rights += 'q';
+    if (gamePosition().state.castleKingside[WHITE]) rights += 'K';
+    if (gamePosition().state.castleQueenside[WHITE]) rights += 'Q';
+    if (gamePosition().state.castleKingside[BLACK]) rights += 'k';
+    if (gamePosition().state.castleQueenside[BLACK]) rights += 'q';
     fen += rights.empty() ? "-" : rights;
     const int32_t target = epTarget(sideToMove);
     fen += target < 0 ? " -" : " " + reference::squareName(target);
@@ -69,19 +69,19 @@ struct Image {
     int32_t side;
 
     void take() {
-        std::memcpy(cells, board, sizeof board);
-        std::memcpy(slots, pieceList, sizeof pieceList);
-        std::memcpy(pawns, pawnFileCount, sizeof pawnFileCount);
-        words = state;
+        std::memcpy(cells, gamePosition().board, sizeof gamePosition().board);
+        std::memcpy(slots, gamePosition().pieceList, sizeof gamePosition().pieceList);
+        std::memcpy(pawns, gamePosition().pawnFileCount, sizeof gamePosition().pawnFileCount);
+        words = gamePosition().state;
         side = sideToMove;
     }
     // The placement sum runs from the last search root, which zeroes it,
     // so it is the one word a replay need not give back.
     bool same() const {
-        PositionState now = state;
+        PositionState now = gamePosition().state;
         std::memcpy(now.placementScore, words.placementScore, sizeof now.placementScore);
-        return std::memcmp(cells, board, sizeof board) == 0 && std::memcmp(slots, pieceList, sizeof pieceList) == 0 &&
-               std::memcmp(pawns, pawnFileCount, sizeof pawnFileCount) == 0 &&
+        return std::memcmp(cells, gamePosition().board, sizeof gamePosition().board) == 0 && std::memcmp(slots, gamePosition().pieceList, sizeof gamePosition().pieceList) == 0 &&
+               std::memcmp(pawns, gamePosition().pawnFileCount, sizeof gamePosition().pawnFileCount) == 0 &&
                std::memcmp(&words, &now, sizeof now) == 0 && side == sideToMove;
     }
 };
@@ -89,17 +89,17 @@ struct Image {
 Image atEnd;
 
 void checkGame() {
-    if (!positionConsistent()) fuzzing::fail("board and piece lists disagree", "");
-    const int32_t end = state.ply;
+    if (!positionConsistent(gamePosition())) fuzzing::fail("board and piece lists disagree", "");
+    const int32_t end = gamePosition().state.ply;
     if (gameStartPly < 0 || end < gameStartPly || end > MAX_GAME_PLIES)
         fuzzing::fail("plies out of range:", std::to_string(gameStartPly) + ".." + std::to_string(end));
 
     // Back to where the game was set up, and forward again.
     atEnd.take();
-    while (state.ply > gameStartPly) takeBack();
-    if (!positionConsistent()) fuzzing::fail("board and piece lists disagree at the set-up position", "");
+    while (gamePosition().state.ply > gameStartPly) takeBack();
+    if (!positionConsistent(gamePosition())) fuzzing::fail("board and piece lists disagree at the set-up position", "");
     const std::string startFen = engineFen();
-    for (int32_t i = gameStartPly; i < end; ++i) playGameMove(gameRecord[i]);
+    for (int32_t i = gameStartPly; i < end; ++i) playGameMove(gamePosition().record[i]);
     if (!atEnd.same()) fuzzing::fail("taking the moves back and playing them again changed the position from", startFen);
 
     reference::RefGame game;
@@ -111,7 +111,7 @@ void checkGame() {
     // Only the position right after a double step has an en-passant pawn;
     // before any move the set-up's own is what the engine read.
     if (end > gameStartPly && epTarget(sideToMove) != game.board().enPassantTarget())
-        fuzzing::fail("epSquare", std::to_string(state.epSquare) + " after " + played);
+        fuzzing::fail("epSquare", std::to_string(gamePosition().state.epSquare) + " after " + played);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "bench.h"
 #include "driver/driver.h"
@@ -11,7 +12,6 @@ namespace {
 // with the line "N nodes M nps" that they read.
 int runBench(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    searchKind = SearchKind::FULL;
     int32_t depth = FULL_BENCH_DEPTH;
     if (argc > 2) {
         const char* p = argv[2];
@@ -20,10 +20,13 @@ int runBench(int argc, char** argv) {
             return 2;
         }
     }
+    const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    const std::unique_ptr<Position> root = std::make_unique<Position>();
+    engine->setSearch(SearchKind::FULL);
     int64_t nodes = 0;
     double seconds = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) {
-        const BenchResult r = runBenchPosition(i, depth);
+        const BenchResult r = runBenchPosition(*engine, *root, i, depth);
         nodes += r.nodes;
         seconds += r.seconds;
     }

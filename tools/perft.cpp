@@ -1,6 +1,7 @@
 // larkspur-perft FEN DEPTH [--divide]: counts the leaves of the legal-move
 // tree with the engine's own generator, makeMove and unmakeMove.
 #include <chrono>
+#include <memory>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -33,16 +34,15 @@ int main(int argc, char** argv) {
     }
     if (depth < 1 || depth > 12) return usage();
 
-    // No initHashTables: a perft probes no transposition table, and clearing
-    // the table's 24 MB would cost more than a shallow count itself. The key
+    // No engine: a perft probes no transposition table, and clearing the
+    // table's 24 MB would cost more than a shallow count itself. The key
     // addends stay zero, and makeMove updates the keys all the same; no count
     // depends on them.
-    newGame();
-    initEvalTables();
-    buildGeometryTables();
+    const std::unique_ptr<Position> position = std::make_unique<Position>();
+    Position& pos = *position;
     int32_t side = WHITE;
     char error[128];
-    if (!setupFromFen(argv[1], &side, error, sizeof error)) {
+    if (!setupFromFen(pos, argv[1], &side, error, sizeof error)) {
         fprintf(stderr, "larkspur-perft: FEN refused: %s\n", error);
         return 1;
     }
@@ -51,21 +51,21 @@ int main(int argc, char** argv) {
     uint64_t total = 0;
     if (divide) {
         MoveList list;
-        generateMoves(side, list);
+        generateMoves(pos, side, list);
         for (int i = 0; i <= list.last; ++i) {
             const Move& m = list.moves[i];
-            const PositionState saved = state;
-            makeMove(side, m);
-            const uint64_t n = perft(otherSide[side], depth - 1);
-            unmakeMove(side, m);
-            state = saved;
+            const PositionState saved = pos.state;
+            makeMove(pos, side, m);
+            const uint64_t n = perft(pos, otherSide[side], depth - 1);
+            unmakeMove(pos, side, m);
+            pos.state = saved;
             char text[8];
             formatMove(m, text);
             printf("%s: %" PRIu64 "\n", text, n);
             total += n;
         }
     } else {
-        total = perft(side, depth);
+        total = perft(pos, side, depth);
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -60,7 +60,7 @@ Move readTurn() { return readCommand(sideToMove); }
 
 bool searchMove() {
     drawBoard();
-    return think({consoleLimits(), nullptr, false});
+    return think({consoleLimits(timePerMove, maxDepth), nullptr, false});
 }
 
 void printMove(const Move& m) { printMoveLine(m); }
@@ -99,7 +99,29 @@ void announceGameEnd(int32_t mover) {
     if (verdict.drawClaim != GAME_GOES_ON) fputs("Claim a draw!\ndraw\n", stdout);
 }
 
+void printThinkingLine(const IterationReport& report) {
+    // Built whole and written in one go: a reader sees the line or nothing.
+    char text[64 + 5 * (MAX_SEARCH_PLY + 4)];
+    int32_t length =
+        snprintf(text, sizeof text, "%d %d %d %d ", report.depth, report.score, report.elapsed, report.nodeCount);
+    for (int32_t i = report.line->count; i >= 1; --i) {
+        const Move& m = report.line->moves[i];
+        text[length++] = static_cast<char>('a' + m.from % 16);
+        text[length++] = static_cast<char>('1' + m.from / 16);
+        text[length++] = static_cast<char>('a' + m.to % 16);
+        text[length++] = static_cast<char>('1' + m.to / 16);
+        text[length++] = ' ';
+    }
+    text[length++] = '\n';
+    fwrite(text, 1, static_cast<size_t>(length), stdout);
+}
+
+void printExitLine(int32_t depth, int32_t searched) { printf("Exit move = %d.%d\n", depth, searched); }
+
 void drawBoard() {
+    const Position& pos = gamePosition();
+    const PositionState& state = pos.state;
+    const Square* board = pos.board;
     printf("Move No:%d\n", (state.ply + 1) / 2);
     printf("Trans Table = %d Board Hash = %ld\n", state.transKey, static_cast<long>(state.boardHash));
     printf("%s", rule);
@@ -121,7 +143,7 @@ void drawBoard() {
 Move readCommand(int32_t side) {
     MoveList list;
     list.last = -1;
-    generateMoves(side, list);
+    generateMoves(gamePosition(), side, list);
     sortByCaptureThenScore(list);
 
     char line[LINE_SIZE];
@@ -149,7 +171,7 @@ Move readCommand(int32_t side) {
         } else if (strcmp(word, "self") == 0) {
             return commandResult(CMD_SELF);
         } else if (strcmp(word, "back") == 0 || strcmp(word, "undo") == 0) {
-            if (state.ply > gameStartPly) return commandResult(CMD_UNDO);
+            if (gamePosition().state.ply > gameStartPly) return commandResult(CMD_UNDO);
             refuse("no move to take back", word);
         } else if (strcmp(word, "black") == 0) {
             computerSide = BLACK;

@@ -5,7 +5,6 @@
 
 #include "driver/options.h"
 #include "position/position.h"
-#include "search/search.h"
 
 namespace {
 
@@ -29,10 +28,11 @@ void resetSettings() {
     commandsRead = 0;
     gameOver = 0;
     verdictPly = -1;
-    searchActive = 0;
     resignCount = 0;
-    nodeCount = hitCount = addCount = 0;
+    resetSearchCounts();
     currentMove = noMove;
+    rootMoveFilter.count = 0;
+    searchDepthCap = MAX_SEARCH_DEPTH;
 }
 
 void parseOptions(int argc, char** argv) {

@@ -64,6 +64,10 @@ void drawBoard();
 void announceGameEnd(int32_t mover);
 // Seconds per move for a time command's N: N * 14 / 55000, truncated.
 int32_t convertTime(int32_t n);
+// The console's thinking lines: "depth score seconds nodes pv" and "Exit
+// move = d.n".
+void printThinkingLine(const IterationReport& report);
+void printExitLine(int32_t depth, int32_t searched);
 
 // ---- xboard ----
 

@@ -1,5 +1,4 @@
 #include "driver/game.h"
-#include "search/fullsearch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -12,16 +11,29 @@
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
+#include "search/engine.h"
 #include "search/levels.h"
 #include "search/search.h"
 
 int32_t sideToMove = 1;
 int32_t gameStartPly = 0;
 int32_t verdictPly = -1;
+int32_t gameOver = 0;
 int32_t computerSide = 2;
 int32_t forceMode = 0;
 int32_t playBothSides = 0;
 int32_t depthLimit = 0;
+int32_t timePerMove = NO_TIME_LIMIT;
+int32_t maxDepth = 4;
+int32_t multiPv = 1;
+int32_t strengthLevel = 0;
+int32_t showStats = 1;
+Move currentMove;
+RootMoveFilter rootMoveFilter;
+SearchOutput searchOutput;
+int32_t searchDepthCap = MAX_SEARCH_DEPTH;
+SearchCounts searchCounts;
+int32_t resignCount = 0;
 
 // Once the input has ended, nobody is left to wait for a deeper answer: a
 // search with a limit of its own still plays at the latest this long after
@@ -30,7 +42,6 @@ int64_t inputEndGraceMs = 500;
 
 namespace {
 
-// The search's own deepest iteration, when no depth was asked for.
 // Plies of a full record kept when it is moved down: every ply since the
 // last capture or pawn move, and no more than the fifty-move rule counts.
 constexpr int32_t PLIES_KEPT = 100;
@@ -54,7 +65,7 @@ int32_t typedPromotion(const char* word) {
 bool findLegalMove(int32_t side, const Move& m, Move* legal) {
     MoveList list;
     list.last = -1;
-    generateMoves(side, list);
+    generateMoves(gamePosition(), side, list);
     for (int32_t i = 0; i <= list.last; i++) {
         const Move& c = list.moves[i];
         if (c.from == m.from && c.to == m.to && c.special == m.special && c.piece == m.piece &&
@@ -85,7 +96,7 @@ bool inputEndStopsSearch() {
     return now - inputEndSeenMs >= inputEndGraceMs;
 }
 
-void lookAtInput() {
+void lookAtInput(SearchControl& control) {
     if (runningPlan.onLine == nullptr) return;
     const uint64_t end = endOfWaitingLines();
     for (; unseenLine < end; ++unseenLine) {
@@ -99,36 +110,90 @@ void lookAtInput() {
             break;
         case LINE_MOVE_NOW:
             dropWaitingLine(unseenLine);
-            if (stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
+            control.stop(STOP_AND_PLAY);
             break;
         case LINE_ABANDONS:
             // The lines behind it belong to whatever the session does next.
-            stopRequest = STOP_AND_DISCARD;
+            control.stop(STOP_AND_DISCARD);
             return;
         }
     }
     // Once the input has ended no stop can come, nor can one get in while
     // the lines waiting fill the buffer: the search plays what it has rather
     // than run on for ever.
-    if (stopRequest == STOP_NONE && (inputBacklogged() || inputEndStopsSearch())) stopRequest = STOP_AND_PLAY;
+    if (control.stopRequest() == STOP_NONE && (inputBacklogged() || inputEndStopsSearch()))
+        control.stop(STOP_AND_PLAY);
 }
 
+// The console's thinking lines while showStats is set, or the protocol's.
+void printIteration(const IterationReport& report) {
+    if (showStats) searchOutput.iteration(report);
+}
+void printExit(int32_t depth, int32_t searched) {
+    if (showStats) searchOutput.exit(depth, searched);
+}
+const SearchOutput thinkingOutput{printIteration, printExit};
+
+// The result of the last search.
+SearchResult lastResult{};
+
 }  // namespace
+
+Engine& engine() {
+    // Made on first use and never freed: its helpers may still sleep while
+    // the program exits, which then waits for none of them.
+    static Engine* const theEngine = new Engine;
+    return *theEngine;
+}
+
+Position& gamePosition() {
+    static Position* const position = [] {
+        Position* pos = new Position{};
+        pos->placement = &engine().evalTables().placement;
+        pos->history = engine().mainHistory();
+        return pos;
+    }();
+    return *position;
+}
+
+namespace {
+
+// Both are made as the program starts, before any game: nothing is
+// allocated during play.
+const bool madeAtStart = (gamePosition(), true);
+
+}  // namespace
+
+const PvLine& lastSearchLine() { return lastResult.line; }
+
+void resetSearchCounts() { searchCounts = {0, 0, 0}; }
+
+StopRequest stopRequested() { return engine().control().stopRequest(); }
+
+void requestStop(StopRequest request) { engine().control().stop(request); }
+
+void applyResignationRule(const SearchResult& result) {
+    if (!result.hopeless) {
+        resignCount = 0;
+        return;
+    }
+    sendLine("LarkspurChess thinking about resigning");
+    if (++resignCount == 3) {
+        sendLine("LarkspurChess resigns");
+        sendLine("resign");
+        gameOver = 1;
+    }
+}
 
 // ---- The game ----
 
 void setUpTables() {
-    initHashTables();
-    clearFullSearch();
-    // The levels' draws follow the run's seed too: a fixed seed repeats them.
-    seedLevels(fixedRandomSeed >= 0 ? static_cast<uint64_t>(fixedRandomSeed)
-                                    : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    newGame();
-    initEvalTables();
-    buildGeometryTables();
+    engine().newGame();
+    setUpInitialPosition(gamePosition());
 }
 
 void startGameRecord() {
+    PositionState& state = gamePosition().state;
     state.ply = 0;
     gameStartPly = 0;
     // The set-up leaves the running placement sums alone; a game starts
@@ -147,9 +212,9 @@ void startFreshGame() {
 
 bool setUpGameFromFen(const char* fen, char* error, int errorSize) {
     int32_t side = WHITE;
-    if (!setupFromFen(fen, &side, error, errorSize)) return false;
+    if (!setupFromFen(gamePosition(), fen, &side, error, errorSize)) return false;
     sideToMove = side;
-    gameStartPly = state.ply;
+    gameStartPly = gamePosition().state.ply;
     gameOver = 0;
     verdictPly = -1;
     return true;
@@ -157,7 +222,7 @@ bool setUpGameFromFen(const char* fen, char* error, int errorSize) {
 
 void listGameMoves(MoveList& list) {
     list.last = -1;
-    generateMoves(sideToMove, list);
+    generateMoves(gamePosition(), sideToMove, list);
     sortByCaptureThenScore(list);
 }
 
@@ -175,29 +240,31 @@ int32_t matchMoveText(const char* word, const MoveList& list) {
     return lastMatch;
 }
 
-bool recordHasRoom() { return state.ply < MAX_GAME_PLIES; }
+bool recordHasRoom() { return gamePosition().state.ply < MAX_GAME_PLIES; }
 
 void playGameMove(const Move& move) {
-    gameRecord[state.ply] = move;
-    plyHistory[state.ply] = state;
-    makeMove(sideToMove, move);
+    Position& pos = gamePosition();
+    pos.record[pos.state.ply] = move;
+    pos.plyHistory[pos.state.ply] = pos.state;
+    makeMove(pos, sideToMove, move);
     sideToMove = otherSide[sideToMove];
 }
 
 void takeBack() {
-    int32_t p = state.ply;
-    const Move m = gameRecord[p - 1];
+    Position& pos = gamePosition();
+    int32_t p = pos.state.ply;
+    const Move m = pos.record[p - 1];
     int32_t mover = otherSide[sideToMove];
     // Putting the men back is the search's unmake; every state word comes
     // back from the copy stored when ply p - 1 was reached.
-    unmakeMove(mover, m);
-    state = plyHistory[p - 1];
+    unmakeMove(pos, mover, m);
+    pos.state = pos.plyHistory[p - 1];
     sideToMove = mover;
 }
 
 void takeBackAndReopen() {
     takeBack();
-    if (gameOver && verdictPly > state.ply) {
+    if (gameOver && verdictPly > gamePosition().state.ply) {
         gameOver = 0;
         verdictPly = -1;
     }
@@ -205,6 +272,10 @@ void takeBackAndReopen() {
 
 bool makeRoomInRecord() {
     if (recordHasRoom()) return true;
+    Position& pos = gamePosition();
+    PositionState& state = pos.state;
+    PositionState* plyHistory = pos.plyHistory;
+    Move* gameRecord = pos.record;
     const int32_t ply = state.ply;
     const int32_t shift = ply - PLIES_KEPT;
     if (shift <= 0) return false;
@@ -230,13 +301,14 @@ GameVerdict judgeGameEnd(int32_t mover) {
     const int32_t toMove = otherSide[mover];
     MoveList list;
     list.last = -1;
-    generateMoves(toMove, list);
-    if (list.last < 0) verdict.end = squareAttacked(toMove, pieceList[toMove][0]) ? GAME_MATE : GAME_STALEMATE;
-    if (state.ply - state.lastIrreversiblePly >= 100) verdict.drawClaim = GAME_FIFTY_MOVES;
-    else if (repetitionCount(true) >= 3) verdict.drawClaim = GAME_REPETITION;
+    Position& pos = gamePosition();
+    generateMoves(pos, toMove, list);
+    if (list.last < 0) verdict.end = squareAttacked(pos, toMove, pos.pieceList[toMove][0]) ? GAME_MATE : GAME_STALEMATE;
+    if (pos.state.ply - pos.state.lastIrreversiblePly >= 100) verdict.drawClaim = GAME_FIFTY_MOVES;
+    else if (repetitionCount(pos, true) >= 3) verdict.drawClaim = GAME_REPETITION;
     if (verdict.end != GAME_GOES_ON || verdict.drawClaim != GAME_GOES_ON) {
         gameOver = 1;
-        verdictPly = state.ply;
+        verdictPly = pos.state.ply;
     }
     return verdict;
 }
@@ -276,36 +348,36 @@ void setNextSearchDepth(int32_t depth) { maxDepth = depth; }
 // ---- Thinking ----
 
 bool think(const ThinkPlan& plan) {
-    searchLimits = plan.limits;
-    searchLimits.pollInput = plan.onLine != nullptr ? lookAtInput : nullptr;
-    searchLimits.fullLines = analysisMode;
     runningPlan = plan;
     inputEndSeenMs = -1;
     unseenLine = firstWaitingLine();
-    if (gamePhase < 3) prepareEvalTables(sideToMove);
-    searchActive = 1;
-    rootSearch(sideToMove);
-    searchLimits.pollInput = nullptr;
+    SearchRequest request{&gamePosition(), sideToMove, plan.limits};
+    request.limits.fullLines = analysisMode;
+    request.limits.depth = std::clamp(std::min(maxDepth, searchDepthCap), 1, MAX_SEARCH_DEPTH);
+    request.lines = multiPv;
+    request.level = strengthLevel;
+    request.rootMoves = rootMoveFilter.count > 0 ? &rootMoveFilter : nullptr;
+    request.lookAtInput = plan.onLine != nullptr ? lookAtInput : nullptr;
+    request.output = &thinkingOutput;
+    lastResult = engine().go(request);
+    searchCounts = {lastResult.nodeCount, lastResult.hitCount, lastResult.addCount};
+    if (plan.resign) applyResignationRule(lastResult);
     // The game changed under an abandoned search: nothing may be played.
-    if (gameOver || stopRequest == STOP_AND_DISCARD) return false;
+    if (gameOver || lastResult.stop == STOP_AND_DISCARD) return false;
+    currentMove = lastResult.move;
     Move legal;
     if (!findLegalMove(sideToMove, currentMove, &legal)) return false;
     currentMove = legal;
     return true;
 }
 
-void pollThinkInput() { lookAtInput(); }
+void pollThinkInput() { lookAtInput(engine().control()); }
 
 uint64_t nextUnseenLine() { return unseenLine; }
 
-void startSearchClock(const MoveBudget& budget) {
-    searchLimits.startMs = clockMs();
-    searchLimits.targetMs = budget.targetMs;
-    // A ponder search is caught by the hit in the middle of an iteration
-    // begun without a clock, far deeper than the budget would start: left
-    // to the hard limit it used four budgets a move and ran the clock down
-    // to a few milliseconds before the time control. The budget is its end.
-    searchLimits.hardMs = budget.targetMs >= 0 && budget.hardMs >= 0 ? std::min(budget.hardMs, budget.targetMs)
-                                                                      : budget.hardMs;
-    searchLimits.milliseconds = true;
+void startSearchClock(const MoveBudget& budget) { engine().control().startClock(budget); }
+
+SearchStatus searchStatus() {
+    SearchControl& control = engine().control();
+    return {control.elapsedMs(), control.nodes(), control.progress()};
 }

@@ -8,9 +8,17 @@
 #include <cstdint>
 
 #include "movegen/move.h"
+#include "position/position.h"
 #include "search/clock.h"
+#include "search/engine.h"
+#include "search/search.h"
 
-// ---- The game ----
+// ---- The engine and the game ----
+
+// The engine every session searches with, made once for the process.
+Engine& engine();
+// The game's position and record.
+Position& gamePosition();
 
 // Side whose turn it is in the game.
 extern int32_t sideToMove;
@@ -18,8 +26,10 @@ extern int32_t sideToMove;
 extern int32_t gameStartPly;
 // Ply of the position the game-end check judged final; -1 while none is.
 extern int32_t verdictPly;
+// The game has ended: the engine plays no move in it.
+extern int32_t gameOver;
 
-// The four set-up calls of a fresh game, in their order.
+// A new game for the engine and the initial position for the game.
 void setUpTables();
 // Starts an empty game record at ply 0 with White to move.
 void startGameRecord();
@@ -67,6 +77,17 @@ GameVerdict judgeGameEnd(int32_t mover);
 
 // Side the engine plays: 1 White, 2 Black.
 extern int32_t computerSide;
+// The console's whole seconds a move; no limit at the start.
+constexpr int32_t NO_TIME_LIMIT = 33554432;
+extern int32_t timePerMove;
+// The deepest iteration of the next search.
+extern int32_t maxDepth;
+// Root lines the search scores exactly and reports (MultiPV).
+extern int32_t multiPv;
+// The level in force: 0 for full strength, else LEVEL_MIN_ELO..LEVEL_MAX_ELO.
+extern int32_t strengthLevel;
+// Thinking lines and the exit line are printed while set.
+extern int32_t showStats;
 // The engine plays neither side; the moves of both are entered.
 extern int32_t forceMode;
 // The engine plays whichever side is to move.
@@ -75,7 +96,7 @@ extern int32_t playBothSides;
 extern int32_t depthLimit;
 
 // The deepest a search under a clock may go: in practice, no depth limit.
-constexpr int32_t FULL_SEARCH_DEPTH = 32;
+constexpr int32_t FULL_SEARCH_DEPTH = MAX_SEARCH_DEPTH;
 
 // Sets the play control to its start values.
 void resetPlayControl();
@@ -115,6 +136,8 @@ struct ThinkPlan {
     // stop can come any more; any other ends at the latest inputEndGraceMs
     // after it.
     bool endsWithInput;
+    // The resignation rule is applied to the search's score.
+    bool resign = true;
 };
 
 // How long a search with a limit of its own goes on once the input has
@@ -126,6 +149,36 @@ extern int64_t inputEndGraceMs;
 // currentMove. False when no legal move came of it (a resignation, or a
 // search that was abandoned or offered nothing).
 bool think(const ThinkPlan& plan);
+// The move the play loop acts on next: the engine's choice, or the reader's.
+extern Move currentMove;
+// The principal line of the last search.
+const PvLine& lastSearchLine();
+// The root moves the next search may choose from (UCI's searchmoves);
+// empty for all.
+extern RootMoveFilter rootMoveFilter;
+// Where thinking lines go while showStats is set; each protocol sets its own.
+extern SearchOutput searchOutput;
+// Every search is held at this depth at most: tests and fuzzers lower it.
+extern int32_t searchDepthCap;
+// The counts of the last search, or zero since resetSearchCounts: the
+// console's statistics lines.
+struct SearchCounts {
+    int32_t nodes;
+    int32_t hits;
+    int32_t adds;
+};
+extern SearchCounts searchCounts;
+void resetSearchCounts();
+// Consecutive searches that ended hopeless: the third in a row resigns.
+extern int32_t resignCount;
+// Counts a hopeless search, printing that the engine thinks about
+// resigning and, at the third in a row, its resignation, which ends the
+// game; a better one resets the count.
+void applyResignationRule(const SearchResult& result);
+// How the running search, or the last one, was asked to stop; the stop a
+// line during the search asks for.
+StopRequest stopRequested();
+void requestStop(StopRequest request);
 // The one look at the input of a running search: every line that arrived
 // since the last look goes to the plan's onLine; lines that fill the input
 // buffer end the search with its move, so that a stop behind them can get
@@ -136,3 +189,10 @@ uint64_t nextUnseenLine();
 // Takes up a clock in the middle of a search (a ponder hit): the budget
 // counts from now, and the search plays once it is spent.
 void startSearchClock(const MoveBudget& budget);
+// Where the running search (or the last) stands: for xboard's status line.
+struct SearchStatus {
+    int64_t elapsedMs;
+    uint64_t nodes;
+    RootProgress progress;
+};
+SearchStatus searchStatus();

@@ -3,10 +3,9 @@
 #include <cctype>
 #include <cstring>
 
+#include "driver/game.h"
 #include "driver/text.h"
 #include "search/clock.h"
-#include "search/fullsearch.h"
-#include "search/fulltable.h"
 #include "search/levels.h"
 #include "search/search.h"
 
@@ -15,14 +14,8 @@ bool ponderAllowed = false;
 
 namespace {
 
-// Both searches' tables take the size; a refusal of either keeps both.
-bool setHash(int64_t megabytes) {
-    if (!fullTable.resize(megabytes)) return false;
-    if (resizeTransTable(megabytes)) return true;
-    fullTable.resize(transTableMegabytes());
-    return false;
-}
-bool setThreads(int64_t count) { return setThreadCount(static_cast<int32_t>(count)); }
+bool setHash(int64_t megabytes) { return engine().setHash(megabytes); }
+bool setThreads(int64_t count) { return engine().setThreads(static_cast<int32_t>(count)); }
 // Full strength is level 0; a level is in force only while UCI_LimitStrength is.
 bool limitStrength = false;
 int32_t levelElo = LEVEL_MAX_ELO;
@@ -37,13 +30,12 @@ bool setLevelElo(int64_t v) {
     return true;
 }
 bool clearHash(int64_t) {
-    clearTransTable();
-    fullTable.clear();
+    engine().clearHash();
     return true;
 }
 constexpr const char* SEARCH_CHOICES[] = {"classic", "full"};
 bool setSearch(int64_t v) {
-    searchKind = v != 0 ? SearchKind::FULL : SearchKind::CLASSIC;
+    engine().setSearch(v != 0 ? SearchKind::FULL : SearchKind::CLASSIC);
     return true;
 }
 // The command line's choice of search: -1 none.

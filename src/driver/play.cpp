@@ -23,7 +23,7 @@ int32_t runPlayLoop(const PlayProtocol& protocol) {
     // Set when a search was abandoned: the command that ended it comes first.
     bool commandWaits = false;
     for (;;) {
-        nodeCount = hitCount = addCount = 0;
+        resetSearchCounts();
         const time_t startTime = time(nullptr);
         settleEngineSide();
 
@@ -32,7 +32,7 @@ int32_t runPlayLoop(const PlayProtocol& protocol) {
                 // An abandoned search leaves the command that ended it to
                 // the reader; otherwise the engine has resigned, or had no
                 // move, and plays no more rather than corrupt the game.
-                if (stopRequest == STOP_AND_DISCARD)
+                if (stopRequested() == STOP_AND_DISCARD)
                     commandWaits = true;
                 else
                     gameOver = 1;
@@ -79,9 +79,10 @@ int32_t runPlayLoop(const PlayProtocol& protocol) {
 void printStatistics(int64_t elapsed) {
     if (elapsed <= 0) elapsed = 1;
     TextLine counts;
-    counts.add("Nodes = ").add(nodeCount).add(" Hits = ").add(hitCount).add(" Adds = ").add(addCount);
+    const SearchCounts& c = searchCounts;
+    counts.add("Nodes = ").add(c.nodes).add(" Hits = ").add(c.hits).add(" Adds = ").add(c.adds);
     counts.send();
-    int64_t rate = (static_cast<int64_t>(nodeCount) + hitCount) / elapsed;
+    int64_t rate = (static_cast<int64_t>(c.nodes) + c.hits) / elapsed;
     if (rate > INT32_MAX) rate = INT32_MAX;
     if (rate < INT32_MIN) rate = INT32_MIN;
     TextLine speed;

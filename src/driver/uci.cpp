@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 // The deepest iteration the root search runs.
-constexpr int32_t MAX_UCI_DEPTH = 31;
+constexpr int32_t MAX_UCI_DEPTH = MAX_SEARCH_DEPTH;
 // The engine's units per pawn: a pawn is worth 106 as a capture.
 constexpr int32_t UNITS_PER_PAWN = 106;
 // Scores this close to the mate score are mates.
@@ -63,7 +63,7 @@ LineDuringSearch duringSearch(const char* line) {
     if (isWord(w, "quit")) {
         // A stop that came first gets its bestmove out; "quit" then ends
         // the run as the next command.
-        if (stopRequest == STOP_AND_PLAY && !waitForStop) return LINE_WAITS;
+        if (stopRequested() == STOP_AND_PLAY && !waitForStop) return LINE_WAITS;
         quitting = true;
         return LINE_ABANDONS;
     }
@@ -74,17 +74,17 @@ LineDuringSearch duringSearch(const char* line) {
 
 // True when, with `plies` plies to go, the side to move is mated (`wins`
 // false) or mates (`wins` true) whatever the other side does.
-bool forcedMate(int32_t side, int32_t plies, bool wins) {
+bool forcedMate(Position& pos, int32_t side, int32_t plies, bool wins) {
     MoveList list;
-    generateMoves(side, list);
-    if (list.last < 0) return !wins && squareAttacked(side, pieceList[side][0]);
+    generateMoves(pos, side, list);
+    if (list.last < 0) return !wins && squareAttacked(pos, side, pos.pieceList[side][0]);
     if (plies == 0) return false;
     for (int32_t i = 0; i <= list.last; ++i) {
-        const PositionState saved = state;
-        makeMove(side, list.moves[i]);
-        const bool mate = forcedMate(otherSide[side], plies - 1, !wins);
-        unmakeMove(side, list.moves[i]);
-        state = saved;
+        const PositionState saved = pos.state;
+        makeMove(pos, side, list.moves[i]);
+        const bool mate = forcedMate(pos, otherSide[side], plies - 1, !wins);
+        unmakeMove(pos, side, list.moves[i]);
+        pos.state = saved;
         if (mate == wins) return wins;
     }
     return !wins;
@@ -99,31 +99,32 @@ PositionState lineStates[MAX_SEARCH_PLY + 4];
 // stop short of the mate (a table hit ends it) or belong to a bound, so its
 // length alone proves nothing. -1 when no mate is found.
 int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
+    Position& pos = gamePosition();
     int32_t side = sideToMove;
     int32_t played = 0;
     for (int32_t i = line.count; i >= 1; --i) {
         MoveList list;
-        generateMoves(side, list);
+        generateMoves(pos, side, list);
         const Move& m = line.moves[i];
         int32_t index = -1;
         for (int32_t j = 0; j <= list.last && index < 0; ++j)
             if (list.moves[j].from == m.from && list.moves[j].to == m.to && list.moves[j].special == m.special) index = j;
         if (index < 0) break;
         lineMoves[played] = list.moves[index];
-        lineStates[played] = state;
-        makeMove(side, lineMoves[played]);
+        lineStates[played] = pos.state;
+        makeMove(pos, side, lineMoves[played]);
         side = otherSide[side];
         ++played;
     }
     const bool endSideWins = (side == sideToMove) == rootSideWins;
     int32_t distance = -1;
     for (int32_t extra = endSideWins ? 1 : 0; extra <= 3 && distance < 0; extra += 2)
-        if (forcedMate(side, extra, endSideWins)) distance = played + extra;
+        if (forcedMate(pos, side, extra, endSideWins)) distance = played + extra;
     while (played > 0) {
         --played;
         side = otherSide[side];
-        unmakeMove(side, lineMoves[played]);
-        state = lineStates[played];
+        unmakeMove(pos, side, lineMoves[played]);
+        pos.state = lineStates[played];
     }
     return distance;
 }
@@ -142,16 +143,16 @@ void addScore(TextLine& out, int32_t score, const PvLine& line) {
 
 void printInfo(const IterationReport& report) {
     const int64_t ms = report.elapsedMs > 0 ? report.elapsedMs : 0;
-    const uint64_t nodes = searchNodesTotal();
+    const uint64_t nodes = report.nodes;
     const uint64_t nps = ms > 0 ? nodes * 1000 / static_cast<uint64_t>(ms) : nodes * 1000;
     TextLine out("info depth ");
     out.add(report.cut && report.depth > 1 ? report.depth - 1 : report.depth);
     if (multiPv > 1) out.add(" multipv ").add(report.lineIndex);
     addScore(out, report.score, *report.line);
     // A bound says how a window failed; its line is not the depth's line.
-    if (report.bound != SCORE_EXACT) out.add(report.bound == SCORE_LOWER ? " lowerbound" : " upperbound");
+    if (report.bound != BOUND_EXACT) out.add(report.bound == BOUND_LOWER ? " lowerbound" : " upperbound");
     out.add(" nodes ").addUnsigned(nodes).add(" nps ").addUnsigned(nps).add(" time ").add(ms);
-    if (report.bound == SCORE_EXACT) {
+    if (report.bound == BOUND_EXACT) {
         out.add(" pv");
         for (int32_t i = report.line->count; i >= 1; --i) out.addChar(' ').add(report.line->moves[i]);
     }
@@ -313,10 +314,10 @@ void go(const char* p) {
     ponderBudget = budget;
     ThinkPlan plan{clockLimits(infinite || ponder ? MoveBudget{-1, -1} : budget), duringSearch, unbounded};
     plan.limits.nodeLimit = static_cast<uint64_t>(nodes);
-    plan.limits.resign = false;
+    plan.resign = false;
     setNextSearchDepth(static_cast<int32_t>(depth));
     gameOver = 0;
-    nodeCount = hitCount = addCount = 0;
+    resetSearchCounts();
 
     makeRoomInRecord();
     MoveList legal;
@@ -325,7 +326,8 @@ void go(const char* p) {
     if (legal.last >= 0 && recordHasRoom()) {
         haveMove = think(plan);
     } else {
-        const bool mated = legal.last < 0 && squareAttacked(sideToMove, pieceList[sideToMove][0]);
+        const Position& pos = gamePosition();
+        const bool mated = legal.last < 0 && squareAttacked(pos, sideToMove, pos.pieceList[sideToMove][0]);
         sendLine(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
     }
     rootMoveFilter.count = 0;
@@ -342,7 +344,7 @@ void go(const char* p) {
     }
     TextLine out("bestmove ");
     out.add(currentMove);
-    const PvLine& line = lastRootLine;
+    const PvLine& line = lastSearchLine();
     if (line.count >= 2 && line.moves[line.count].from == currentMove.from && line.moves[line.count].to == currentMove.to)
         out.add(" ponder ").add(line.moves[line.count - 1]);
     out.send();

@@ -103,7 +103,7 @@ SearchLimits limitsForMove() {
             in.timeLeftMs = xclock.timeLeftMs >= 0 ? xclock.timeLeftMs : xclock.baseMs;
             in.incrementMs = xclock.incrementMs;
             if (xclock.movesPerControl > 0) {
-                const int32_t movesMade = (state.ply - gameStartPly) / 2;
+                const int32_t movesMade = (gamePosition().state.ply - gameStartPly) / 2;
                 in.movesToGo = xclock.movesPerControl - movesMade % xclock.movesPerControl;
             }
         }
@@ -123,11 +123,11 @@ void printBudget(const SearchLimits& limits) {
 
 void printThinking(const IterationReport& report) {
     // xboard shows every line as the line of its depth: a bound is left out.
-    if (report.bound != SCORE_EXACT) return;
+    if (report.bound != BOUND_EXACT) return;
     const int32_t depth = report.cut && report.depth > 1 ? report.depth - 1 : report.depth;
     TextLine line;
     line.add(depth).addChar(' ').add(report.score).addChar(' ').add(report.elapsedMs / 10).addChar(' ');
-    line.add(nodeCount);
+    line.add(report.nodeCount);
     for (int32_t i = report.line->count; i >= 1; --i) line.addChar(' ').add(report.line->moves[i]);
     line.send();
 }
@@ -239,7 +239,7 @@ LineDuringSearch duringSearch(const char* line) {
     takeWord(line, word, LINE_SIZE);
     if (strcmp(word, "?") == 0) return LINE_MOVE_NOW;
     // "quit" after "?" lets the move out first.
-    if (strcmp(word, "quit") == 0 && stopRequest == STOP_AND_PLAY) return LINE_WAITS;
+    if (strcmp(word, "quit") == 0 && stopRequested() == STOP_AND_PLAY) return LINE_WAITS;
     if (endsTheSearch(word)) return LINE_ABANDONS;
     return LINE_WAITS;
 }
@@ -302,7 +302,7 @@ LineDuringSearch duringPonder(const char* line) {
 // as it was, and the line that ended the pondering waits for the reader.
 bool ponder() {
     if (!ponderAllowed || forceMode || playBothSides || gameOver || computerSide != otherSide[sideToMove]) return false;
-    if (state.ply != expectedReplyPly || !recordHasRoom()) return false;
+    if (gamePosition().state.ply != expectedReplyPly || !recordHasRoom()) return false;
     MoveList list;
     listGameMoves(list);
     int32_t index = -1;
@@ -325,19 +325,19 @@ bool ponder() {
     expectedReplyPly = -1;
     ponderHit = false;
     ThinkPlan plan{clockLimits({-1, -1}), duringPonder, true};
-    plan.limits.resign = false;
+    plan.resign = false;
     bool moved = think(plan);
     // A search that ended by itself waits for the reply all the same.
-    while (!ponderHit && stopRequest != STOP_AND_DISCARD) {
+    while (!ponderHit && stopRequested() != STOP_AND_DISCARD) {
         pollThinkInput();
-        if (ponderHit || stopRequest == STOP_AND_DISCARD) break;
+        if (ponderHit || stopRequested() == STOP_AND_DISCARD) break;
         if (!waitForLine(nextUnseenLine())) {
-            stopRequest = STOP_AND_DISCARD;
+            requestStop(STOP_AND_DISCARD);
             break;
         }
     }
     if (ponderHit) {
-        moved = moved && stopRequest != STOP_AND_DISCARD;
+        moved = moved && stopRequested() != STOP_AND_DISCARD;
         return moved;
     }
     takeBack();
@@ -351,8 +351,9 @@ void printAnalysisStatus() {
     // The moves left of the depth being searched, of all the root moves: the
     // board itself stands somewhere in the tree while the search runs.
     TextLine line("stat01: ");
-    const RootProgress p = rootProgress;
-    line.add(searchElapsedMs() / 10).addChar(' ').addUnsigned(searchNodesTotal()).addChar(' ').add(p.depth);
+    const SearchStatus status = searchStatus();
+    const RootProgress p = status.progress;
+    line.add(status.elapsedMs / 10).addChar(' ').addUnsigned(status.nodes).addChar(' ').add(p.depth);
     line.addChar(' ').add(p.total - p.searched).addChar(' ').add(p.total).send();
 }
 
@@ -391,10 +392,10 @@ bool analyze() {
         listGameMoves(list);
         if (list.last >= 0 && recordHasRoom()) {
             ThinkPlan plan{clockLimits({-1, -1}), duringAnalysis, true};
-            plan.limits.resign = false;
+            plan.resign = false;
             setNextSearchDepth(FULL_SEARCH_DEPTH);
             showStats = 1;
-            nodeCount = hitCount = addCount = 0;
+            resetSearchCounts();
             const bool over = gameOver;
             think(plan);
             gameOver = over;
@@ -418,7 +419,7 @@ bool analyze() {
         }
         if (duringAnalysis(line) == LINE_HANDLED || strcmp(word, "analyze") == 0) continue;
         if (strcmp(word, "undo") == 0) {
-            if (state.ply > gameStartPly) takeBackAndReopen();
+            if (gamePosition().state.ply > gameStartPly) takeBackAndReopen();
             continue;
         }
         Move m;
@@ -442,11 +443,11 @@ bool searchMove() {
 // The engine's move line; the reply its line expects is kept for pondering.
 void printMove(const Move& m) {
     printMoveLine(m);
-    const PvLine& line = lastRootLine;
+    const PvLine& line = lastSearchLine();
     expectedReplyPly = -1;
     if (line.count >= 2 && line.moves[line.count].from == m.from && line.moves[line.count].to == m.to) {
         expectedReply = line.moves[line.count - 1];
-        expectedReplyPly = state.ply + 1;
+        expectedReplyPly = gamePosition().state.ply + 1;
     }
 }
 
@@ -494,12 +495,12 @@ bool xboardLine(const char* line, const MoveList& list, Move* result) {
         if (!setUpGameFromFen(endOfFirstWord(line), error, sizeof error)) sendLine("tellusererror Illegal position");
         return true;
     } else if (strcmp(word, "undo") == 0 || strcmp(word, "back") == 0) {
-        if (state.ply > gameStartPly) {
+        if (gamePosition().state.ply > gameStartPly) {
             *result = commandResult(CMD_UNDO);
             return true;
         }
     } else if (strcmp(word, "remove") == 0) {
-        if (state.ply - gameStartPly >= 2) {
+        if (gamePosition().state.ply - gameStartPly >= 2) {
             *result = commandResult(CMD_REMOVE);
             return true;
         }

@@ -4,39 +4,54 @@
 
 #include <cstdint>
 
-// Base value of a man of [side][kind] on each 0x88 square.
-extern int32_t basePlacementTable[3][8][128];
-// Working copy read by makeMove; rebuilt before every engine search.
-extern int32_t placementTable[3][8][128];
-// Per-side bonus of each square, added to the knight..queen tables.
-extern int32_t squareBonus[3][128];
-// 0 opening, 1 middle game, 2 endgame, 3 late endgame.
-extern int32_t gamePhase;
+#include "position/position.h"
 
-// Clears historyTable and builds the base tables.
-void initEvalTables();
+// The tables of one game: the base set built at a new game and changed as
+// the game passes its phases, and the working set fitted to each root
+// position, which makeMove reads.
+struct EvalTables {
+    // Base value of a man of [side][kind] on each 0x88 square.
+    PlacementTable base;
+    // Working copy read by makeMove; rebuilt before every engine search.
+    PlacementTable placement;
+    // Per-side bonus of each square, added to the knight..queen tables.
+    int32_t squareBonus[3][128];
+    // 0 opening, 1 middle game, 2 endgame, 3 late endgame.
+    int32_t gamePhase;
+};
 
-// Ages the history counters, advances the game phase and rebuilds the
-// working tables for the current root position; `engineSide` is the side
-// the engine plays.
-void prepareEvalTables(int32_t engineSide);
+// Builds the base tables of a new game, in the opening phase.
+void initEvalTables(EvalTables& tables);
+
+// Advances the game phase and rebuilds the working tables for the root
+// position `root`; `engineSide` is the side the engine plays.
+void prepareEvalTables(EvalTables& tables, Position& root, Side engineSide);
 
 // 8 minus the king-step distance of sq from k, never below 0.
 int32_t kingProximity(int32_t sq, int32_t k);
 
-// Score of the current position for `side`. Adds its structural terms into
-// the live placementScore words and leaves them there.
-int32_t evaluate(int32_t side);
-// evaluate without the repetition draw, for a caller that has just found the
-// position not repeated.
-int32_t evaluateUnrepeated(int32_t side);
-
-// Times the current position has occurred with the same side to move since
-// the last capture or pawn move, itself included (0 when ply is below
-// lastIrreversiblePly), told by transKey. A claim made to the outside asks
-// for boardHash to agree as well: two placements share a transKey about once
-// in 60,000 comparisons, and a false claim loses the game.
-int32_t repetitionCount(bool confirmWithBoardHash = false);
-
 // Late-endgame term for `side`: kings close together, enemy king on the edge.
-int32_t endgameKingTerm(int32_t side);
+int32_t endgameKingTerm(const Position& pos, Side side);
+
+// The evaluation of one search thread: the game's tables, its own noise and
+// the pawn penalties of its last leaf.
+class Evaluator {
+public:
+    // Score of the position for `side`. Adds its structural terms into the
+    // live placementScore words and leaves them there.
+    int32_t evaluate(Position& pos, Side side);
+    // evaluate without the repetition draw, for a caller that has just found
+    // the position not repeated.
+    int32_t evaluateUnrepeated(Position& pos, Side side);
+
+    const EvalTables* tables = nullptr;
+    Random random;
+
+private:
+    void addPawnStructure(Position& pos);
+
+    // The pawn counts of each side at its last evaluation and their penalty:
+    // the pawns seldom change from one leaf to the next. No count is ever -1.
+    int32_t lastPawnCounts_[3][8] = {{-1}, {-1}, {-1}};
+    int32_t lastPawnPenalty_[3] = {};
+};

@@ -21,7 +21,9 @@ constexpr int32_t ISOLATED_PAWN_PENALTY = 20;
 // through men in between: they may move away. The tests are summed without
 // a branch: a man missing from slot t has square -1, and the table entry of
 // b + 1 is read and ignored.
-void addBishopLines() {
+void addBishopLines(Position& pos) {
+    const int32_t (*pieceList)[16] = pos.pieceList;
+    PositionState& state = pos.state;
     for (int32_t s = WHITE; s <= BLACK; ++s) {
         const int32_t* enemy = pieceList[otherSide[s]];
         for (int32_t slot = 4; slot <= 5; ++slot) {
@@ -37,7 +39,10 @@ void addBishopLines() {
     }
 }
 
-void addKingFiles() {
+void addKingFiles(Position& pos) {
+    const int32_t (*pieceList)[16] = pos.pieceList;
+    const int32_t (*pawnFileCount)[8] = pos.pawnFileCount;
+    PositionState& state = pos.state;
     for (int32_t s = WHITE; s <= BLACK; ++s) {
         const int32_t f = fileOf(pieceList[s][0]);
         const bool ownPawns = pawnFileCount[s][f] > 0;
@@ -51,7 +56,7 @@ void addKingFiles() {
 }
 
 // 1 when sq is on the board and holds a pawn of side s.
-inline int32_t ownPawnOn(int32_t s, int32_t sq) {
+inline int32_t ownPawnOn(const Square* board, int32_t s, int32_t sq) {
     return onBoard(sq) && board[sq].kind == PAWN && board[sq].side == s ? 1 : 0;
 }
 
@@ -59,19 +64,21 @@ inline int32_t ownPawnOn(int32_t s, int32_t sq) {
 // 4, two ranks in front 2. The files beside the king count only on the
 // board; a square ahead of one off the board is off the board as well, or
 // on the other edge, where it must not count.
-void addKingShelter() {
+void addKingShelter(Position& pos) {
+    const int32_t (*pieceList)[16] = pos.pieceList;
+    PositionState& state = pos.state;
     for (int32_t s = WHITE; s <= BLACK; ++s) {
         const int32_t k = pieceList[s][0];
         const int32_t one = k + pawnForward[s];
         const int32_t two = one + pawnForward[s];
-        int32_t near = ownPawnOn(s, one) , far = ownPawnOn(s, two);
+        int32_t near = ownPawnOn(pos.board, s, one) , far = ownPawnOn(pos.board, s, two);
         if (onBoard(k - 1)) {
-            near += ownPawnOn(s, one - 1);
-            far += ownPawnOn(s, two - 1);
+            near += ownPawnOn(pos.board, s, one - 1);
+            far += ownPawnOn(pos.board, s, two - 1);
         }
         if (onBoard(k + 1)) {
-            near += ownPawnOn(s, one + 1);
-            far += ownPawnOn(s, two + 1);
+            near += ownPawnOn(pos.board, s, one + 1);
+            far += ownPawnOn(pos.board, s, two + 1);
         }
         state.placementScore[s] += 4 * near + 2 * far;
     }
@@ -94,56 +101,41 @@ int32_t pawnStructurePenalty(const int32_t* count) {
     return DOUBLED_PAWN_PENALTY * doubled + ISOLATED_PAWN_PENALTY * isolated;
 }
 
-// The pawn counts of each side at its last evaluation and their penalty: the
-// pawns seldom change from one leaf to the next. No count is ever -1.
-thread_local constinit int32_t lastPawnCounts[3][8] = {{-1}, {-1}, {-1}};
-thread_local constinit int32_t lastPawnPenalty[3];
-
-void addPawnStructure() {
-    for (int32_t s = WHITE; s <= BLACK; ++s) {
-        const int32_t* count = pawnFileCount[s];
-        if (std::memcmp(count, lastPawnCounts[s], sizeof lastPawnCounts[s]) != 0) {
-            std::memcpy(lastPawnCounts[s], count, sizeof lastPawnCounts[s]);
-            lastPawnPenalty[s] = pawnStructurePenalty(count);
-        }
-        state.placementScore[s] -= lastPawnPenalty[s];
-    }
-}
-
 }  // namespace
 
-int32_t repetitionCount(bool confirmWithBoardHash) {
-    const int32_t key = state.transKey;
-    const int32_t oldest = std::max(state.lastIrreversiblePly, 0);
-    int32_t count = 0;
-    for (int32_t p = state.ply; p >= oldest; p -= 2) {
-        if (plyHistory[p].transKey != key) continue;
-        if (confirmWithBoardHash && plyHistory[p].boardHash != state.boardHash) continue;
-        ++count;
+void Evaluator::addPawnStructure(Position& pos) {
+    for (int32_t s = WHITE; s <= BLACK; ++s) {
+        const int32_t* count = pos.pawnFileCount[s];
+        if (std::memcmp(count, lastPawnCounts_[s], sizeof lastPawnCounts_[s]) != 0) {
+            std::memcpy(lastPawnCounts_[s], count, sizeof lastPawnCounts_[s]);
+            lastPawnPenalty_[s] = pawnStructurePenalty(count);
+        }
+        pos.state.placementScore[s] -= lastPawnPenalty_[s];
     }
-    return count;
 }
 
-int32_t endgameKingTerm(int32_t side) {
-    const int32_t o = pieceList[otherSide[side]][0];
-    const int32_t k = pieceList[side][0];
+int32_t endgameKingTerm(const Position& pos, Side side) {
+    const int32_t o = pos.pieceList[otherSide[side]][0];
+    const int32_t k = pos.pieceList[side][0];
     const int32_t edge = std::min({fileOf(o), rankOf(o), 7 - fileOf(o), 7 - rankOf(o)});
     const int32_t distance = std::max(std::abs(fileOf(k) - fileOf(o)), std::abs(rankOf(k) - rankOf(o)));
     return 80 - 5 * distance - 10 * edge;
 }
 
-int32_t evaluateUnrepeated(int32_t side) {
+int32_t Evaluator::evaluateUnrepeated(Position& pos, Side side) {
+    const PositionState& state = pos.state;
+    const int32_t gamePhase = tables->gamePhase;
     const int32_t opp = otherSide[side];
     const int32_t materialDifference = state.material[side] - state.material[opp];
-    if (gamePhase <= 1) addBishopLines();
-    if (gamePhase == 1) addKingFiles();
-    if (gamePhase <= 1) addKingShelter();
-    if (gamePhase >= 3) return materialDifference + endgameKingTerm(side);
-    addPawnStructure();
-    return materialDifference + state.placementScore[side] - state.placementScore[opp] + nextRandom() % 5;
+    if (gamePhase <= 1) addBishopLines(pos);
+    if (gamePhase == 1) addKingFiles(pos);
+    if (gamePhase <= 1) addKingShelter(pos);
+    if (gamePhase >= 3) return materialDifference + endgameKingTerm(pos, side);
+    addPawnStructure(pos);
+    return materialDifference + state.placementScore[side] - state.placementScore[opp] + random.next() % 5;
 }
 
-int32_t evaluate(int32_t side) {
-    const int32_t score = evaluateUnrepeated(side);
-    return repetitionCount() >= 2 ? 0 : score;
+int32_t Evaluator::evaluate(Position& pos, Side side) {
+    const int32_t score = evaluateUnrepeated(pos, side);
+    return repetitionCount(pos) >= 2 ? 0 : score;
 }

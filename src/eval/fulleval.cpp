@@ -99,14 +99,14 @@ struct BoardFacts {
     int32_t pawns[3];
 };
 
-void gatherFacts(BoardFacts& facts) {
+void gatherFacts(const Position& pos, BoardFacts& facts) {
     std::memset(&facts, 0, sizeof facts);
     for (int32_t s = WHITE; s <= BLACK; ++s) {
-        facts.king[s] = pieceList[s][0];
+        facts.king[s] = pos.pieceList[s][0];
         for (int32_t slot = 0; slot < 16; ++slot) {
-            const int32_t sq = pieceList[s][slot];
+            const int32_t sq = pos.pieceList[s][slot];
             if (sq < 0) continue;
-            const int32_t kind = board[sq].kind;
+            const int32_t kind = pos.board[sq].kind;
             facts.phase += PHASE_WEIGHT[kind];
             if (kind == BISHOP) ++facts.bishops[s];
             if (kind != PAWN) {
@@ -123,12 +123,12 @@ void gatherFacts(BoardFacts& facts) {
     facts.phase = std::min(facts.phase, FULL_PHASE);
 }
 
-TaperedScore pieceSquare(int32_t side) {
+TaperedScore pieceSquare(const Position& pos, int32_t side) {
     TaperedScore s{0, 0};
     for (int32_t slot = 0; slot < 16; ++slot) {
-        const int32_t sq = pieceList[side][slot];
+        const int32_t sq = pos.pieceList[side][slot];
         if (sq < 0) continue;
-        const int32_t kind = board[sq].kind;
+        const int32_t kind = pos.board[sq].kind;
         add(s, MATERIAL[kind]);
         add(s, placement(kind, side, sq));
     }
@@ -144,15 +144,15 @@ inline bool nextToKing(int32_t sq, int32_t king) {
 // held by its own men nor attacked by enemy pawns), and the danger they
 // bring to the enemy king: the weight of every attack on the squares next
 // to it, counted once two men or more take part.
-TaperedScore pieceActivity(int32_t side, const BoardFacts& facts) {
+TaperedScore pieceActivity(const Position& pos, int32_t side, const BoardFacts& facts) {
     const int32_t opp = otherSide[side];
     const int32_t enemyKing = facts.king[opp];
     TaperedScore s{0, 0};
     int32_t attackers = 0, danger = 0;
     for (int32_t slot = 1; slot < 16; ++slot) {
-        const int32_t from = pieceList[side][slot];
+        const int32_t from = pos.pieceList[side][slot];
         if (from < 0) continue;
-        const int32_t kind = board[from].kind;
+        const int32_t kind = pos.board[from].kind;
         if (kind == PAWN) continue;
         int32_t reach = 0, zoneHits = 0;
         const bool slider = kind != KNIGHT;
@@ -163,8 +163,8 @@ TaperedScore pieceActivity(int32_t side, const BoardFacts& facts) {
             const int32_t step = stepTable[i];
             for (int32_t to = from + step; onBoard(to); to += step) {
                 if (nextToKing(to, enemyKing)) ++zoneHits;
-                if (board[to].side != side && !facts.pawnAttacks[opp][to]) ++reach;
-                if (board[to].side != 0 || !slider) break;
+                if (pos.board[to].side != side && !facts.pawnAttacks[opp][to]) ++reach;
+                if (pos.board[to].side != 0 || !slider) break;
             }
         }
         add(s, MOBILITY_UNIT[kind], reach - MOBILITY_PIVOT[kind]);
@@ -235,7 +235,7 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, uint64_t* passed)
 
 // The terms of passed pawns that depend on the other men: the square in
 // front free, the kings near it.
-TaperedScore passedPawnSurroundings(int32_t side, const BoardFacts& facts, uint64_t passed) {
+TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const BoardFacts& facts, uint64_t passed) {
     TaperedScore s{0, 0};
     const int32_t opp = otherSide[side];
     for (; passed != 0; passed &= passed - 1) {
@@ -244,7 +244,7 @@ TaperedScore passedPawnSurroundings(int32_t side, const BoardFacts& facts, uint6
         const int32_t r = relativeRank(side, sq);
         const int32_t front = sq + pawnForward[side];
         if (!onBoard(front)) continue;
-        if (board[front].side == 0) add(s, PASSED_FREE[r]);
+        if (pos.board[front].side == 0) add(s, PASSED_FREE[r]);
         s.eg += PASSED_KING_DISTANCE * r * (kingDistance(front, facts.king[opp]) - kingDistance(front, facts.king[side]));
     }
     return s;
@@ -252,7 +252,7 @@ TaperedScore passedPawnSurroundings(int32_t side, const BoardFacts& facts, uint6
 
 // Both sides' pawn terms, White's less Black's, from the cache when the
 // same pawns were scored before.
-TaperedScore pawnStructure(const BoardFacts& facts, PawnCache* cache) {
+TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCache* cache) {
     const uint64_t white = pawnBits(WHITE, facts), black = pawnBits(BLACK, facts);
     PawnCacheEntry scratch;
     PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
@@ -264,8 +264,8 @@ TaperedScore pawnStructure(const BoardFacts& facts, PawnCache* cache) {
         e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, {e.passed[0], e.passed[1]}, true};
     }
     TaperedScore s = e.score;
-    const TaperedScore w = passedPawnSurroundings(WHITE, facts, e.passed[0]);
-    const TaperedScore b = passedPawnSurroundings(BLACK, facts, e.passed[1]);
+    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, e.passed[0]);
+    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, e.passed[1]);
     s.mg += w.mg - b.mg;
     s.eg += w.eg - b.eg;
     return s;
@@ -273,14 +273,14 @@ TaperedScore pawnStructure(const BoardFacts& facts, PawnCache* cache) {
 
 // Own pawns in front of a king on its first two ranks: one rank ahead earns
 // more than two, a file beside the king with neither costs.
-int32_t kingShelter(int32_t side, const BoardFacts& facts) {
+int32_t kingShelter(const Position& pos, int32_t side, const BoardFacts& facts) {
     const int32_t k = facts.king[side];
     if (relativeRank(side, k) > 1) return SHIELD_MISSING * 2;
     int32_t shelter = 0;
     for (int32_t f = std::max(fileOf(k) - 1, 0); f <= std::min(fileOf(k) + 1, 7); ++f) {
         const int32_t near = k + pawnForward[side] + (f - fileOf(k));
         const int32_t far = near + pawnForward[side];
-        const auto ownPawn = [&](int32_t sq) { return onBoard(sq) && board[sq].kind == PAWN && board[sq].side == side; };
+        const auto ownPawn = [&](int32_t sq) { return onBoard(sq) && pos.board[sq].kind == PAWN && pos.board[sq].side == side; };
         if (ownPawn(near)) shelter += SHIELD_NEAR;
         else if (ownPawn(far)) shelter += SHIELD_FAR;
         else shelter += SHIELD_MISSING;
@@ -288,24 +288,24 @@ int32_t kingShelter(int32_t side, const BoardFacts& facts) {
     return shelter;
 }
 
-TaperedScore pieceTerms(int32_t side, const BoardFacts& facts) {
+TaperedScore pieceTerms(const Position& pos, int32_t side, const BoardFacts& facts) {
     TaperedScore s{0, 0};
     if (facts.bishops[side] >= 2) add(s, BISHOP_PAIR);
     const int32_t opp = otherSide[side];
     for (int32_t slot = 1; slot < 16; ++slot) {
-        const int32_t sq = pieceList[side][slot];
-        if (sq < 0 || board[sq].kind != ROOK) continue;
+        const int32_t sq = pos.pieceList[side][slot];
+        if (sq < 0 || pos.board[sq].kind != ROOK) continue;
         const int32_t f = fileOf(sq);
         if (facts.pawnRanks[side][f] != 0) continue;
         add(s, facts.pawnRanks[opp][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
     }
-    s.mg += kingShelter(side, facts);
+    s.mg += kingShelter(pos, side, facts);
     return s;
 }
 
-TaperedScore sideTotal(int32_t side, const BoardFacts& facts) {
-    TaperedScore s = pieceSquare(side);
-    const TaperedScore terms[] = {pieceActivity(side, facts), pieceTerms(side, facts)};
+TaperedScore sideTotal(const Position& pos, int32_t side, const BoardFacts& facts) {
+    TaperedScore s = pieceSquare(pos, side);
+    const TaperedScore terms[] = {pieceActivity(pos, side, facts), pieceTerms(pos, side, facts)};
     for (const TaperedScore& t : terms) add(s, t);
     return s;
 }
@@ -330,12 +330,12 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts) {
 
 }  // namespace
 
-int32_t fullEvaluate(int32_t side, PawnCache* cache) {
+int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache) {
     BoardFacts facts;
-    gatherFacts(facts);
-    const TaperedScore white = sideTotal(WHITE, facts);
-    const TaperedScore black = sideTotal(BLACK, facts);
-    const TaperedScore pawns = pawnStructure(facts, cache);
+    gatherFacts(pos, facts);
+    const TaperedScore white = sideTotal(pos, WHITE, facts);
+    const TaperedScore black = sideTotal(pos, BLACK, facts);
+    const TaperedScore pawns = pawnStructure(pos, facts, cache);
     const int32_t mg = white.mg - black.mg + pawns.mg;
     const int32_t eg = white.eg - black.eg + pawns.eg;
     const int32_t tapered = (mg * facts.phase + eg * (FULL_PHASE - facts.phase)) / FULL_PHASE;
@@ -343,16 +343,16 @@ int32_t fullEvaluate(int32_t side, PawnCache* cache) {
     return (side == WHITE ? whiteScore : -whiteScore) + TEMPO;
 }
 
-int32_t fullGamePhase() {
+int32_t fullGamePhase(const Position& pos) {
     BoardFacts facts;
-    gatherFacts(facts);
+    gatherFacts(pos, facts);
     return facts.phase;
 }
 
-bool hasPieces(int32_t side) {
+bool hasPieces(const Position& pos, int32_t side) {
     for (int32_t slot = 1; slot < 16; ++slot) {
-        const int32_t sq = pieceList[side][slot];
-        if (sq >= 0 && board[sq].kind != PAWN) return true;
+        const int32_t sq = pos.pieceList[side][slot];
+        if (sq >= 0 && pos.board[sq].kind != PAWN) return true;
     }
     return false;
 }

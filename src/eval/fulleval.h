@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "position/position.h"
+
 // A middle-game and an end-game value, tapered by the material left.
 struct TaperedScore {
     int32_t mg;
@@ -40,14 +42,14 @@ struct PawnCache {
     PawnCacheEntry entries[1 << BITS];
 };
 
-// The score of the current position for `side`, the side to move; `cache`,
+// The score of `pos` for `side`, the side to move; `cache`,
 // when given, keeps the pawn terms.
-int32_t fullEvaluate(int32_t side, PawnCache* cache = nullptr);
+int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache = nullptr);
 
 // The material and phase of the board: the phase (0 bare kings and pawns ..
 // FULL_PHASE), for the search's tests of what is left.
-int32_t fullGamePhase();
+int32_t fullGamePhase(const Position& pos);
 
 // True when `side` has a knight, bishop, rook or queen: the null move is
 // tried only then, since with king and pawns alone zugzwang is common.
-bool hasPieces(int32_t side);
+bool hasPieces(const Position& pos, int32_t side);

@@ -9,11 +9,6 @@
 #include "position/geometry.h"
 #include "position/position.h"
 
-int32_t basePlacementTable[3][8][128];
-int32_t placementTable[3][8][128];
-int32_t squareBonus[3][128];
-int32_t gamePhase;
-
 namespace {
 
 // Weight of each rank counted from the side's own back rank (column r = 0).
@@ -42,22 +37,22 @@ constexpr int32_t HOME_SQUARE_PENALTY = 5;
 constexpr int32_t PAWN_CONTROL_PENALTY = 10;
 
 // Black's table of a kind is White's turned by half a circle.
-void mirrorForBlack(int32_t kind) {
+void mirrorForBlack(PlacementTable& basePlacementTable, int32_t kind) {
     for (int32_t sq = 0; sq < 128; ++sq) {
         if (onBoard(sq)) basePlacementTable[BLACK][kind][119 - sq] = basePlacementTable[WHITE][kind][sq];
     }
 }
 
-void buildEndgameKingTables() {
+void buildEndgameKingTables(PlacementTable& basePlacementTable) {
     for (int32_t r = 0; r < 8; ++r) {
         for (int32_t f = 0; f < 8; ++f) basePlacementTable[WHITE][KING][16 * r + f] = centreWeights[r] * fileWeights[f];
     }
-    mirrorForBlack(KING);
+    mirrorForBlack(basePlacementTable, KING);
 }
 
-void subtractPieceControl(int32_t side) {
+void subtractPieceControl(int32_t (*squareBonus)[128], Position& pos, Side side) {
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(pos, side, list);
     for (int32_t i = 0; i <= list.last; ++i) {
         const Move& m = list.moves[i];
         squareBonus[otherSide[side]][m.to] -= controlPenalty[m.piece];
@@ -66,8 +61,9 @@ void subtractPieceControl(int32_t side) {
 
 }  // namespace
 
-void initEvalTables() {
-    for (int32_t& counter : historyTable) counter = 0;
+void initEvalTables(EvalTables& tables) {
+    PlacementTable& basePlacementTable = tables.base;
+    tables.gamePhase = 0;
     for (int32_t kind = PAWN; kind <= QUEEN; ++kind) {
         for (int32_t r = 0; r < 8; ++r) {
             for (int32_t f = 0; f < 8; ++f) {
@@ -81,7 +77,7 @@ void initEvalTables() {
             basePlacementTable[WHITE][KING][16 * r + f] = rankWeights[5][r] * (5 - fileWeights[f]);
         }
     }
-    for (int32_t kind = PAWN; kind <= KING; ++kind) mirrorForBlack(kind);
+    for (int32_t kind = PAWN; kind <= KING; ++kind) mirrorForBlack(basePlacementTable, kind);
 }
 
 int32_t kingProximity(int32_t sq, int32_t k) {
@@ -89,10 +85,12 @@ int32_t kingProximity(int32_t sq, int32_t k) {
     return std::max(8 - distance, 0);
 }
 
-void prepareEvalTables(int32_t engineSide) {
-    // Old successes fade so that the coming search's findings dominate.
-    for (int32_t& counter : historyTable) counter = static_cast<int32_t>(static_cast<uint32_t>(counter) >> 4);
-
+void prepareEvalTables(EvalTables& tables, Position& root, Side engineSide) {
+    PlacementTable& basePlacementTable = tables.base;
+    PlacementTable& placementTable = tables.placement;
+    int32_t (*squareBonus)[128] = tables.squareBonus;
+    int32_t& gamePhase = tables.gamePhase;
+    const PositionState& state = root.state;
     if (state.ply > 20 && gamePhase <= 0) {
         for (int32_t side = WHITE; side <= BLACK; ++side) {
             for (int32_t sq = 0; sq < 128; ++sq) {
@@ -102,7 +100,7 @@ void prepareEvalTables(int32_t engineSide) {
         gamePhase = 1;
     }
     if (state.material[WHITE] < 1500 && state.material[BLACK] < 1500 && gamePhase < 2) {
-        buildEndgameKingTables();
+        buildEndgameKingTables(basePlacementTable);
         gamePhase = 2;
     }
     if (state.material[engineSide] >= 500 && state.material[otherSide[engineSide]] < 300) gamePhase = 3;
@@ -126,18 +124,18 @@ void prepareEvalTables(int32_t engineSide) {
     }
 
     for (int32_t sq = 0; sq < 128; ++sq) {
-        squareBonus[WHITE][sq] = kingProximity(sq, pieceList[BLACK][0]);
-        squareBonus[BLACK][sq] = kingProximity(sq, pieceList[WHITE][0]);
+        squareBonus[WHITE][sq] = kingProximity(sq, root.pieceList[BLACK][0]);
+        squareBonus[BLACK][sq] = kingProximity(sq, root.pieceList[WHITE][0]);
     }
     for (int32_t p = 0; p < 128; ++p) {
-        if (board[p].kind != PAWN) continue;
-        const int32_t side = board[p].side;
+        if (root.board[p].kind != PAWN) continue;
+        const int32_t side = root.board[p].side;
         for (const int32_t target : {p + pawnForward[side] - 1, p + pawnForward[side] + 1}) {
             if (onBoard(target)) squareBonus[otherSide[side]][target] -= PAWN_CONTROL_PENALTY;
         }
     }
-    subtractPieceControl(WHITE);
-    subtractPieceControl(BLACK);
+    subtractPieceControl(squareBonus, root, WHITE);
+    subtractPieceControl(squareBonus, root, BLACK);
 
     for (int32_t side = WHITE; side <= BLACK; ++side) {
         for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {

@@ -1,9 +1,7 @@
-// Move ordering: the history counters and the two comparators.
+// Move ordering: the two comparators and the sorts.
 #include <algorithm>
 
 #include "movegen/move.h"
-
-thread_local constinit int32_t historyTable[4096];
 
 int compareByCaptureThenScore(const Move& a, const Move& b) {
     if (a.captured != b.captured) return a.captured > b.captured ? -1 : 1;

@@ -43,14 +43,12 @@ inline void appendMove(MoveList& list, const Move& m) {
 // The record from which command results are built: from -1, to -1.
 constexpr Move noMove{0, 0, -1, -1, 0, 0, 0, 0};
 
-// Move-ordering counters, indexed by square64(to) * 64 + square64(from).
-extern thread_local constinit int32_t historyTable[4096];
-
 // rank * 8 + file of a 0x88 square: adding the file once more gives
 // rank * 16 + file * 2, twice the answer, without taking the square apart.
 constexpr int32_t square64(int32_t sq) { return (sq + (sq & 7)) >> 1; }
 
-// The historyTable cell of a move.
+// The cell of a move in a table of move-ordering counters (a search
+// thread's history): square64(to) * 64 + square64(from).
 constexpr int32_t historyIndex(int32_t from, int32_t to) { return square64(to) * 64 + square64(from); }
 
 // qsort-style orders: higher captured kind first, then higher score.

@@ -1,4 +1,4 @@
-// Legal move generation. Every candidate is made on the global position, the
+// Legal move generation. Every candidate is made on the position, the
 // mover's king is tested, and the candidate is kept only when the king is
 // safe; so no list ever holds an illegal move.
 #include "movegen/movegen.h"
@@ -8,33 +8,29 @@
 #include "position/geometry.h"
 #include "position/position.h"
 
-//                               -  White Black
-const int32_t promotionRank[3] = {0, 7, 0};
-const int32_t pawnStartRank[3] = {0, 1, 6};
-
 namespace {
 
 // True when, in the position after a move from `from`, an enemy slider sees
 // the king at k through the square just left. The first man met on the line
 // from the king decides: the walk crosses empty cells only.
-inline bool exposedThrough(int32_t side, int32_t k, int32_t from) {
+inline bool exposedThrough(Position& pos, int32_t side, int32_t k, int32_t from) {
     const AttackEntry& line = attackEntry(from - k);
     constexpr int32_t SLIDER_BITS = (1 << BISHOP) | (1 << ROOK);
     if ((line.kindMask & SLIDER_BITS) == 0) return false;
     int32_t s = k + line.step;
-    while (board[s].side == 0) {
+    while (pos.board[s].side == 0) {
         s += line.step;
         if (!onBoard(s)) return false;
     }
-    const Square& man = board[s];
+    const Square& man = pos.board[s];
     return man.side == otherSide[side] && (attackEntry(s - k).kindMask & (1 << man.kind)) != 0;
 }
 
 }  // namespace
 
-KingSafety kingSafety(int32_t side) {
-    const int32_t king = pieceList[side][0];
-    return {king, squareAttacked(side, king) ? 1 : 0};
+KingSafety kingSafety(Position& pos, int32_t side) {
+    const int32_t king = pos.pieceList[side][0];
+    return {king, squareAttacked(pos, side, king) ? 1 : 0};
 }
 
 namespace {
@@ -70,8 +66,8 @@ constexpr int32_t KNOWN_LEGAL = -3;
 // record was just built by narrow stores, and a copy of it whole would read
 // it back in wide pieces, which the processor cannot forward from those
 // stores, and stall.
-inline void appendLegal(Move& move, MoveList& list) {
-    const int32_t score = historyTable[historyIndex(move.from, move.to)];
+inline void appendLegal(Move& move, MoveList& list, const int32_t* history) {
+    const int32_t score = history[historyIndex(move.from, move.to)];
     move.score = score;
     if (list.last + 1 < MOVE_LIST_CAPACITY) {
         Move& entry = list.moves[++list.last];
@@ -93,11 +89,12 @@ inline void appendLegal(Move& move, MoveList& list) {
 // through the same tests, so the count is the length the list would have.
 class ListSink {
 public:
-    explicit ListSink(MoveList& list) : list_(&list) {}
-    void add(Move& move) { appendLegal(move, *list_); }
+    ListSink(MoveList& list, const int32_t* history) : list_(&list), history_(history) {}
+    void add(Move& move) { appendLegal(move, *list_, history_); }
 
 private:
     MoveList* list_;
+    const int32_t* history_;
 };
 
 struct CountSink {
@@ -113,14 +110,14 @@ struct CountSink {
 // stores that the last restore and makeMove left, which the processor cannot
 // forward, and stall.
 template <class Sink>
-INLINE_CALLEES void filterMove(int32_t side, Move& move, Sink& sink, int32_t lineKing,
+INLINE_CALLEES void filterMove(Position& pos, int32_t side, Move& move, Sink& sink, int32_t lineKing,
                                const PositionState& before) {
-    makeMove(side, move);
-    const bool exposed = lineKing != FULL_TEST ? exposedThrough(side, lineKing, move.from)
-                                               : squareAttacked(side, pieceList[side][0]);
+    makeMove(pos, side, move);
+    const bool exposed = lineKing != FULL_TEST ? exposedThrough(pos, side, lineKing, move.from)
+                                               : squareAttacked(pos, side, pos.pieceList[side][0]);
     if (!exposed) sink.add(move);
-    unmakeMove(side, move);
-    state = before;
+    unmakeMove(pos, side, move);
+    pos.state = before;
 }
 
 // True when the king would stand attacked after `move`, which neither
@@ -128,18 +125,18 @@ INLINE_CALLEES void filterMove(int32_t side, Move& move, Sink& sink, int32_t lin
 // cells the move changes, and the man taken leaves its list, just as
 // makeMove leaves them (the mover's kind does not matter to an attack on its
 // own king), and put back. Nothing else the attack test reads changes.
-inline bool attackedAfter(int32_t side, const Move& move) {
+inline bool attackedAfter(Position& pos, int32_t side, const Move& move) {
     const int32_t from = move.from, to = move.to;
-    const Square mover = board[from];
-    const Square target = board[to];
-    int32_t* enemySlots = pieceList[otherSide[side]];
-    board[from] = emptySquare;
-    board[to] = mover;
+    const Square mover = pos.board[from];
+    const Square target = pos.board[to];
+    int32_t* enemySlots = pos.pieceList[otherSide[side]];
+    pos.board[from] = emptySquare;
+    pos.board[to] = mover;
     if (move.captured > 0) enemySlots[move.capturedSlot] = -1;
-    const bool attacked = squareAttacked(side, move.piece == KING ? to : pieceList[side][0]);
+    const bool attacked = squareAttacked(pos, side, move.piece == KING ? to : pos.pieceList[side][0]);
     if (move.captured > 0) enemySlots[move.capturedSlot] = to;
-    board[to] = target;
-    board[from] = mover;
+    pos.board[to] = target;
+    pos.board[from] = mover;
     return attacked;
 }
 
@@ -147,33 +144,33 @@ inline bool attackedAfter(int32_t side, const Move& move) {
 // built twice: with Known, for a man whose moves are all known to be legal,
 // the test is left out when compiled.
 template <bool Known, class Sink>
-INLINE_CALLEES inline void offerMove(int32_t side, Move& move, Sink& sink, int32_t lineKing,
+INLINE_CALLEES inline void offerMove(Position& pos, int32_t side, Move& move, Sink& sink, int32_t lineKing,
                                      const PositionState& before) {
     if (Known || lineKing == KNOWN_LEGAL) {
         sink.add(move);
     } else if (lineKing == VIRTUAL_TEST) {
-        if (!attackedAfter(side, move)) sink.add(move);
+        if (!attackedAfter(pos, side, move)) sink.add(move);
     } else {
-        filterMove(side, move, sink, lineKing, before);
+        filterMove(pos, side, move, sink, lineKing, before);
     }
 }
 
 // True when the man on `from` stands pinned: it is the first man on a line
 // from the king at k, and the first man behind it is an enemy slider that
 // moves along that line.
-inline bool pinnedToKing(int32_t side, int32_t k, int32_t from) {
+inline bool pinnedToKing(Position& pos, int32_t side, int32_t k, int32_t from) {
     const AttackEntry& line = attackEntry(from - k);
     constexpr int32_t SLIDER_BITS = (1 << BISHOP) | (1 << ROOK);
     if ((line.kindMask & SLIDER_BITS) == 0) return false;
     int32_t s = k + line.step;
     for (; s != from; s += line.step) {
-        if (board[s].side != 0) return false;
+        if (pos.board[s].side != 0) return false;
     }
     do {
         s += line.step;
         if (!onBoard(s)) return false;
-    } while (board[s].side == 0);
-    const Square& man = board[s];
+    } while (pos.board[s].side == 0);
+    const Square& man = pos.board[s];
     return man.side == otherSide[side] && (attackEntry(s - k).kindMask & (1 << man.kind)) != 0;
 }
 
@@ -194,26 +191,26 @@ struct KingWatch {
 // moves along their line. Without FindCheck the caller knows the king
 // stands out of check.
 template <bool FindCheck>
-inline KingWatch watchKing(int32_t side, int32_t k) {
+inline KingWatch watchKing(Position& pos, int32_t side, int32_t k) {
     const KingWatch checked{k, 1, 0};
     if (FindCheck) {
         const int32_t opp = otherSide[side];
         const int32_t ahead = k + pawnForward[side];
-        if (onBoard(ahead - 1) && board[ahead - 1].side == opp && board[ahead - 1].kind == PAWN) return checked;
-        if (onBoard(ahead + 1) && board[ahead + 1].side == opp && board[ahead + 1].kind == PAWN) return checked;
+        if (onBoard(ahead - 1) && pos.board[ahead - 1].side == opp && pos.board[ahead - 1].kind == PAWN) return checked;
+        if (onBoard(ahead + 1) && pos.board[ahead + 1].side == opp && pos.board[ahead + 1].kind == PAWN) return checked;
     }
     // towardKing[a] is the entry of the difference a - k: its step leads
     // from the king toward a.
     const AttackEntry* towardKing = attackTable + 128 - k;
-    const int32_t* slots = pieceList[otherSide[side]];
+    const int32_t* slots = pos.pieceList[otherSide[side]];
     uint32_t pinned = 0;
     // Slot 0 holds the king, which pins nothing but may give check.
-    const uint32_t candidates = alignedSlots(otherSide[side], k) & (FindCheck ? 0xffffu : 0xfffeu);
+    const uint32_t candidates = alignedSlots(pos, otherSide[side], k) & (FindCheck ? 0xffffu : 0xfffeu);
     for (uint32_t left = candidates; left != 0; left &= left - 1) {
         const int32_t a = slots[std::countr_zero(left)];
         const AttackEntry& line = towardKing[a];
         if (line.kindMask == 0) continue;
-        const int32_t kind = board[a].kind;
+        const int32_t kind = pos.board[a].kind;
         if ((line.kindMask & (1 << kind)) == 0) continue;
         if (kind == KNIGHT || kind == KING) {
             if (FindCheck) return checked;
@@ -221,16 +218,16 @@ inline KingWatch watchKing(int32_t side, int32_t k) {
         }
         // A slider: the walk from the king stops at it at the latest.
         int32_t s = k + line.step;
-        while (board[s].side == 0) s += line.step;
+        while (pos.board[s].side == 0) s += line.step;
         if (s == a) {
             if (FindCheck) return checked;
             continue;
         }
-        if (board[s].side != side) continue;
+        if (pos.board[s].side != side) continue;
         const int32_t shield = s;
         do s += line.step;
-        while (board[s].side == 0);
-        if (s == a) pinned |= 1u << board[shield].slot;
+        while (pos.board[s].side == 0);
+        if (s == a) pinned |= 1u << pos.board[shield].slot;
     }
     return {k, 0, pinned};
 }
@@ -240,15 +237,15 @@ inline KingWatch watchKing(int32_t side, int32_t k) {
 // of check, a man that stands pinned can expose the king along the pin's
 // line only; one that does not cannot expose it at all: a move changes the
 // cells on that line only at `from` and `to`, and `to` then holds an own man.
-inline int32_t lineKingFor(int32_t side, const KingSafety* safety, int32_t from) {
+inline int32_t lineKingFor(Position& pos, int32_t side, const KingSafety* safety, int32_t from) {
     if (!safety || safety->inCheck) return VIRTUAL_TEST;
-    return pinnedToKing(side, safety->king, from) ? safety->king : KNOWN_LEGAL;
+    return pinnedToKing(pos, side, safety->king, from) ? safety->king : KNOWN_LEGAL;
 }
 
 }  // namespace
 
-void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
-    const PositionState before = state;
+void addIfLegal(Position& pos, int32_t side, Move& move, MoveList& list, const KingSafety* safety) {
+    const PositionState before = pos.state;
     int32_t test;
     if (move.special == -1) {
         // En passant empties a second square, so it takes the full test.
@@ -257,58 +254,58 @@ void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safe
         const int32_t stride = move.to - move.from;
         test = stride == 2 || stride == -2 ? FULL_TEST : VIRTUAL_TEST;
     } else {
-        test = lineKingFor(side, safety, move.from);
+        test = lineKingFor(pos, side, safety, move.from);
     }
-    ListSink sink(list);
-    offerMove<false>(side, move, sink, test, before);
+    ListSink sink(list, pos.history);
+    offerMove<false>(pos, side, move, sink, test, before);
 }
 
 namespace {
 
 // Offers the four promotions of a pawn move, knight first.
 template <bool Known, class Sink>
-void addPromotions(int32_t side, Move& move, Sink& sink, int32_t lineKing, const PositionState& before) {
+void addPromotions(Position& pos, int32_t side, Move& move, Sink& sink, int32_t lineKing, const PositionState& before) {
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
         move.special = kind;
-        offerMove<Known>(side, move, sink, lineKing, before);
+        offerMove<Known>(pos, side, move, sink, lineKing, before);
     }
     move.special = 0;
 }
 
 // Offers a step or jump to `to` unless an own man stands there.
 template <bool Known, class Sink>
-inline void addStep(int32_t side, Move& move, Sink& sink, int32_t to, int32_t lineKing,
+inline void addStep(Position& pos, int32_t side, Move& move, Sink& sink, int32_t to, int32_t lineKing,
                     const PositionState& before) {
     if (!onBoard(to)) return;
-    const Square& target = board[to];
+    const Square& target = pos.board[to];
     if (target.side == side) return;
     move.to = to;
     move.captured = target.kind;
     move.capturedSlot = target.slot;
-    offerMove<Known>(side, move, sink, lineKing, before);
+    offerMove<Known>(pos, side, move, sink, lineKing, before);
 }
 
 // Walks the directions stepTable[first .. first + 3] until blocked.
 template <bool Known, class Sink>
-inline void slideLines(int32_t side, Sink& sink, int32_t from, int first, int32_t lineKing,
+inline void slideLines(Position& pos, int32_t side, Sink& sink, int32_t from, int first, int32_t lineKing,
                        const PositionState& before) {
-    Move move{board[from].kind, board[from].slot, from, 0, 0, -1, 0, 0};
+    Move move{pos.board[from].kind, pos.board[from].slot, from, 0, 0, -1, 0, 0};
     const int32_t opp = otherSide[side];
     for (int i = first; i < first + 4; ++i) {
         const int32_t step = stepTable[i];
         for (int32_t to = from + step; onBoard(to); to += step) {
-            const Square& target = board[to];
+            const Square& target = pos.board[to];
             move.to = to;
             if (target.side == 0) {
                 move.captured = 0;
                 move.capturedSlot = -1;
-                offerMove<Known>(side, move, sink, lineKing, before);
+                offerMove<Known>(pos, side, move, sink, lineKing, before);
                 continue;
             }
             if (target.side == opp) {
                 move.captured = target.kind;
                 move.capturedSlot = target.slot;
-                offerMove<Known>(side, move, sink, lineKing, before);
+                offerMove<Known>(pos, side, move, sink, lineKing, before);
             }
             break;
         }
@@ -316,10 +313,10 @@ inline void slideLines(int32_t side, Sink& sink, int32_t from, int first, int32_
 }
 
 template <class Sink>
-inline void addSlides(int32_t side, Sink& sink, int32_t from, int first, int32_t lineKing,
+inline void addSlides(Position& pos, int32_t side, Sink& sink, int32_t from, int first, int32_t lineKing,
                       const PositionState& before) {
-    if (lineKing == KNOWN_LEGAL) slideLines<true>(side, sink, from, first, lineKing, before);
-    else slideLines<false>(side, sink, from, first, lineKing, before);
+    if (lineKing == KNOWN_LEGAL) slideLines<true>(pos, side, sink, from, first, lineKing, before);
+    else slideLines<false>(pos, side, sink, from, first, lineKing, before);
 }
 
 }  // namespace
@@ -334,28 +331,28 @@ namespace {
 // in memory in the hot loops, and a counter there costs a load and a store
 // for every move counted.
 template <class Sink>
-OUT_OF_LINE INLINE_CALLEES Sink offerEnPassant(int32_t side, Sink sink, int32_t from, int32_t ep,
+OUT_OF_LINE INLINE_CALLEES Sink offerEnPassant(Position& pos, int32_t side, Sink sink, int32_t from, int32_t ep,
                                                const PositionState& before) {
-    Move move{PAWN, board[from].slot, from, ep + pawnForward[side], board[ep].kind, board[ep].slot, -1, 0};
-    filterMove(side, move, sink, FULL_TEST, before);
+    Move move{PAWN, pos.board[from].slot, from, ep + pawnForward[side], pos.board[ep].kind, pos.board[ep].slot, -1, 0};
+    filterMove(pos, side, move, sink, FULL_TEST, before);
     return sink;
 }
 
 template <bool Known, class Sink>
-void pawnMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+void pawnMovesAs(Position& pos, int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
     const int32_t forward = pawnForward[side];
     const int32_t opp = otherSide[side];
-    Move move{PAWN, board[from].slot, from, from + forward, 0, -1, 0, 0};
+    Move move{PAWN, pos.board[from].slot, from, from + forward, 0, -1, 0, 0};
 
     // 1. Pushes: one square (or the four promotions), then two from the start rank.
-    if (board[move.to].side == 0) {
+    if (pos.board[move.to].side == 0) {
         if (rankOf(move.to) == promotionRank[side]) {
-            addPromotions<Known>(side, move, sink, lineKing, before);
+            addPromotions<Known>(pos, side, move, sink, lineKing, before);
         } else {
-            offerMove<Known>(side, move, sink, lineKing, before);
-            if (rankOf(from) == pawnStartRank[side] && board[from + 2 * forward].side == 0) {
+            offerMove<Known>(pos, side, move, sink, lineKing, before);
+            if (rankOf(from) == pawnStartRank[side] && pos.board[from + 2 * forward].side == 0) {
                 move.to = from + 2 * forward;
-                offerMove<Known>(side, move, sink, lineKing, before);
+                offerMove<Known>(pos, side, move, sink, lineKing, before);
             }
         }
     }
@@ -363,115 +360,115 @@ void pawnMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const
     // 2. Captures toward the lower file, then the higher.
     for (int32_t offset = -1; offset <= 1; offset += 2) {
         const int32_t to = from + forward + offset;
-        if (!onBoard(to) || board[to].side != opp) continue;
+        if (!onBoard(to) || pos.board[to].side != opp) continue;
         move.to = to;
-        move.captured = board[to].kind;
-        move.capturedSlot = board[to].slot;
-        if (rankOf(to) == promotionRank[side]) addPromotions<Known>(side, move, sink, lineKing, before);
-        else offerMove<Known>(side, move, sink, lineKing, before);
+        move.captured = pos.board[to].kind;
+        move.capturedSlot = pos.board[to].slot;
+        if (rankOf(to) == promotionRank[side]) addPromotions<Known>(pos, side, move, sink, lineKing, before);
+        else offerMove<Known>(pos, side, move, sink, lineKing, before);
     }
 
     // 3. En passant, beside the pawn that has just stepped two squares.
-    const int32_t ep = state.epSquare;
+    const int32_t ep = pos.state.epSquare;
     if (ep == -1) return;
-    if ((ep == from - 1 || ep == from + 1) && board[ep].side == opp)
-        sink = offerEnPassant(side, sink, from, ep, before);
+    if ((ep == from - 1 || ep == from + 1) && pos.board[ep].side == opp)
+        sink = offerEnPassant(pos, side, sink, from, ep, before);
 }
 
 // The generators of a man other than the king take the test that
 // lineKingFor, or the side-wide loop, decided for all its moves.
 template <class Sink>
-void pawnMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
-    if (lineKing == KNOWN_LEGAL) pawnMovesAs<true>(side, sink, from, lineKing, before);
-    else pawnMovesAs<false>(side, sink, from, lineKing, before);
+void pawnMoves(Position& pos, int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    if (lineKing == KNOWN_LEGAL) pawnMovesAs<true>(pos, side, sink, from, lineKing, before);
+    else pawnMovesAs<false>(pos, side, sink, from, lineKing, before);
 }
 
 template <bool Known, class Sink>
-void knightMovesAs(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
-    Move move{KNIGHT, board[from].slot, from, 0, 0, -1, 0, 0};
+void knightMovesAs(Position& pos, int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    Move move{KNIGHT, pos.board[from].slot, from, 0, 0, -1, 0, 0};
     for (int i = KNIGHT_STEPS; i < KNIGHT_STEPS + 8; ++i)
-        addStep<Known>(side, move, sink, from + stepTable[i], lineKing, before);
+        addStep<Known>(pos, side, move, sink, from + stepTable[i], lineKing, before);
 }
 
 template <class Sink>
-void knightMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
-    if (lineKing == KNOWN_LEGAL) knightMovesAs<true>(side, sink, from, lineKing, before);
-    else knightMovesAs<false>(side, sink, from, lineKing, before);
+void knightMoves(Position& pos, int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    if (lineKing == KNOWN_LEGAL) knightMovesAs<true>(pos, side, sink, from, lineKing, before);
+    else knightMovesAs<false>(pos, side, sink, from, lineKing, before);
 }
 
 template <class Sink>
-void kingMoves(int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
+void kingMoves(Position& pos, int32_t side, Sink& sink, int32_t from, const KingSafety* safety,
                const PositionState& before) {
-    Move move{KING, board[from].slot, from, 0, 0, -1, 0, 0};
+    Move move{KING, pos.board[from].slot, from, 0, 0, -1, 0, 0};
     // The filter tests the king on its destination against every enemy man.
-    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep<false>(side, move, sink, from + stepTable[i], VIRTUAL_TEST, before);
+    for (int i = KING_STEPS; i < KING_STEPS + 8; ++i) addStep<false>(pos, side, move, sink, from + stepTable[i], VIRTUAL_TEST, before);
 
     // Castling: the right stands for king and rook on their home squares.
     // The squares are tested with the king still at home; the destination is
     // tested once more by the legality filter.
     move.captured = 0;
     move.capturedSlot = -1;
-    const int32_t k = pieceList[side][0];
+    const int32_t k = pos.pieceList[side][0];
     int32_t inCheck = safety ? safety->inCheck : -1;  // tested once, when first needed
-    if (state.castleKingside[side] && board[k + 1].kind == 0 && board[k + 2].kind == 0) {
-        if (inCheck == -1) inCheck = squareAttacked(side, k);
-        if (!inCheck && !squareAttacked(side, k + 1) && !squareAttacked(side, k + 2)) {
+    if (pos.state.castleKingside[side] && pos.board[k + 1].kind == 0 && pos.board[k + 2].kind == 0) {
+        if (inCheck == -1) inCheck = squareAttacked(pos, side, k);
+        if (!inCheck && !squareAttacked(pos, side, k + 1) && !squareAttacked(pos, side, k + 2)) {
             move.to = k + 2;
-            filterMove(side, move, sink, FULL_TEST, before);
+            filterMove(pos, side, move, sink, FULL_TEST, before);
         }
     }
-    if (state.castleQueenside[side] && board[k - 1].kind == 0 && board[k - 2].kind == 0 &&
-        board[k - 3].kind == 0) {
-        if (inCheck == -1) inCheck = squareAttacked(side, k);
-        if (!inCheck && !squareAttacked(side, k - 1) && !squareAttacked(side, k - 2)) {
+    if (pos.state.castleQueenside[side] && pos.board[k - 1].kind == 0 && pos.board[k - 2].kind == 0 &&
+        pos.board[k - 3].kind == 0) {
+        if (inCheck == -1) inCheck = squareAttacked(pos, side, k);
+        if (!inCheck && !squareAttacked(pos, side, k - 1) && !squareAttacked(pos, side, k - 2)) {
             move.to = k - 2;
-            filterMove(side, move, sink, FULL_TEST, before);
+            filterMove(pos, side, move, sink, FULL_TEST, before);
         }
     }
 }
 
 template <class Sink>
-void diagonalMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
-    addSlides(side, sink, from, BISHOP_STEPS, lineKing, before);
+void diagonalMoves(Position& pos, int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    addSlides(pos, side, sink, from, BISHOP_STEPS, lineKing, before);
 }
 
 template <class Sink>
-void straightMoves(int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
-    addSlides(side, sink, from, ROOK_STEPS, lineKing, before);
+void straightMoves(Position& pos, int32_t side, Sink& sink, int32_t from, int32_t lineKing, const PositionState& before) {
+    addSlides(pos, side, sink, from, ROOK_STEPS, lineKing, before);
 }
 
 }  // namespace
 
 // The public generators take the state block to restore from the position
 // as it stands; generateMoves takes it once for all its men.
-void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
-    const PositionState before = state;
-    ListSink sink(list);
-    pawnMoves(side, sink, from, lineKingFor(side, safety, from), before);
+void generatePawnMoves(Position& pos, int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    const PositionState before = pos.state;
+    ListSink sink(list, pos.history);
+    pawnMoves(pos, side, sink, from, lineKingFor(pos, side, safety, from), before);
 }
 
-void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
-    const PositionState before = state;
-    ListSink sink(list);
-    knightMoves(side, sink, from, lineKingFor(side, safety, from), before);
+void generateKnightMoves(Position& pos, int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    const PositionState before = pos.state;
+    ListSink sink(list, pos.history);
+    knightMoves(pos, side, sink, from, lineKingFor(pos, side, safety, from), before);
 }
 
-void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
-    const PositionState before = state;
-    ListSink sink(list);
-    kingMoves(side, sink, from, safety, before);
+void generateKingMoves(Position& pos, int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    const PositionState before = pos.state;
+    ListSink sink(list, pos.history);
+    kingMoves(pos, side, sink, from, safety, before);
 }
 
-void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
-    const PositionState before = state;
-    ListSink sink(list);
-    diagonalMoves(side, sink, from, lineKingFor(side, safety, from), before);
+void generateDiagonalMoves(Position& pos, int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    const PositionState before = pos.state;
+    ListSink sink(list, pos.history);
+    diagonalMoves(pos, side, sink, from, lineKingFor(pos, side, safety, from), before);
 }
 
-void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
-    const PositionState before = state;
-    ListSink sink(list);
-    straightMoves(side, sink, from, lineKingFor(side, safety, from), before);
+void generateStraightMoves(Position& pos, int32_t side, MoveList& list, int32_t from, const KingSafety* safety) {
+    const PositionState before = pos.state;
+    ListSink sink(list, pos.history);
+    straightMoves(pos, side, sink, from, lineKingFor(pos, side, safety, from), before);
 }
 
 namespace {
@@ -481,16 +478,16 @@ namespace {
 // positions have none: the known-legal generators of the side-wide loop
 // stay small, and keep their values in registers.
 template <class Sink>
-OUT_OF_LINE INLINE_CALLEES Sink testedMoves(int32_t side, Sink sink, int32_t sq, int32_t lineKing,
+OUT_OF_LINE INLINE_CALLEES Sink testedMoves(Position& pos, int32_t side, Sink sink, int32_t sq, int32_t lineKing,
                                             const PositionState& before) {
-    switch (board[sq].kind) {
-    case PAWN: pawnMovesAs<false>(side, sink, sq, lineKing, before); break;
-    case KNIGHT: knightMovesAs<false>(side, sink, sq, lineKing, before); break;
-    case BISHOP: slideLines<false>(side, sink, sq, BISHOP_STEPS, lineKing, before); break;
-    case ROOK: slideLines<false>(side, sink, sq, ROOK_STEPS, lineKing, before); break;
+    switch (pos.board[sq].kind) {
+    case PAWN: pawnMovesAs<false>(pos, side, sink, sq, lineKing, before); break;
+    case KNIGHT: knightMovesAs<false>(pos, side, sink, sq, lineKing, before); break;
+    case BISHOP: slideLines<false>(pos, side, sink, sq, BISHOP_STEPS, lineKing, before); break;
+    case ROOK: slideLines<false>(pos, side, sink, sq, ROOK_STEPS, lineKing, before); break;
     case QUEEN:
-        slideLines<false>(side, sink, sq, BISHOP_STEPS, lineKing, before);
-        slideLines<false>(side, sink, sq, ROOK_STEPS, lineKing, before);
+        slideLines<false>(pos, side, sink, sq, BISHOP_STEPS, lineKing, before);
+        slideLines<false>(pos, side, sink, sq, ROOK_STEPS, lineKing, before);
         break;
     default: break;
     }
@@ -501,9 +498,9 @@ OUT_OF_LINE INLINE_CALLEES Sink testedMoves(int32_t side, Sink sink, int32_t sq,
 // and on their own, since a function that holds only the king's generator
 // saves fewer registers than one that holds them all.
 template <class Sink>
-OUT_OF_LINE INLINE_CALLEES Sink ownKingMoves(int32_t side, Sink sink, int32_t sq, const KingSafety& safety,
+OUT_OF_LINE INLINE_CALLEES Sink ownKingMoves(Position& pos, int32_t side, Sink sink, int32_t sq, const KingSafety& safety,
                                              const PositionState& before) {
-    kingMoves(side, sink, sq, &safety, before);
+    kingMoves(pos, side, sink, sq, &safety, before);
     return sink;
 }
 
@@ -511,16 +508,16 @@ OUT_OF_LINE INLINE_CALLEES Sink ownKingMoves(int32_t side, Sink sink, int32_t sq
 // It walks the occupied slots only; slot 0 holds the king, so the king,
 // whose moves are always tested, comes first.
 template <class Sink>
-INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch watch) {
-    const PositionState before = state;
+INLINE_CALLEES inline void generateAll(Position& pos, int32_t side, Sink& sink, const KingWatch watch) {
+    const PositionState before = pos.state;
     const KingSafety safety{watch.king, watch.inCheck};
-    const int32_t* slots = pieceList[side];
-    uint32_t men = occupiedSlots(side);
-    if (men & 1u) sink = ownKingMoves(side, sink, slots[0], safety, before);
+    const int32_t* slots = pos.pieceList[side];
+    uint32_t men = occupiedSlots(pos, side);
+    if (men & 1u) sink = ownKingMoves(pos, side, sink, slots[0], safety, before);
     men &= ~1u;
     if (watch.inCheck) {
         for (; men != 0; men &= men - 1)
-            sink = testedMoves(side, sink, slots[std::countr_zero(men)], VIRTUAL_TEST, before);
+            sink = testedMoves(pos, side, sink, slots[std::countr_zero(men)], VIRTUAL_TEST, before);
         return;
     }
     // Out of check a man's moves are known legal unless it stands pinned.
@@ -528,17 +525,17 @@ INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch
         const int slot = std::countr_zero(men);
         const int32_t sq = slots[slot];
         if ((watch.pinned >> slot) & 1u) {
-            sink = testedMoves(side, sink, sq, watch.king, before);
+            sink = testedMoves(pos, side, sink, sq, watch.king, before);
             continue;
         }
-        switch (board[sq].kind) {
-        case PAWN: pawnMovesAs<true>(side, sink, sq, KNOWN_LEGAL, before); break;
-        case KNIGHT: knightMovesAs<true>(side, sink, sq, KNOWN_LEGAL, before); break;
-        case BISHOP: slideLines<true>(side, sink, sq, BISHOP_STEPS, KNOWN_LEGAL, before); break;
-        case ROOK: slideLines<true>(side, sink, sq, ROOK_STEPS, KNOWN_LEGAL, before); break;
+        switch (pos.board[sq].kind) {
+        case PAWN: pawnMovesAs<true>(pos, side, sink, sq, KNOWN_LEGAL, before); break;
+        case KNIGHT: knightMovesAs<true>(pos, side, sink, sq, KNOWN_LEGAL, before); break;
+        case BISHOP: slideLines<true>(pos, side, sink, sq, BISHOP_STEPS, KNOWN_LEGAL, before); break;
+        case ROOK: slideLines<true>(pos, side, sink, sq, ROOK_STEPS, KNOWN_LEGAL, before); break;
         case QUEEN:
-            slideLines<true>(side, sink, sq, BISHOP_STEPS, KNOWN_LEGAL, before);
-            slideLines<true>(side, sink, sq, ROOK_STEPS, KNOWN_LEGAL, before);
+            slideLines<true>(pos, side, sink, sq, BISHOP_STEPS, KNOWN_LEGAL, before);
+            slideLines<true>(pos, side, sink, sq, ROOK_STEPS, KNOWN_LEGAL, before);
             break;
         default: break;
         }
@@ -548,22 +545,22 @@ INLINE_CALLEES inline void generateAll(int32_t side, Sink& sink, const KingWatch
 }  // namespace
 
 // The hot path of the whole engine: one list per node of every search.
-INLINE_CALLEES void generateMoves(int32_t side, MoveList& list) {
+INLINE_CALLEES void generateMoves(Position& pos, int32_t side, MoveList& list) {
     list.last = -1;
-    ListSink sink(list);
-    generateAll(side, sink, watchKing<true>(side, pieceList[side][0]));
+    ListSink sink(list, pos.history);
+    generateAll(pos, side, sink, watchKing<true>(pos, side, pos.pieceList[side][0]));
 }
 
-INLINE_CALLEES void generateMoves(int32_t side, MoveList& list, const KingSafety& kingNow) {
+INLINE_CALLEES void generateMoves(Position& pos, int32_t side, MoveList& list, const KingSafety& kingNow) {
     list.last = -1;
-    ListSink sink(list);
-    const KingWatch watch = kingNow.inCheck ? KingWatch{kingNow.king, 1, 0} : watchKing<false>(side, kingNow.king);
-    generateAll(side, sink, watch);
+    ListSink sink(list, pos.history);
+    const KingWatch watch = kingNow.inCheck ? KingWatch{kingNow.king, 1, 0} : watchKing<false>(pos, side, kingNow.king);
+    generateAll(pos, side, sink, watch);
 }
 
-INLINE_CALLEES int32_t countMoves(int32_t side) {
+INLINE_CALLEES int32_t countMoves(Position& pos, int32_t side) {
     CountSink sink;
-    generateAll(side, sink, watchKing<true>(side, pieceList[side][0]));
+    generateAll(pos, side, sink, watchKing<true>(pos, side, pos.pieceList[side][0]));
     return sink.count;
 }
 
@@ -577,19 +574,19 @@ void formatMove(const Move& m, char* buf) {
     buf[n] = '\0';
 }
 
-uint64_t perft(int32_t side, int32_t depth) {
+uint64_t perft(Position& pos, int32_t side, int32_t depth) {
     if (depth <= 0) return 1;
     // The leaves under the last ply are its legal moves: counted, not listed.
-    if (depth == 1) return static_cast<uint64_t>(countMoves(side));
+    if (depth == 1) return static_cast<uint64_t>(countMoves(pos, side));
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(pos, side, list);
     uint64_t leaves = 0;
     for (int i = 0; i <= list.last; ++i) {
-        const PositionState saved = state;
-        makeMove(side, list.moves[i]);
-        leaves += perft(otherSide[side], depth - 1);
-        unmakeMove(side, list.moves[i]);
-        state = saved;
+        const PositionState saved = pos.state;
+        makeMove(pos, side, list.moves[i]);
+        leaves += perft(pos, otherSide[side], depth - 1);
+        unmakeMove(pos, side, list.moves[i]);
+        pos.state = saved;
     }
     return leaves;
 }

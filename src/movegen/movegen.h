@@ -5,14 +5,16 @@
 #include <cstdint>
 
 #include "movegen/move.h"
+#include "position/position.h"
 
 // Rank on which a pawn of each side promotes.
-extern const int32_t promotionRank[3];
+//                                         -  White Black
+inline constexpr int32_t promotionRank[3] = {0, 7, 0};
 // Rank from which a pawn of each side may step two squares.
-extern const int32_t pawnStartRank[3];
+inline constexpr int32_t pawnStartRank[3] = {0, 1, 6};
 
 // Fills `list` with the legal moves of `side`, by slot and in generator order.
-void generateMoves(int32_t side, MoveList& list);
+void generateMoves(Position& pos, Side side, MoveList& list);
 
 // What the legality filter may know of the mover's king before the first
 // candidate of a position: its square and whether it stands in check.
@@ -21,17 +23,17 @@ struct KingSafety {
     int32_t inCheck;
 };
 
-// The king's square and check state of `side` in the current position.
-KingSafety kingSafety(int32_t side);
+// The king's square and check state of `side` in the position.
+KingSafety kingSafety(Position& pos, Side side);
 
 // generateMoves for a caller that has already tested the king: `safety`
-// must be that of `side` in the current position.
-void generateMoves(int32_t side, MoveList& list, const KingSafety& safety);
+// must be that of `side` in the position.
+void generateMoves(Position& pos, Side side, MoveList& list, const KingSafety& safety);
 
 // The number of legal moves of `side`: the length of the list that
 // generateMoves would fill, found without building the list. (A constructed
 // position with more moves than a list holds gets its full count.)
-int32_t countMoves(int32_t side);
+int32_t countMoves(Position& pos, Side side);
 
 // Makes `move`, appends it with its history score when the own king is
 // safe, unmakes it and restores the state block. Writes the score into `move`.
@@ -39,15 +41,15 @@ int32_t countMoves(int32_t side);
 // safety of the current position, a move that is no king move and no en
 // passant, made while not in check, can only expose the king along the line
 // through the square it leaves, and only that line is looked at.
-void addIfLegal(int32_t side, Move& move, MoveList& list, const KingSafety* safety = nullptr);
+void addIfLegal(Position& pos, Side side, Move& move, MoveList& list, const KingSafety* safety = nullptr);
 
 // Append the legal moves of the man on `from`; `safety`, when given, must be
 // that of the current position.
-void generatePawnMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
-void generateKnightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
-void generateKingMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
-void generateDiagonalMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
-void generateStraightMoves(int32_t side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
+void generatePawnMoves(Position& pos, Side side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
+void generateKnightMoves(Position& pos, Side side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
+void generateKingMoves(Position& pos, Side side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
+void generateDiagonalMoves(Position& pos, Side side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
+void generateStraightMoves(Position& pos, Side side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);
 
 // Writes the move in coordinates into buf (at least 6 bytes): e2e4, and
 // e7e8q for a promotion, with the new kind as a small letter.
@@ -55,4 +57,4 @@ void formatMove(const Move& m, char* buf);
 
 // Counts the leaves of the legal-move tree to `depth` plies, the last ply
 // by countMoves.
-uint64_t perft(int32_t side, int32_t depth);
+uint64_t perft(Position& pos, Side side, int32_t depth);

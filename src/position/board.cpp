@@ -1,28 +1,15 @@
-// The position's tables, the pseudo-random generator and the new-game set-up.
+// The key addends, the new-game set-up, the copy of a search root and the
+// consistency test.
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
-#include "eval/eval.h"
 #include "position/position.h"
-#include "search/search.h"
 
-// The position of each searching thread: the game's own on the main thread.
-thread_local constinit Square board[128]{};
-thread_local constinit int32_t pieceList[3][16];
-thread_local constinit int32_t pawnFileCount[3][8];
-thread_local constinit PositionState state{};
-thread_local constinit PositionState plyHistory[PLY_HISTORY_SIZE]{};
-Move gameRecord[MAX_GAME_PLIES];
 int32_t hashRandoms[2][16][128];
-const int32_t otherSide[3] = {0, 2, 1};
-//                            -  P    N    B    R    Q    K
-const int32_t pieceValue[7] = {0, 106, 340, 340, 500, 940, 999};
 int64_t fixedRandomSeed = -1;
 
 namespace {
-
-// The generator's state, seeded by initHashTables and advanced by every draw.
-thread_local constinit uint32_t randomState = 1;
 
 // The back rank from the a-file to the h-file: kinds and the slots they own.
 constexpr int32_t backRankKinds[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
@@ -30,25 +17,45 @@ constexpr int32_t backRankSlots[8] = {2, 6, 4, 1, 0, 5, 7, 3};
 
 }  // namespace
 
-void seedRandom(uint32_t seed) { randomState = seed; }
-
-int32_t nextRandom() {
-    randomState = randomState * 1103515245u + 12345u;
-    return static_cast<int32_t>((randomState >> 16) & 0x7fff);
+uint32_t newGameSeed() {
+    return fixedRandomSeed >= 0 ? static_cast<uint32_t>(fixedRandomSeed) : static_cast<uint32_t>(time(nullptr));
 }
 
-void initHashTables() {
-    seedRandom(fixedRandomSeed >= 0 ? static_cast<uint32_t>(fixedRandomSeed)
-                                    : static_cast<uint32_t>(time(nullptr)));
-    clearTransTable();
+Random drawHashRandoms(uint32_t seed) {
+    Random random{seed};
     std::memset(hashRandoms, 0, sizeof hashRandoms);
     for (int key = 0; key < 2; ++key)
         for (int row = 0; row < 14; ++row)
             for (int sq = 0; sq < 128; ++sq)
-                if (onBoard(sq)) hashRandoms[key][row][sq] = nextRandom() % 32768;
+                if (onBoard(sq)) hashRandoms[key][row][sq] = random.next() % 32768;
+    return random;
 }
 
-void computeKeys() {
+void Position::copyRootFrom(const Position& from) {
+    std::memcpy(board, from.board, sizeof board);
+    std::memcpy(pieceList, from.pieceList, sizeof pieceList);
+    std::memcpy(pawnFileCount, from.pawnFileCount, sizeof pawnFileCount);
+    state = from.state;
+    // Repetitions are looked for back to the last irreversible move.
+    const int32_t oldest = std::clamp(state.lastIrreversiblePly, 0, state.ply);
+    std::memcpy(&plyHistory[oldest], &from.plyHistory[oldest], sizeof(PositionState) * (state.ply - oldest + 1));
+}
+
+int32_t repetitionCount(const Position& pos, bool confirmWithBoardHash) {
+    const PositionState& state = pos.state;
+    const int32_t key = state.transKey;
+    const int32_t oldest = std::max(state.lastIrreversiblePly, 0);
+    int32_t count = 0;
+    for (int32_t p = state.ply; p >= oldest; p -= 2) {
+        if (pos.plyHistory[p].transKey != key) continue;
+        if (confirmWithBoardHash && pos.plyHistory[p].boardHash != state.boardHash) continue;
+        ++count;
+    }
+    return count;
+}
+
+void computeKeys(Position& pos) {
+    const Square* board = pos.board;
     int32_t sums[2] = {0, 0};
     for (int sq = 0; sq < 128; ++sq) {
         if (!onBoard(sq)) continue;
@@ -56,15 +63,18 @@ void computeKeys() {
         sums[0] += hashRandoms[0][code][sq];
         sums[1] += hashRandoms[1][code][sq];
     }
-    state.transKey = sums[0] % KEY_MODULUS;
-    state.boardHash = sums[1] % KEY_MODULUS;
+    pos.state.transKey = sums[0] % KEY_MODULUS;
+    pos.state.boardHash = sums[1] % KEY_MODULUS;
 }
 
-void newGame() {
+void setUpInitialPosition(Position& pos) {
+    Square* board = pos.board;
+    int32_t (*pieceList)[16] = pos.pieceList;
+    int32_t (*pawnFileCount)[8] = pos.pawnFileCount;
+    PositionState& state = pos.state;
     state.transKey = 0;
     state.boardHash = 0;
-    gamePhase = 0;
-    for (Square& cell : board) cell = emptySquare;
+    for (Square& cell : pos.board) cell = emptySquare;
     for (int f = 0; f < 8; ++f) {
         board[f] = {backRankKinds[f], backRankSlots[f], WHITE};
         pieceList[WHITE][backRankSlots[f]] = f;
@@ -86,10 +96,13 @@ void newGame() {
     state.castleKingside[WHITE] = state.castleKingside[BLACK] = 1;
     state.castleQueenside[WHITE] = state.castleQueenside[BLACK] = 1;
     state.epSquare = -1;
-    computeKeys();
+    computeKeys(pos);
 }
 
-bool positionConsistent() {
+bool positionConsistent(const Position& pos) {
+    const Square* board = pos.board;
+    const int32_t (*pieceList)[16] = pos.pieceList;
+    const int32_t (*pawnFileCount)[8] = pos.pawnFileCount;
     int32_t pawns[3][8] = {};
     for (int sq = 0; sq < 128; ++sq) {
         const Square& cell = board[sq];

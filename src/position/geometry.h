@@ -10,14 +10,24 @@
 #include "position/position.h"
 
 // The 24 steps in four groups, walked in this order by the generators.
-extern const int32_t stepTable[24];
+inline constexpr int32_t stepTable[24] = {
+    // rook steps: north, east, south, west
+    +16, +1, -16, -1,
+    // king steps, clockwise from north
+    +16, +17, +1, -17, -16, -15, -1, +15,
+    // bishop steps: north-west, north-east, south-west, south-east
+    +15, +17, -17, -15,
+    // knight jumps
+    +31, +33, +18, -14, -31, -33, -18, +14,
+};
 constexpr int ROOK_STEPS = 0;    // +16, +1, -16, -1
 constexpr int KING_STEPS = 4;    // the eight king steps
 constexpr int BISHOP_STEPS = 12; // +15, +17, -17, -15
 constexpr int KNIGHT_STEPS = 16; // the eight knight jumps
 
 // One pawn step forward for each side.
-extern const int32_t pawnForward[3];
+//                                       -  White  Black
+inline constexpr int32_t pawnForward[3] = {0, +16, -16};
 
 // For a difference d = attacker - target: which kinds attack along it
 // (bit 1 << kind) and the unit step from the target toward the attacker.
@@ -26,19 +36,41 @@ struct AttackEntry {
     int32_t step;
 };
 
+struct AttackTable {
+    AttackEntry entries[256];
+};
+
+// The entries of every difference, built by the compiler.
+constexpr AttackTable buildAttackTable() {
+    AttackTable table{};
+    const auto add = [&](int32_t difference, int32_t bits, int32_t step) {
+        AttackEntry& e = table.entries[difference + 128];
+        e.kindMask += bits;
+        e.step = step;
+    };
+    for (int i = 0; i < 8; ++i) add(stepTable[KNIGHT_STEPS + i], 1 << KNIGHT, stepTable[KNIGHT_STEPS + i]);
+    for (int i = 0; i < 8; ++i) add(stepTable[KING_STEPS + i], 1 << KING, stepTable[KING_STEPS + i]);
+    for (int i = 0; i < 4; ++i)
+        for (int n = 1; n <= 7; ++n)
+            add(n * stepTable[BISHOP_STEPS + i], (1 << BISHOP) | (1 << QUEEN), stepTable[BISHOP_STEPS + i]);
+    for (int i = 0; i < 4; ++i)
+        for (int n = 1; n <= 7; ++n)
+            add(n * stepTable[ROOK_STEPS + i], (1 << ROOK) | (1 << QUEEN), stepTable[ROOK_STEPS + i]);
+    return table;
+}
+
 // Entry d + 128 for every difference d in -128..127.
-extern AttackEntry attackTable[256];
+inline constexpr AttackTable attackTableEntries = buildAttackTable();
+inline constexpr const AttackEntry* attackTable = attackTableEntries.entries;
 
 inline const AttackEntry& attackEntry(int32_t difference) { return attackTable[difference + 128]; }
 
-// Fills attackTable.
-void buildGeometryTables();
-
 // True when the knight, bishop, rook, queen or king on a attacks square t.
-bool manAttacks(int32_t a, int32_t t);
+bool manAttacks(const Position& pos, int32_t a, int32_t t);
 
 // manAttacks for a caller that knows the man's kind (board[a].kind).
-inline bool kindAttacks(int32_t kind, int32_t a, int32_t t) {
+inline bool kindAttacks(const Position& pos, int32_t kind, int32_t a, int32_t t) {
+    const Square* board = pos.board;
     const AttackEntry& e = attackEntry(a - t);
     if ((e.kindMask & (1 << kind)) == 0) return false;
     if (kind == KNIGHT || kind == KING) return true;
@@ -51,8 +83,8 @@ inline bool kindAttacks(int32_t kind, int32_t a, int32_t t) {
 #if defined(__SSE2__)
 // The 16 squares of `side`'s piece list as bytes, in one register: 0x88
 // squares fit in a byte as they are, and an empty slot's -1 stays -1.
-inline __m128i slotBytes(int32_t side) {
-    const __m128i* slots = reinterpret_cast<const __m128i*>(pieceList[side]);
+inline __m128i slotBytes(const Position& pos, Side side) {
+    const __m128i* slots = reinterpret_cast<const __m128i*>(pos.pieceList[side]);
     const __m128i low = _mm_packs_epi32(_mm_loadu_si128(slots), _mm_loadu_si128(slots + 1));
     const __m128i high = _mm_packs_epi32(_mm_loadu_si128(slots + 2), _mm_loadu_si128(slots + 3));
     return _mm_packs_epi16(low, high);
@@ -60,13 +92,13 @@ inline __m128i slotBytes(int32_t side) {
 #endif
 
 // The slots of `side` that hold a man: bit i stands for pieceList[side][i].
-inline uint32_t occupiedSlots(int32_t side) {
+inline uint32_t occupiedSlots(const Position& pos, Side side) {
 #if defined(__SSE2__)
-    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(slotBytes(side), _mm_set1_epi8(-1))));
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(slotBytes(pos, side), _mm_set1_epi8(-1))));
 #else
     uint32_t occupied = 0;
     for (int slot = 0; slot < 16; ++slot) {
-        if (pieceList[side][slot] >= 0) occupied |= 1u << slot;
+        if (pos.pieceList[side][slot] >= 0) occupied |= 1u << slot;
     }
     return occupied;
 #endif
@@ -77,9 +109,9 @@ inline uint32_t occupiedSlots(int32_t side) {
 // knight's jump with sq is in it (and so every man whose attackEntry toward
 // sq has a kind bit); empty slots are not. The attack tests scan only these,
 // instead of testing all 16 slots one by one.
-inline uint32_t alignedSlots(int32_t side, int32_t sq) {
+inline uint32_t alignedSlots(const Position& pos, Side side, int32_t sq) {
 #if defined(__SSE2__)
-    const __m128i squares = slotBytes(side);
+    const __m128i squares = slotBytes(pos, side);
     const __m128i live = _mm_cmpgt_epi8(squares, _mm_set1_epi8(-1));
     // Rank and file differences from sq, and their sizes.
     const __m128i ranks = _mm_and_si128(_mm_srli_epi16(squares, 4), _mm_set1_epi8(0x0f));
@@ -102,7 +134,7 @@ inline uint32_t alignedSlots(int32_t side, int32_t sq) {
     const AttackEntry* towardSq = attackTable + 128 - sq;
     uint32_t aligned = 0;
     for (int slot = 0; slot < 16; ++slot) {
-        const int32_t a = pieceList[side][slot];
+        const int32_t a = pos.pieceList[side][slot];
         if (a >= 0 && towardSq[a].kindMask != 0) aligned |= 1u << slot;
     }
     return aligned;
@@ -110,4 +142,4 @@ inline uint32_t alignedSlots(int32_t side, int32_t sq) {
 }
 
 // True when any man of the enemy of `side` attacks square sq.
-bool squareAttacked(int32_t side, int32_t sq);
+bool squareAttacked(const Position& pos, Side side, int32_t sq);

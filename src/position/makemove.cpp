@@ -9,7 +9,6 @@
 // rook are handled off it.
 #include <cassert>
 
-#include "eval/eval.h"
 #include "position/geometry.h"
 #include "position/position.h"
 
@@ -32,7 +31,7 @@ inline int32_t reduceKey(int32_t k) {
 }
 
 // The rook of a castling move, from its corner to the square the king passed.
-inline void moveRook(int32_t side, int32_t from, int32_t to) {
+inline void moveRook(Square* board, int32_t (*pieceList)[16], int32_t side, int32_t from, int32_t to) {
     board[to] = board[from];
     board[from] = emptySquare;
     pieceList[side][board[to].slot] = to;
@@ -40,21 +39,25 @@ inline void moveRook(int32_t side, int32_t from, int32_t to) {
 
 // 1 when sq holds a man of `opp` that a pawn fork counts (a knight, bishop,
 // rook, queen or king), else 0.
-inline int32_t forkTarget(int32_t opp, int32_t sq) {
+inline int32_t forkTarget(const Square* board, int32_t opp, int32_t sq) {
     return onBoard(sq) && board[sq].side == opp && board[sq].kind > PAWN ? 1 : 0;
 }
 
 }  // namespace
 
-void makeMove(int32_t side, const Move& move) {
+void makeMove(Position& pos, Side side, const Move& move) {
+    Square* board = pos.board;
+    int32_t (*pieceList)[16] = pos.pieceList;
+    int32_t (*pawnFileCount)[8] = pos.pawnFileCount;
+    const PlacementTable& placementTable = *pos.placement;
     // The record is read whole before anything is written: as far as the
     // compiler knows it could lie in any of the tables written below, and it
     // would have to load its fields again after every store.
     const int32_t piece = move.piece, slot = move.slot, from = move.from, to = move.to;
     const int32_t captured = move.captured, special = move.special;
     const int32_t opp = 3 - side;  // otherSide, for the sides 1 and 2
-    const int32_t ply = state.ply + 1;
-    PositionState& s = state;
+    const int32_t ply = pos.state.ply + 1;
+    PositionState& s = pos.state;
 
     // The man leaves `from` for `to` as the kind it arrives as: a promoting
     // pawn becomes its new kind at once, in the cell and in the keys, though
@@ -112,16 +115,16 @@ void makeMove(int32_t side, const Move& move) {
         if ((to ^ from) == 32) s.epSquare = to;
         // After a promotion both squares ahead are off the board.
         const int32_t ahead = to + pawnForward[side];
-        s.placementScore[side] += pawnForkBonus[forkTarget(opp, ahead - 1) + forkTarget(opp, ahead + 1)];
+        s.placementScore[side] += pawnForkBonus[forkTarget(board, opp, ahead - 1) + forkTarget(board, opp, ahead + 1)];
         s.lastIrreversiblePly = ply;
     } else if (piece == KING) {
         // Castling moves the rook on the board only: the keys go on
         // describing it on its corner.
         if (to - from == 2) {
-            moveRook(side, to + 1, from + 1);
+            moveRook(board, pieceList, side, to + 1, from + 1);
             s.placementScore[side] += CASTLING_BONUS;
         } else if (from - to == 2) {
-            moveRook(side, to - 2, from - 1);
+            moveRook(board, pieceList, side, to - 2, from - 1);
             s.placementScore[side] += CASTLING_BONUS;
         }
         s.castleKingside[side] = 0;
@@ -136,20 +139,28 @@ void makeMove(int32_t side, const Move& move) {
     // The snapshot is copied word by word: a copy in wide pieces would load
     // over the narrow stores just made, which the processor cannot forward,
     // and stall.
-    PositionState& snapshot = plyHistory[ply];
-    for (int i = 0; i < 3; ++i) {
-        snapshot.castleKingside[i] = s.castleKingside[i];
-        snapshot.castleQueenside[i] = s.castleQueenside[i];
-        snapshot.material[i] = s.material[i];
-        snapshot.placementScore[i] = s.placementScore[i];
-    }
+    PositionState& snapshot = pos.plyHistory[ply];
+    // Written out rather than as a loop over the three sides: a compiler
+    // that sees the loop may turn it into calls of memmove.
+    snapshot.castleKingside[0] = s.castleKingside[0];
+    snapshot.castleKingside[1] = s.castleKingside[1];
+    snapshot.castleKingside[2] = s.castleKingside[2];
+    snapshot.castleQueenside[0] = s.castleQueenside[0];
+    snapshot.castleQueenside[1] = s.castleQueenside[1];
+    snapshot.castleQueenside[2] = s.castleQueenside[2];
+    snapshot.material[0] = s.material[0];
+    snapshot.material[1] = s.material[1];
+    snapshot.material[2] = s.material[2];
+    snapshot.placementScore[0] = s.placementScore[0];
+    snapshot.placementScore[1] = s.placementScore[1];
+    snapshot.placementScore[2] = s.placementScore[2];
     snapshot.epSquare = s.epSquare;
     snapshot.lastIrreversiblePly = s.lastIrreversiblePly;
     snapshot.ply = ply;
     snapshot.transKey = s.transKey;
     snapshot.boardHash = s.boardHash;
     // Debug builds prove every move leaves the board and the lists agreeing.
-    assert(positionConsistent());
+    assert(positionConsistent(pos));
 }
 
 namespace {
@@ -164,11 +175,18 @@ inline int32_t keyAfter(int32_t key, const int32_t (*r)[128], int32_t side, cons
 
 }  // namespace
 
-int32_t transKeyAfter(int32_t side, const Move& move) { return keyAfter(state.transKey, hashRandoms[0], side, move); }
+int32_t transKeyAfter(const Position& pos, Side side, const Move& move) {
+    return keyAfter(pos.state.transKey, hashRandoms[0], side, move);
+}
 
-int32_t boardHashAfter(int32_t side, const Move& move) { return keyAfter(state.boardHash, hashRandoms[1], side, move); }
+int32_t boardHashAfter(const Position& pos, Side side, const Move& move) {
+    return keyAfter(pos.state.boardHash, hashRandoms[1], side, move);
+}
 
-void unmakeMove(int32_t side, const Move& move) {
+void unmakeMove(Position& pos, Side side, const Move& move) {
+    Square* board = pos.board;
+    int32_t (*pieceList)[16] = pos.pieceList;
+    int32_t (*pawnFileCount)[8] = pos.pawnFileCount;
     const int32_t piece = move.piece, slot = move.slot, from = move.from, to = move.to;
     const int32_t captured = move.captured, special = move.special;
     const int32_t opp = 3 - side;
@@ -195,8 +213,8 @@ void unmakeMove(int32_t side, const Move& move) {
     if (special > 0) {
         pawnFileCount[side][fileOf(to)] += 1;
     } else if (piece == KING) {
-        if (to - from == 2) moveRook(side, to - 1, to + 1);
-        else if (from - to == 2) moveRook(side, to + 1, to - 2);
+        if (to - from == 2) moveRook(board, pieceList, side, to - 1, to + 1);
+        else if (from - to == 2) moveRook(board, pieceList, side, to + 1, to - 2);
     }
-    assert(positionConsistent());
+    assert(positionConsistent(pos));
 }

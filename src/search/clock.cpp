@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-SearchLimits searchLimits = {false, 0, -1, -1, 0, true, nullptr};
-StopRequest stopRequest = STOP_NONE;
-thread_local constinit uint64_t searchNodes = 0;
 int64_t lagMarginMs = LAG_MARGIN_MS;
 
 namespace {
@@ -46,13 +43,14 @@ MoveBudget planMoveBudget(const ClockInput& clock) {
     return {std::min(target, hard), hard};
 }
 
-SearchLimits consoleLimits() { return {false, clockMs(), -1, -1, 0, true, nullptr}; }
-
-SearchLimits clockLimits(const MoveBudget& budget) {
-    return {true, clockMs(), budget.targetMs, budget.hardMs, 0, true, nullptr};
+SearchLimits consoleLimits(int32_t secondsPerMove, int32_t depth) {
+    SearchLimits limits{false, clockMs(), -1, -1, 0};
+    limits.secondsPerMove = secondsPerMove;
+    limits.depth = depth;
+    return limits;
 }
 
-int64_t searchElapsedMs() { return clockMs() - searchLimits.startMs; }
+SearchLimits clockLimits(const MoveBudget& budget) { return {true, clockMs(), budget.targetMs, budget.hardMs, 0}; }
 
 bool deeperIterationFits(const SearchLimits& limits, int64_t elapsedMs) {
     if (!limits.milliseconds || limits.targetMs < 0 || limits.hardMs == limits.targetMs) return true;

@@ -52,35 +52,37 @@ MoveBudget planMoveBudget(const ClockInput& clock);
 // the game changed under it and no move may be played.
 enum StopRequest : int32_t { STOP_NONE = 0, STOP_AND_PLAY = 1, STOP_AND_DISCARD = 2 };
 
-// What a protocol sets before calling rootSearch. The console sets
-// `milliseconds` off and keeps its whole-second rule on timePerMove.
+// The deepest iteration a search may run: in practice, no depth limit.
+constexpr int32_t MAX_SEARCH_DEPTH = 31;
+
+// The limits of one search, as a protocol asks for them.
 struct SearchLimits {
     bool milliseconds;      // the soft rule and the deadline run on clockMs
     int64_t startMs;        // clockMs() when the search was asked for
     int64_t targetMs;       // soft budget, -1 for none
     int64_t hardMs;         // the tree unwinds past it, -1 for none
     uint64_t nodeLimit;     // stop once this many nodes are counted, 0 for none
-    bool resign;            // apply the resignation rule at the end
-    void (*pollInput)();    // looks at input that arrived during the search, or null
+    // The console's rule, when `milliseconds` is off: whole seconds of the
+    // calendar clock for a move.
+    int32_t secondsPerMove = 0;
+    // The deepest iteration, 1..MAX_SEARCH_DEPTH.
+    int32_t depth = MAX_SEARCH_DEPTH;
     // Exact table scores that would join the principal line are searched
     // instead of taken, so that the lines reach their full length (analysis).
     bool fullLines = false;
+
+    // Milliseconds since the search was asked for.
+    int64_t elapsedMs() const { return clockMs() - startMs; }
+    // With no time at all the first quiet horizon ends the search. On the
+    // clock that means a budget of 0 ms, not a budget below one second.
+    bool noTimeAtAll() const { return milliseconds ? targetMs == 0 : secondsPerMove <= 0; }
 };
 
-// The limits of the search that runs now or runs next.
-extern SearchLimits searchLimits;
-// Set by a protocol's input poll, or by the deadline; read by the search.
-extern StopRequest stopRequest;
-// Nodes counted by the running search, never wrapping (nodeCount wraps at 2^32).
-extern thread_local constinit uint64_t searchNodes;
-
 // Limits for a search under the console's own rules: the whole-second rule
-// on timePerMove alone, no deadline, no node limit, no input looked at.
-SearchLimits consoleLimits();
+// on `secondsPerMove` alone, no deadline, no node limit.
+SearchLimits consoleLimits(int32_t secondsPerMove, int32_t depth);
 // Limits for a search planned in milliseconds from `budget`, starting now.
 SearchLimits clockLimits(const MoveBudget& budget);
-// Milliseconds since the search was asked for.
-int64_t searchElapsedMs();
 // Whether a search `elapsedMs` into its budget starts one more depth. On a
 // clock with room beyond its target, an iteration started past half the
 // target would end far beyond it (each takes several times the one before),

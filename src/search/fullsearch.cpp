@@ -3,19 +3,16 @@
 // futility and futility pruning, the check extension, and a capture search
 // that skips losing and hopeless captures. Mates count their distance.
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
-#include "eval/eval.h"
 #include "eval/fulleval.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "search/fullsearch.h"
 #include "search/fullworker.h"
-#include "search/levels.h"
 #include "search/see.h"
-#include "search/threads.h"
+#include "search/worker.h"
 
 namespace {
 
@@ -77,7 +74,8 @@ inline int32_t reductionFor(int32_t depth, int32_t moveNumber) {
 // The node's key: both position keys, the side to move, the castling rights
 // and the en-passant square, spread over 64 bits by an odd multiplier (which
 // loses nothing: two different nodes keep different keys).
-uint64_t nodeKey(int32_t side) {
+uint64_t nodeKey(const Position& pos, int32_t side) {
+    const PositionState& state = pos.state;
     uint64_t k = static_cast<uint64_t>(state.boardHash) * KEY_MODULUS + static_cast<uint64_t>(state.transKey);
     const uint64_t rights = static_cast<uint64_t>(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
                                                   state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3);
@@ -102,11 +100,6 @@ inline bool boundHolds(FullBound bound, int32_t score, int32_t alpha, int32_t be
 
 inline bool isQuiet(const Move& m) { return m.captured == 0 && m.special <= 0; }
 
-// Each searching thread counts its nodes and looks at its limits.
-inline void countNode() {
-    nodeCount = static_cast<int32_t>(static_cast<uint32_t>(nodeCount) + 1);
-    ++searchNodes;
-}
 
 inline void addHistory(int32_t& cell, int32_t bonus) {
     cell += bonus - cell * std::abs(bonus) / HISTORY_LIMIT;
@@ -116,41 +109,39 @@ inline int32_t historyBonus(int32_t depth) { return std::min(depth * depth * 16,
 
 // Plays a move that passes: the side changes, the board does not. No
 // repetition reaches back over it.
-inline void makeNullMove() {
-    state.epSquare = -1;
-    ++state.ply;
-    state.lastIrreversiblePly = state.ply;
-    plyHistory[state.ply] = state;
+inline void makeNullMove(Position& pos) {
+    pos.state.epSquare = -1;
+    ++pos.state.ply;
+    pos.state.lastIrreversiblePly = pos.state.ply;
+    pos.plyHistory[pos.state.ply] = pos.state;
 }
-
-// A counter for the new games, read by every worker before its search.
-std::atomic<uint32_t> newGames{1};
 
 }  // namespace
 
-SearchKind searchKind = SearchKind::CLASSIC;
+uint64_t fullNodeKey(const Position& pos, Side side) { return nodeKey(pos, side); }
 
-bool fullSearchPlays() { return searchKind == SearchKind::FULL && strengthLevel == 0; }
-
-uint64_t fullNodeKey(int32_t side) { return nodeKey(side); }
-
-void clearFullSearch() {
-    fullTable.clear();
-    newGames.fetch_add(1, std::memory_order_relaxed);
+void FullWorker::clear() {
+    std::memset(history_, 0, sizeof history_);
+    std::memset(counter_, 0, sizeof counter_);
 }
 
-void FullWorker::prepare(int32_t side) {
-    rootSide_ = side;
-    const uint32_t games = newGames.load(std::memory_order_relaxed);
-    if (games != seenNewGame_) {
-        std::memset(history_, 0, sizeof history_);
-        std::memset(counter_, 0, sizeof counter_);
-        seenNewGame_ = games;
-    }
-    std::memset(stack_, 0, sizeof stack_);
-    rootPly_ = state.ply;
-    nullMinPly_ = 0;
-    pollCountdown_ = POLL_INTERVAL;
+int64_t FullWorker::memorySum() const {
+    int64_t sum = 0;
+    for (const auto& side : history_)
+        for (const int32_t cell : side) sum += std::abs(cell);
+    for (const auto& code : counter_)
+        for (const PackedMove m : code) sum += m != NO_PACKED_MOVE ? 1 : 0;
+    return sum;
+}
+
+void FullWorker::poll() {
+    pollCountdown_ = w_->pollInterval_;
+    w_->poll();
+}
+
+inline void FullWorker::countNode() {
+    w_->nodeCount = static_cast<int32_t>(static_cast<uint32_t>(w_->nodeCount) + 1);
+    ++w_->searchNodes;
 }
 
 void FullWorker::updateLine(int32_t ply, const Move& move) {
@@ -172,7 +163,7 @@ void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int
             const int32_t gain = exchangeValue[m.captured] + (m.special >= KNIGHT ? exchangeValue[m.special] : 0);
             const int32_t order = gain * 8 - m.piece;
             const bool good = m.special == QUEEN || (m.special < KNIGHT && (exchangeValue[m.captured] >= exchangeValue[m.piece] ||
-                                                                            staticExchange(side, m) >= 0));
+                                                                            staticExchange(*pos_, side, m) >= 0));
             m.score = (good ? GOOD_CAPTURE_ORDER : BAD_CAPTURE_ORDER) + order;
         } else if (packed == here.killers[0]) {
             m.score = KILLER_ORDER;
@@ -215,13 +206,13 @@ void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* q
 bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval,
                                 bool cutNode, int32_t* score) {
     const int32_t reduction = 3 + depth / 4 + std::min((staticEval - beta) / 200, 3);
-    const PositionState saved = state;
+    const PositionState saved = pos_->state;
     stack_[ply].movedCode = 0;
     stack_[ply].movedTo = 0;
-    makeNullMove();
+    makeNullMove(*pos_);
     int32_t s = -search(otherSide[side], depth - 1 - reduction, -beta, -beta + 1, ply + 1, false, !cutNode);
-    state = saved;
-    if (searchAborted || s < beta) return false;
+    pos_->state = saved;
+    if (w_->aborted || s < beta) return false;
     if (s >= FULL_MATE_BOUND) s = beta;
     // Deep enough for zugzwang to matter, the same side searches on without
     // null moves for a few plies: only a cut-off found that way stands.
@@ -229,7 +220,7 @@ bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32
         nullMinPly_ = ply + 3 * (depth - reduction) / 4;
         const int32_t v = search(side, depth - reduction, beta - 1, beta, ply, false, false);
         nullMinPly_ = 0;
-        if (searchAborted || v < beta) return false;
+        if (w_->aborted || v < beta) return false;
     }
     *score = s;
     return true;
@@ -245,7 +236,7 @@ bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t 
         return true;
     }
     return NULL_MOVE && depth >= NULL_MOVE_DEPTH && staticEval >= beta && ply >= nullMinPly_ &&
-           stack_[ply - 1].movedCode != 0 && hasPieces(side) &&
+           stack_[ply - 1].movedCode != 0 && hasPieces(*pos_, side) &&
            nullMoveCutoff(side, depth, beta, ply, staticEval, cutNode, score);
 }
 
@@ -258,33 +249,30 @@ int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t de
 
 int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool inCheck,
                            bool cutNode) {
-    if (--pollCountdown_ <= 0) {
-        pollCountdown_ = helperThread || helpersSearching() ? POLL_INTERVAL / 4 : POLL_INTERVAL;
-        pollSearchLimits();
-    }
+    if (--pollCountdown_ <= 0) poll();
     pvLength_[ply] = ply;
-    if (searchAborted) return 0;
+    if (w_->aborted) return 0;
     // The check extension.
     if (inCheck) ++depth;
     if (depth <= 0) return quiesce(side, alpha, beta, ply, inCheck);
     countNode();
     const bool pvNode = beta - alpha > 1;
     if (ply > 0) {
-        if (state.ply - state.lastIrreversiblePly >= 100 || repetitionCount() >= 2) return 0;
-        if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(side, &pawns_);
+        if (pos_->state.ply - pos_->state.lastIrreversiblePly >= 100 || repetitionCount(*pos_) >= 2) return 0;
+        if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
         // No line from here can beat a mate already found nearer the root.
         alpha = std::max(alpha, -MATE_SCORE + ply);
         beta = std::min(beta, MATE_SCORE - ply - 1);
         if (alpha >= beta) return alpha;
     }
-    const uint64_t key = nodeKey(side);
+    const uint64_t key = nodeKey(*pos_, side);
     FullEntry entry{};
-    const bool hit = fullTable.probe(key, entry);
+    const bool hit = table_->probe(key, entry);
     const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
     if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
 
-    const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(side, &pawns_);
+    const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
     stack_[ply].staticEval = staticEval;
     stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
@@ -292,14 +280,14 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     if (!pvNode && !inCheck && ply > 0) {
         int32_t score = 0;
         if (prunedWhole(side, depth, beta, ply, staticEval, improving, cutNode, &score)) return score;
-        if (searchAborted) return 0;
+        if (w_->aborted) return 0;
     }
     // Without a move from the table a node worth searching deeply is first
     // searched a ply less: the next visit finds the move.
     if (ITERATIVE_REDUCTION && depth >= 4 && ttMove == NO_PACKED_MOVE && (pvNode || cutNode)) --depth;
 
     MoveList list;
-    generateMoves(side, list, KingSafety{pieceList[side][0], inCheck ? 1 : 0});
+    generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], inCheck ? 1 : 0});
     if (list.last < 0) return inCheck ? -MATE_SCORE + ply : 0;
     scoreMoves(side, list, ttMove, ply);
 
@@ -318,25 +306,25 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
         // Losing captures near the horizon are left out.
         if (EXCHANGE_PRUNING && prunable && !quiet && depth <= SEE_PRUNE_DEPTH && move.score < 0 &&
-            staticExchange(side, move) < -100 * depth)
+            staticExchange(*pos_, side, move) < -100 * depth)
             continue;
-        const PositionState saved = state;
-        makeMove(side, move);
-        const bool givesCheck = squareAttacked(opp, pieceList[opp][0]);
+        const PositionState saved = pos_->state;
+        makeMove(*pos_, side, move);
+        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
         // So are quiet moves that give no check: late ones away from the
         // principal line, and those that leave the score hopelessly below alpha.
         if (prunable && quiet && !givesCheck &&
             ((LATE_MOVE_PRUNING && !pvNode && depth <= LATE_MOVE_DEPTH &&
               quietCount >= (3 + depth * depth) / (improving ? 1 : 2)) ||
              (FUTILITY && depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha))) {
-            unmakeMove(side, move);
-            state = saved;
+            unmakeMove(*pos_, side, move);
+            pos_->state = saved;
             continue;
         }
         ++moveNumber;
-        stack_[ply].movedCode = pieceCode(board[move.to]);
+        stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
         stack_[ply].movedTo = move.to;
-        fullTable.prefetch(nodeKey(opp));
+        table_->prefetch(nodeKey(*pos_, opp));
         const int32_t newDepth = depth - 1;
         int32_t score;
         if (moveNumber == 1) {
@@ -349,9 +337,9 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
             if (score > alpha && r > 0) score = -search(opp, newDepth, -alpha - 1, -alpha, ply + 1, givesCheck, !cutNode);
             if (score > alpha && score < beta) score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
         }
-        unmakeMove(side, move);
-        state = saved;
-        if (searchAborted) return 0;
+        unmakeMove(*pos_, side, move);
+        pos_->state = saved;
+        if (w_->aborted) return 0;
         if (score > best) {
             best = score;
             if (score > alpha) {
@@ -370,37 +358,34 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     // Every move was pruned: the node stands on its static score.
     if (moveNumber == 0) return staticEval;
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
-    fullTable.store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), staticEval, depth, bound);
+    table_->store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), staticEval, depth, bound);
     return best;
 }
 
 int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t ply, bool inCheck) {
-    if (--pollCountdown_ <= 0) {
-        pollCountdown_ = helperThread || helpersSearching() ? POLL_INTERVAL / 4 : POLL_INTERVAL;
-        pollSearchLimits();
-    }
+    if (--pollCountdown_ <= 0) poll();
     pvLength_[ply] = ply;
-    if (searchAborted) return 0;
+    if (w_->aborted) return 0;
     countNode();
-    if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(side, &pawns_);
-    const uint64_t key = nodeKey(side);
+    if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
+    const uint64_t key = nodeKey(*pos_, side);
     FullEntry entry{};
-    const bool hit = fullTable.probe(key, entry);
+    const bool hit = table_->probe(key, entry);
     if (hit && beta - alpha == 1 && boundHolds(entry.bound, scoreFromTable(entry.score, ply), alpha, beta))
         return scoreFromTable(entry.score, ply);
     MoveList list;
     int32_t best;
     int32_t standPat = -FULL_INFINITY;
     if (inCheck) {
-        generateMoves(side, list, KingSafety{pieceList[side][0], 1});
+        generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], 1});
         if (list.last < 0) return -MATE_SCORE + ply;
         scoreMoves(side, list, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = -FULL_INFINITY;
     } else {
-        standPat = hit ? entry.eval : fullEvaluate(side, &pawns_);
+        standPat = hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
-        generateCaptures(side, list);
+        w_->generateCaptures(side, list);
         scoreMoves(side, list, NO_PACKED_MOVE, ply);
         best = standPat;
     }
@@ -417,13 +402,13 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
             if (move.score < 0) break;
             if (move.special < KNIGHT && standPat + exchangeValue[move.captured] + DELTA_MARGIN <= alpha) continue;
         }
-        const PositionState saved = state;
-        makeMove(side, move);
-        const bool givesCheck = squareAttacked(opp, pieceList[opp][0]);
+        const PositionState saved = pos_->state;
+        makeMove(*pos_, side, move);
+        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
         const int32_t score = -quiesce(opp, -beta, -alpha, ply + 1, givesCheck);
-        unmakeMove(side, move);
-        state = saved;
-        if (searchAborted) return 0;
+        unmakeMove(*pos_, side, move);
+        pos_->state = saved;
+        if (w_->aborted) return 0;
         if (score > best) {
             best = score;
             if (score > alpha) {
@@ -436,7 +421,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         }
     }
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
-    fullTable.store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply),
+    table_->store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply),
                     inCheck ? 0 : standPat, 0, bound);
     return best;
 }
@@ -445,18 +430,19 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
                                int32_t beta) {
     const int32_t side = rootSide_;
     const int32_t opp = otherSide[side];
-    const bool inCheck = squareAttacked(side, pieceList[side][0]);
-    stack_[0].staticEval = inCheck ? -FULL_INFINITY : fullEvaluate(side, &pawns_);
+    const bool inCheck = squareAttacked(*pos_, side, pos_->pieceList[side][0]);
+    stack_[0].staticEval = inCheck ? -FULL_INFINITY : fullEvaluate(*pos_, side, &pawns_);
     pvLength_[0] = 0;
     rootSearched_ = 0;
     int32_t best = -FULL_INFINITY;
     for (int32_t i = first; i < count; ++i) {
         const Move move = moves[i].move;
-        if (!helperThread) rootProgress = {depth, i - first, count - first};
-        const PositionState saved = state;
-        makeMove(side, move);
-        const bool givesCheck = squareAttacked(opp, pieceList[opp][0]);
-        stack_[0].movedCode = pieceCode(board[move.to]);
+        d_->searched = rootSearched_;
+        if (w_->role_ != nullptr) w_->role_->beforeRootMove(*w_, *d_);
+        const PositionState saved = pos_->state;
+        makeMove(*pos_, side, move);
+        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
+        stack_[0].movedCode = pieceCode(pos_->board[move.to]);
         stack_[0].movedTo = move.to;
         int32_t score;
         if (i == first) {
@@ -465,9 +451,9 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
             score = -search(opp, depth - 1, -alpha - 1, -alpha, 1, givesCheck, true);
             if (score > alpha && score < beta) score = -search(opp, depth - 1, -beta, -alpha, 1, givesCheck, false);
         }
-        unmakeMove(side, move);
-        state = saved;
-        if (searchAborted) break;
+        unmakeMove(*pos_, side, move);
+        pos_->state = saved;
+        if (w_->aborted) break;
         ++rootSearched_;
         moves[i].score = -FULL_INFINITY;
         if (i == first || score > alpha) {
@@ -481,8 +467,10 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
             if (score > alpha) alpha = score;
             if (score >= beta) break;
         }
-        pollSearchLimits();
-        if (searchAborted) break;
+        d_->searched = rootSearched_;
+        if (w_->role_ != nullptr) w_->role_->afterRootMove(*w_, *d_);
+        w_->poll();
+        if (w_->aborted) break;
     }
     return best;
 }

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr int64_t BYTES_PER_MB = 1000000;
-constexpr int64_t MAX_MB = sizeof(void*) >= 8 ? INT64_C(1048576) : INT64_C(2047);
 
 // The words of an entry's data: move 18 bits, score and evaluation 16 each,
 // depth 8, bound 2, generation 4.
@@ -31,44 +30,27 @@ void storeWord(uint64_t& word, uint64_t value) { std::atomic_ref<uint64_t>(word)
 
 }  // namespace
 
-// The default table lies in the program's zeroed data, as the written
-// search's does: its pages cost nothing until the search writes them.
-namespace {
-struct DefaultBuckets {
-    uint64_t words[FullTable::DEFAULT_MB * BYTES_PER_MB / sizeof(uint64_t)];
-};
-DefaultBuckets defaultBuckets;
-}  // namespace
-
-FullTable fullTable;
-
-FullTable::FullTable()
-    : buckets_(reinterpret_cast<Bucket*>(defaultBuckets.words)),
-      bucketCount_(static_cast<int64_t>(sizeof defaultBuckets / sizeof(Bucket))) {}
+FullTable::FullTable() {
+    if (!resize(DEFAULT_MB)) {
+        buckets_ = &fallback_;
+        bucketCount_ = 1;
+    }
+}
 
 FullTable::~FullTable() {
-    if (allocated_) std::free(buckets_);
+    if (buckets_ != &fallback_) std::free(buckets_);
 }
 
 bool FullTable::resize(int64_t megabytes) {
     if (megabytes < 1 || megabytes > MAX_MB) return false;
     const int64_t count = megabytes * BYTES_PER_MB / static_cast<int64_t>(sizeof(Bucket));
-    if (megabytes == DEFAULT_MB) {
-        if (allocated_) std::free(buckets_);
-        allocated_ = false;
-        buckets_ = reinterpret_cast<Bucket*>(defaultBuckets.words);
-        bucketCount_ = count;
-        used_ = true;
-        clear();
-        return true;
-    }
     // calloc hands out zeroed pages that cost nothing until touched.
     void* memory = std::calloc(static_cast<size_t>(count), sizeof(Bucket));
     if (memory == nullptr) return false;
-    if (allocated_) std::free(buckets_);
+    if (buckets_ != nullptr && buckets_ != &fallback_) std::free(buckets_);
     buckets_ = static_cast<Bucket*>(memory);
     bucketCount_ = count;
-    allocated_ = true;
+    megabytes_ = megabytes;
     used_ = false;
     return true;
 }
@@ -77,6 +59,13 @@ void FullTable::clear() {
     if (!used_) return;
     used_ = false;
     std::memset(static_cast<void*>(buckets_), 0, static_cast<size_t>(bucketCount_) * sizeof(Bucket));
+}
+
+int64_t FullTable::filledEntries() const {
+    int64_t filled = 0;
+    for (int64_t b = 0; b < bucketCount_; ++b)
+        for (const Slot& slot : buckets_[b].slots) filled += dataBound(load(slot.data)) != FullBound::NONE ? 1 : 0;
+    return filled;
 }
 
 bool FullTable::probe(uint64_t key, FullEntry& out) const {

@@ -33,7 +33,7 @@ struct FullEntry {
 
 class FullTable {
 public:
-    // The table the program starts with (DEFAULT_MB), which costs no allocation.
+    // A table of DEFAULT_MB, empty.
     FullTable();
     ~FullTable();
     FullTable(const FullTable&) = delete;
@@ -51,10 +51,15 @@ public:
     bool probe(uint64_t key, FullEntry& out) const;
     void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound);
     void prefetch(uint64_t key) const { __builtin_prefetch(bucket(key)); }
-    // Entries in the table.
+    // Entries in the table, and its size as set.
     int64_t entries() const { return bucketCount_ * 2; }
+    int64_t megabytes() const { return megabytes_; }
+    // Entries that hold a search's result, counted over the whole table
+    // (for tests).
+    int64_t filledEntries() const;
 
     static constexpr int64_t DEFAULT_MB = 16;
+    static constexpr int64_t MAX_MB = sizeof(void*) >= 8 ? INT64_C(1048576) : INT64_C(2047);
 
 private:
     struct Slot {
@@ -69,14 +74,13 @@ private:
         return &buckets_[static_cast<uint64_t>(wide >> 64)];
     }
 
-    Bucket* buckets_;
-    int64_t bucketCount_;
-    bool allocated_ = false;
+    Bucket* buckets_ = nullptr;
+    int64_t bucketCount_ = 0;
+    int64_t megabytes_ = 0;
+    // One bucket for a machine that cannot give the default table.
+    Bucket fallback_{};
     // A search has run since the last clear (main thread only): a table no
     // search has touched is not written over, and its pages stay untouched.
     bool used_ = false;
     uint8_t generation_ = 0;
 };
-
-// The full search's table, shared by its threads.
-extern FullTable fullTable;

@@ -1,11 +1,14 @@
-// The state one thread of the full search owns: its ordering memory (history,
-// killer and counter moves), its stack of plies and its principal variations,
-// and the tree search that uses them.
+// What one search thread of the full search owns beside its Worker: its
+// ordering memory (history, killer and counter moves), its pawn cache, its
+// stack of plies, its principal variations and root moves, and the tree
+// search and iterative deepening that use them. A Worker holds one; the
+// Worker's position, counters, stop flag and role are the ones it searches
+// with.
 //
-//   a node of the tree          FullWorker::search()
-//   the capture search          FullWorker::quiesce()
-//   the root moves of a depth   FullWorker::searchRoot()
-//   the line found              FullWorker::rootLine()
+//   the iterative deepening      FullWorker::deepen()
+//   a node of the tree           FullWorker::search()
+//   the capture search           FullWorker::quiesce()
+//   the root moves of a depth    FullWorker::searchRoot()
 #pragma once
 
 #include <cstdint>
@@ -14,6 +17,10 @@
 #include "movegen/move.h"
 #include "position/position.h"
 #include "search/fulltable.h"
+#include "search/search.h"
+
+class Worker;
+struct Deepening;
 
 // Above every score a node can return.
 constexpr int32_t FULL_INFINITY = 30000;
@@ -26,44 +33,65 @@ struct FullPly {
     PackedMove killers[2];
 };
 
-// A root move with the score and line of its last search.
+// A root move with the score of its last search.
 struct FullRootMove {
     Move move;
-    int32_t score;      // of the last iteration that searched it exactly, or -FULL_INFINITY
-    int32_t lastScore;  // of the iteration before
+    int32_t score;      // of this iteration, -FULL_INFINITY until it is searched exactly
+    int32_t lastScore;  // of the last whole iteration
+};
+
+// The root of one search: its moves and lines.
+struct FullRoot {
+    FullRootMove moves[MOVE_LIST_CAPACITY];
+    int32_t count;
+    int32_t lines;  // lines scored exactly (1 unless several are asked for)
+    PvLine lineOf[MAX_ROOT_LINES];
+    int32_t scoreOf[MAX_ROOT_LINES];
 };
 
 class FullWorker {
 public:
-    // Makes ready for a search of `side` from the current position: clears
-    // the ordering memory after a new game, counts distances from here.
-    void prepare(int32_t side);
-    // Searches `moves[first..count)` to `depth` in the window, sorting them
-    // best first and returning the best score; the line is rootLine().
-    int32_t searchRoot(FullRootMove* moves, int32_t first, int32_t count, int32_t depth, int32_t alpha, int32_t beta);
-    // The principal variation of the last root search: moves[0] the root move.
-    const Move* rootLine() const { return pv_[0]; }
-    int32_t rootLineLength() const { return pvLength_[0]; }
-    // Root moves scored so far in the running iteration.
-    int32_t rootMovesSearched() const { return rootSearched_; }
+    // The table the coming searches use, and whether the worker's searches
+    // are the full search's; set by the engine between searches.
+    void assign(FullTable* table, bool runs) {
+        table_ = table;
+        runs_ = runs;
+    }
+    bool runs() const { return runs_; }
+    // Forgets the ordering memory: a new game.
+    void clear();
+    // The size of the ordering memory, 0 once it is clear (for tests).
+    int64_t memorySum() const;
+    // The full search's iterative deepening over d's root moves, in place of
+    // the written search's: the same Deepening in and out, under w's role.
+    void deepen(Worker& w, Deepening& d);
 
-    int32_t search(int32_t side, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool inCheck, bool cutNode);
-    int32_t quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t ply, bool inCheck);
+    int32_t search(Side side, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool inCheck, bool cutNode);
+    int32_t quiesce(Side side, int32_t alpha, int32_t beta, int32_t ply, bool inCheck);
+    // Searches moves[first..count) to `depth` in the window, the best moved
+    // to `first`, and returns the best score; the line is pv_[0].
+    int32_t searchRoot(FullRootMove* moves, int32_t first, int32_t count, int32_t depth, int32_t alpha, int32_t beta);
 
 private:
-    // Reverse futility and the null move: true with the score to return
-    // when the node needs no move searched.
-    bool prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool improving,
+    void prepare(Worker& w, Deepening& d);
+    bool searchLine(int32_t index);
+    bool searchIteration();
+    bool goesDeeper();
+    void report(int32_t index, bool cut, SearchWindow started);
+    void finishIteration();
+    void poll();
+    void countNode();
+    bool prunedWhole(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool improving,
                      bool cutNode, int32_t* score);
-    int32_t lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+    int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
                               bool cutNode, bool givesCheck);
-    bool nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
+    bool nullMoveCutoff(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
                         int32_t* score);
-    void scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int32_t ply);
-    void rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
+    void scoreMoves(Side side, MoveList& list, PackedMove ttMove, int32_t ply);
+    void rewardQuiet(Side side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
                      int32_t ply);
     void updateLine(int32_t ply, const Move& move);
-    int32_t& historyCell(int32_t side, const Move& m) { return history_[side][historyIndex(m.from, m.to)]; }
+    int32_t& historyCell(Side side, const Move& m) { return history_[side][historyIndex(m.from, m.to)]; }
 
     int32_t history_[3][4096]{};
     PackedMove counter_[16][128]{};
@@ -71,11 +99,16 @@ private:
     FullPly stack_[MAX_SEARCH_PLY + 4]{};
     Move pv_[MAX_SEARCH_PLY + 2][MAX_SEARCH_PLY + 2]{};
     int32_t pvLength_[MAX_SEARCH_PLY + 2]{};
-    int32_t rootPly_ = 0;
-    int32_t rootSide_ = WHITE;
+    FullRoot root_{};
+    FullTable* table_ = nullptr;
+    bool runs_ = false;
+    // The Worker and the deepening of the running search.
+    Worker* w_ = nullptr;
+    Position* pos_ = nullptr;
+    Deepening* d_ = nullptr;
+    Side rootSide_ = WHITE;
     int32_t rootSearched_ = 0;
     // Null moves are not tried above this ply during a verification search.
     int32_t nullMinPly_ = 0;
     int32_t pollCountdown_ = 0;
-    uint32_t seenNewGame_ = 0;
 };

@@ -4,21 +4,15 @@
 
 #include "search/search.h"
 
-int32_t strengthLevel = 0;
+uint64_t LevelDraws::next() {
+    // xorshift64*: small, fast, and good enough for choosing among a few lines.
+    state ^= state >> 12;
+    state ^= state << 25;
+    state ^= state >> 27;
+    return state * 0x2545F4914F6CDD1DULL;
+}
 
 namespace {
-
-// The draws' own generator, apart from the one that makes the hash keys, so
-// that a level leaves the keys and the search as they would be.
-uint64_t levelState = 0x9E3779B97F4A7C15ULL;
-
-uint64_t nextLevelRandom() {
-    // xorshift64*: small, fast, and good enough for choosing among a few lines.
-    levelState ^= levelState >> 12;
-    levelState ^= levelState << 25;
-    levelState ^= levelState >> 27;
-    return levelState * 0x2545F4914F6CDD1DULL;
-}
 
 // The calibration of the levels: the strength measured for a place in the
 // range of searches (0 the smallest, 1 the largest), in matches at 10+0.1
@@ -67,7 +61,7 @@ LevelPlan planForLevel(int32_t elo) {
     return {static_cast<uint64_t>(nodes), LEVEL_LINES, static_cast<int32_t>(spread) + 1};
 }
 
-int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo) {
+int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo, LevelDraws& draws) {
     if (count <= 1) return 0;
     // A mate the search has seen is played, except at the very lowest level.
     if (lines[0].score >= MATE_SCORE && elo > LEVEL_MIN_ELO) return 0;
@@ -83,7 +77,7 @@ int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo) {
         weights[i] = loss > 1060 ? 0.0 : std::exp2(-static_cast<double>(loss) / plan.spread);
         total += weights[i];
     }
-    double r = static_cast<double>(nextLevelRandom() >> 11) * 0x1.0p-53 * total;
+    double r = static_cast<double>(draws.next() >> 11) * 0x1.0p-53 * total;
     for (int32_t i = 0; i < count; ++i) {
         if (r < weights[i]) return i;
         r -= weights[i];
@@ -91,11 +85,11 @@ int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo) {
     return 0;
 }
 
-void seedLevels(uint64_t seed) {
+void LevelDraws::seed(uint64_t seed) {
     // One splitmix64 step spreads a small seed over all the bits.
     uint64_t z = seed + 0x9E3779B97F4A7C15ULL;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     z ^= z >> 31;
-    levelState = z != 0 ? z : 0x9E3779B97F4A7C15ULL;
+    state = z != 0 ? z : 0x9E3779B97F4A7C15ULL;
 }

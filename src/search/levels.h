@@ -14,9 +14,6 @@
 constexpr int32_t LEVEL_MIN_ELO = 800;
 constexpr int32_t LEVEL_MAX_ELO = 1700;
 
-// The level in force: 0 for full strength, else LEVEL_MIN_ELO..LEVEL_MAX_ELO.
-extern int32_t strengthLevel;
-
 // How a search at a level runs and chooses.
 struct LevelPlan {
     uint64_t nodeLimit;  // nodes for the whole search; 0 for no limit of its own
@@ -31,11 +28,16 @@ struct LevelLine {
     Move move;
     int32_t score;
 };
+// The draws' own generator, apart from the one that makes the hash keys, so
+// that a level leaves the keys and the search as they would be.
+struct LevelDraws {
+    uint64_t state = 0x9E3779B97F4A7C15ULL;
+    // Seeds the draws; a new game seeds them from its seed or the clock.
+    void seed(uint64_t seed);
+    uint64_t next();
+};
+
 // Draws the index of the line to play among `count` lines, best first, with
 // the weight of the level's plan; a forced mate is never passed over above
 // the lowest level.
-int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo);
-
-// Seeds the draws of levels; the run seeds them from the clock, tests with
-// a fixed number.
-void seedLevels(uint64_t seed);
+int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo, LevelDraws& draws);

@@ -19,30 +19,30 @@ struct RemovedSet {
 
 // True when the man of `kind` on a, not removed, attacks t through squares
 // that are empty or removed.
-bool attacksThrough(int32_t kind, int32_t a, int32_t t, const RemovedSet& removed) {
+bool attacksThrough(const Position& pos, int32_t kind, int32_t a, int32_t t, const RemovedSet& removed) {
     const AttackEntry& e = attackEntry(a - t);
     if ((e.kindMask & (1 << kind)) == 0) return false;
     if (kind == KNIGHT || kind == KING) return true;
     for (int32_t s = t + e.step; s != a; s += e.step) {
-        if (board[s].side != 0 && !removed.has(s)) return false;
+        if (pos.board[s].side != 0 && !removed.has(s)) return false;
     }
     return true;
 }
 
 // The square of the least valuable man of `side` that attacks t, or -1.
-int32_t leastValuableAttacker(int32_t side, int32_t t, const RemovedSet& removed) {
+int32_t leastValuableAttacker(const Position& pos, int32_t side, int32_t t, const RemovedSet& removed) {
     // Pawns first: they stand one rank behind t, as seen from `side`.
     const int32_t behind = t - pawnForward[side];
     for (const int32_t p : {behind - 1, behind + 1}) {
-        if (onBoard(p) && board[p].side == side && board[p].kind == PAWN && !removed.has(p)) return p;
+        if (onBoard(p) && pos.board[p].side == side && pos.board[p].kind == PAWN && !removed.has(p)) return p;
     }
     int32_t best = -1, bestValue = 0;
     for (int32_t slot = 0; slot < 16; ++slot) {
-        const int32_t a = pieceList[side][slot];
+        const int32_t a = pos.pieceList[side][slot];
         if (a < 0 || removed.has(a)) continue;
-        const int32_t kind = board[a].kind;
+        const int32_t kind = pos.board[a].kind;
         if (kind == PAWN || (best >= 0 && exchangeValue[kind] >= bestValue)) continue;
-        if (attacksThrough(kind, a, t, removed)) {
+        if (attacksThrough(pos, kind, a, t, removed)) {
             best = a;
             bestValue = exchangeValue[kind];
         }
@@ -52,7 +52,7 @@ int32_t leastValuableAttacker(int32_t side, int32_t t, const RemovedSet& removed
 
 }  // namespace
 
-int32_t staticExchange(int32_t side, const Move& move) {
+int32_t staticExchange(const Position& pos, int32_t side, const Move& move) {
     const int32_t t = move.to;
     RemovedSet removed;
     removed.add(move.from);
@@ -67,14 +67,14 @@ int32_t staticExchange(int32_t side, const Move& move) {
     int32_t mover = otherSide[side];
     int32_t d = 0;
     while (d < 38) {
-        const int32_t a = leastValuableAttacker(mover, t, removed);
+        const int32_t a = leastValuableAttacker(pos, mover, t, removed);
         if (a < 0) break;
         ++d;
         // What the side that takes now stands to have if the other stops here.
         gain[d] = onSquare - gain[d - 1];
         if (std::max(-gain[d - 1], gain[d]) < 0) break;
         removed.add(a);
-        onSquare = exchangeValue[board[a].kind];
+        onSquare = exchangeValue[pos.board[a].kind];
         mover = otherSide[mover];
     }
     while (d > 0) {

@@ -6,8 +6,9 @@
 #include <cstdint>
 
 #include "movegen/move.h"
+#include "position/position.h"
 
-// The material `move` of `side` wins on its target square after the best
+// The material `move` of `side` on `pos` wins on its target square after the best
 // series of recaptures, in exchangeValue units (negative when it loses).
 // Promotions count the new kind; en passant the pawn taken.
-int32_t staticExchange(int32_t side, const Move& move);
+int32_t staticExchange(const Position& pos, int32_t side, const Move& move);

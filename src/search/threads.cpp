@@ -1,303 +1,214 @@
-// The helper threads of a search on several threads. Each searches the
-// root of the main thread's search from its own copy of the position, with
-// its own history, counters and lines; they share only the transposition
-// table. The helpers are made when the thread count is set and sleep on a
-// condition variable between searches.
-#include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <cstring>
-#include <exception>
-#include <mutex>
-#include <new>
-#include <thread>
-
-#include "eval/eval.h"
-#include "search/search.h"
+// The helper threads: their loop, the start and stop of their searches, and
+// what they and the main thread tell each other while they search.
 #include "search/threads.h"
 
-thread_local constinit bool helperThread = false;
-thread_local constinit int32_t searchThreadIndex = 0;
+#include <algorithm>
+#include <exception>
+#include <new>
 
-namespace {
+// A helper keeps no clock, reads no input, prints nothing and chooses no
+// move; it follows the main thread's depth and stops when told.
+class HelperPool::HelperRole : public SearchRole {
+public:
+    HelperRole(HelperPool& pool, int32_t index) : pool_(pool), index_(index) {}
 
-struct Helper {
-    std::thread thread;
-    int32_t index = 0;  // 1 for the first helper; the main thread is 0
-    bool quit = false;  // under the pool's mutex
-    // The search count when the helper was made: it takes part in the
-    // searches started after it, however late its thread gets going.
-    uint64_t firstJob = 0;
-    // The helper's own history table, known once it has started.
-    int32_t* history = nullptr;
-    // Written by the helper while it searches, read once it is idle.
-    ThreadSearchResult result{};
-    PvLine line{};
+    // Publishes the helper's node count and cuts its search once the main
+    // thread has stopped it. Like the main thread, a helper finishes its
+    // first pass unless the search is abandoned.
+    void poll(Worker& w) override {
+        pool_.published_[index_].store(w.searchNodes, std::memory_order_relaxed);
+        const uint64_t limit = pool_.nodeLimit_.load(std::memory_order_relaxed);
+        if (limit > 0 && !pool_.stopAll_.load(std::memory_order_relaxed) && pool_.publishedNodes() >= limit)
+            pool_.stopAll_.store(true, std::memory_order_relaxed);
+        if (pool_.stopAtOnce_.load(std::memory_order_relaxed) ||
+            (pool_.stopAll_.load(std::memory_order_relaxed) && w.rootPassesDone > 0))
+            w.aborted = true;
+    }
+    // A helper's first pass is at depth 1 or 2, which costs next to nothing,
+    // so that its rule of finishing the first pass holds up no stop; after
+    // it the helper joins the main thread's depth, every second helper one
+    // ply beyond it.
+    int32_t iterationDepth(Worker& w, const Deepening& d) override {
+        if (d.researched || w.rootPassesDone == 0) return d.iterationDepth;
+        const int32_t joined = std::max(d.iterationDepth, pool_.mainDepth_.load(std::memory_order_relaxed) + index_ % 2);
+        return std::min(joined, d.lastDepth);
+    }
+    void beforeRootMove(Worker&, const Deepening&) override {}
+    void afterRootMove(Worker&, Deepening&) override {}
+    void report(Worker&, const Deepening&, SearchWindow) override {}
+    bool stopAsked(const Worker&) const override { return false; }
+    bool clockEnds(const Worker&, const Deepening&, bool) const override { return false; }
+
+private:
+    HelperPool& pool_;
+    int32_t index_;  // 1 for the first helper; the main thread is 0
 };
 
-struct Pool {
-    std::mutex mutex;
-    std::condition_variable wake;  // the helpers wait here for a search or the end
-    std::condition_variable done;  // the main thread waits here for copies and for idleness
-    uint64_t job = 0;              // counts the searches started
-    int32_t copying = 0;           // helpers that have not yet copied the root
-    int32_t busy = 0;              // helpers still searching
-    // The root of the search: the main thread's own tables, read by the
-    // helpers while the main thread waits for their copies.
-    int32_t side = 0;
-    const Square* board = nullptr;
-    const int32_t (*pieceList)[16] = nullptr;
-    const int32_t (*pawnFileCount)[8] = nullptr;
-    const PositionState* state = nullptr;
-    const PositionState* plyHistory = nullptr;
-    Helper helpers[MAX_SEARCH_THREADS - 1];
-};
+HelperPool::HelperPool(TransTable& table, const EvalTables& evalTables)
+    : table_(table), evalTables_(evalTables), helpers_(new Helper[MAX_SEARCH_THREADS - 1]) {
+    for (std::atomic<uint64_t>& n : published_) n.store(0, std::memory_order_relaxed);
+}
 
-// Made at the first count above one and never freed: the helpers may still
-// sleep on it while the program exits, which then waits for none of them.
-Pool* pool = nullptr;
-// Helpers made (main thread only; constant while a search runs).
-int32_t helperCount = 0;
-// The running search has woken the helpers (main thread only).
-bool searching = false;
-// The last search woke the helpers: their node counts are part of it.
-bool helpersCounted = false;
+HelperPool::~HelperPool() { endHelpers(0, count_); }
 
-std::atomic<bool> stopAll{false};         // cut the helpers once their first pass is done
-std::atomic<bool> stopAtOnce{false};      // cut them at once: the search is abandoned
-std::atomic<bool> helperFinished{false};  // a helper searched to the last depth or found a mate
-// Each thread's searchNodes, published at its polls (the main thread's at
-// 0), and a helper's at the end of its search.
-std::atomic<uint64_t> publishedCounts[MAX_SEARCH_THREADS];
-std::atomic<uint64_t> jobNodeLimit{0};    // the search's node limit, 0 for none
-std::atomic<int32_t> mainDepth{0};        // the main thread's iteration
-
-// The helper the running thread is, by its place in the pool.
-thread_local constinit int32_t ownIndex = 0;
-
-uint64_t publishedNodes() {
+uint64_t HelperPool::publishedNodes() const {
     uint64_t total = 0;
-    for (int32_t i = 0; i <= helperCount; ++i) total += publishedCounts[i].load(std::memory_order_relaxed);
+    for (int32_t i = 0; i <= count_; ++i) total += published_[i].load(std::memory_order_relaxed);
     return total;
 }
 
-void copyRoot() {
-    std::memcpy(board, pool->board, sizeof board);
-    std::memcpy(pieceList, pool->pieceList, sizeof pieceList);
-    std::memcpy(pawnFileCount, pool->pawnFileCount, sizeof pawnFileCount);
-    state = *pool->state;
-    // Repetitions are looked for back to the last irreversible move.
-    const int32_t oldest = std::clamp(state.lastIrreversiblePly, 0, state.ply);
-    std::memcpy(&plyHistory[oldest], &pool->plyHistory[oldest], sizeof(PositionState) * (state.ply - oldest + 1));
+uint64_t HelperPool::helperNodes() const {
+    uint64_t total = 0;
+    for (int32_t i = 1; i <= count_; ++i) total += published_[i].load(std::memory_order_relaxed);
+    return total;
 }
 
-void helperLoop(Helper* h) {
-    helperThread = true;
-    ownIndex = h->index;
-    searchThreadIndex = h->index;
-    // Each helper draws its own evaluation noise.
-    seedRandom(0x9e3779b9u * static_cast<uint32_t>(h->index));
-    std::unique_lock<std::mutex> lock(pool->mutex);
-    h->history = historyTable;
-    pool->done.notify_all();
+void HelperPool::searchJob(Helper& h) {
+    Worker& w = *h.worker;
+    // Old successes fade, as the main thread's do before each search.
+    w.ageHistory();
+    MoveList list;
+    w.listRootMoves(side_, list, filter_);
+    // Every second helper runs one ply ahead of the main thread, so the
+    // threads do not all search the same tree.
+    Deepening d{};
+    d.side = side_;
+    d.list = &list;
+    d.firstDepth = std::max(1, std::min(1 + w.index % 2, lastDepth_));
+    d.lastDepth = lastDepth_;
+    d.lines = 1;
+    d.shownLines = 1;
+    w.fullLines = fullLines_;
+    w.nodeCount = w.hitCount = w.addCount = 0;
+    w.startSearch();
+    HelperRole role(*this, w.index);
+    w.setRole(&role, POLL_INTERVAL / 4);
+    w.deepen(d);
+    w.setRole(nullptr, POLL_INTERVAL / 4);
+    published_[w.index].store(w.searchNodes, std::memory_order_relaxed);
+    if (!w.aborted) helperFinished_.store(true, std::memory_order_relaxed);
+}
+
+void HelperPool::helperLoop(Helper* h) {
+    std::unique_lock<std::mutex> lock(mutex_);
     uint64_t seen = h->firstJob;
     for (;;) {
-        pool->wake.wait(lock, [&] { return h->quit || pool->job != seen; });
+        wake_.wait(lock, [&] { return h->quit || job_ != seen; });
         if (h->quit) return;
-        seen = pool->job;
-        const int32_t side = pool->side;
-        copyRoot();
-        // Old successes fade, as the main thread's do before each search.
-        for (int32_t& counter : historyTable) counter = static_cast<int32_t>(static_cast<uint32_t>(counter) >> 4);
-        MoveList list;
-        listRootMoves(side, list);
-        // Every second helper runs one ply ahead of the main thread, so the
-        // threads do not all search the same tree.
-        const int32_t firstDepth = std::max(1, std::min(1 + h->index % 2, maxDepth));
-        const int32_t lastDepth = maxDepth;
-        searchNodes = 0;
-        nodeCount = hitCount = addCount = 0;
-        searchAborted = false;
-        rootPassesDone = 0;
-        markSearchRoot();
-        if (--pool->copying == 0) pool->done.notify_all();
+        seen = job_;
+        // The root stays unchanged until the main thread has seen every
+        // helper idle, so the copy needs no lock.
         lock.unlock();
-
-        searchAsHelper(side, list, firstDepth, lastDepth, h->result, h->line);
-        publishedCounts[h->index].store(searchNodes, std::memory_order_relaxed);
-        if (!searchAborted) helperFinished.store(true, std::memory_order_relaxed);
-
+        h->worker->pos.copyRootFrom(*root_);
+        searchJob(*h);
         lock.lock();
-        if (--pool->busy == 0) pool->done.notify_all();
+        if (--busy_ == 0) done_.notify_all();
     }
 }
 
-// Ends helpers [from, to), which are idle, and waits for each.
-void endHelpers(int32_t from, int32_t to) {
+void HelperPool::endHelpers(int32_t from, int32_t to) {
     {
-        std::lock_guard<std::mutex> lock(pool->mutex);
-        for (int32_t i = from; i < to; ++i) pool->helpers[i].quit = true;
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int32_t i = from; i < to; ++i) helpers_[i].quit = true;
     }
-    pool->wake.notify_all();
+    wake_.notify_all();
     for (int32_t i = from; i < to; ++i) {
-        Helper& h = pool->helpers[i];
+        Helper& h = helpers_[i];
         h.thread.join();
-        h.history = nullptr;
+        h.worker.reset();
         h.quit = false;
     }
 }
 
-}  // namespace
-
-bool setThreadCount(int32_t count) {
-    if (count < 1 || count > MAX_SEARCH_THREADS || searching) return false;
-    const int32_t wanted = count - 1;
-    if (wanted == helperCount) return true;
-    if (wanted < helperCount) {
-        endHelpers(wanted, helperCount);
-        helperCount = wanted;
-        shareTransTable(count > 1);
+bool HelperPool::setCount(int32_t count) {
+    if (count < 0 || count > MAX_SEARCH_THREADS - 1 || searching_) return false;
+    if (count == count_) return true;
+    if (count < count_) {
+        endHelpers(count, count_);
+        count_ = count;
         return true;
     }
-    if (pool == nullptr) {
-        pool = new (std::nothrow) Pool;
-        if (pool == nullptr) return false;
-    }
-    int32_t made = helperCount;
+    int32_t made = count_;
     try {
-        for (; made < wanted; ++made) {
-            Helper& h = pool->helpers[made];
-            h.index = made + 1;
-            h.firstJob = pool->job;
-            h.thread = std::thread(helperLoop, &h);
+        for (; made < count; ++made) {
+            Helper& h = helpers_[made];
+            h.worker = std::make_unique<Worker>(made + 1, table_, evalTables_);
+            // Each helper draws its own evaluation noise.
+            h.worker->eval.random = Random{0x9e3779b9u * static_cast<uint32_t>(made + 1)};
+            h.firstJob = job_;
+            h.thread = std::thread(&HelperPool::helperLoop, this, &h);
         }
     } catch (const std::exception&) {
-        endHelpers(helperCount, made);
+        if (made < MAX_SEARCH_THREADS - 1) helpers_[made].worker.reset();
+        endHelpers(count_, made);
         return false;
     }
-    // Each new helper has its history table before the count is in use, so
-    // a new game clears it too.
-    {
-        std::unique_lock<std::mutex> lock(pool->mutex);
-        pool->done.wait(lock, [&] {
-            for (int32_t i = helperCount; i < wanted; ++i)
-                if (pool->helpers[i].history == nullptr) return false;
-            return true;
-        });
-    }
-    helperCount = wanted;
-    shareTransTable(count > 1);
+    count_ = count;
     return true;
 }
 
-int32_t threadCount() { return helperCount + 1; }
-
-uint64_t searchNodesTotal() {
-    if (!helpersCounted) return searchNodes;
-    uint64_t total = searchNodes;
-    for (int32_t i = 1; i <= helperCount; ++i) total += publishedCounts[i].load(std::memory_order_relaxed);
-    return total;
+void HelperPool::clearHistories() {
+    for (int32_t i = 0; i < count_; ++i) helpers_[i].worker->clearHistory();
 }
 
-void clearForNewGame() {
-    clearTransTable();
-    std::memset(historyTable, 0, sizeof historyTable);
-    if (pool == nullptr) return;
-    std::lock_guard<std::mutex> lock(pool->mutex);
-    for (int32_t i = 0; i < helperCount; ++i) {
-        if (pool->helpers[i].history != nullptr) std::memset(pool->helpers[i].history, 0, sizeof historyTable);
-    }
-}
-
-ThreadSearchResult threadSearchResult(int32_t index) {
-    if (index <= 0 || index > helperCount) return mainThreadSearchResult();
-    return pool->helpers[index - 1].result;
-}
-
-const int32_t* threadHistoryTable(int32_t index) {
-    if (index <= 0 || index > helperCount) return historyTable;
-    std::lock_guard<std::mutex> lock(pool->mutex);
-    return pool->helpers[index - 1].history;
-}
-
-bool helpersSearching() { return searching; }
-
-void startHelpers(int32_t side, bool wake) {
-    helpersCounted = false;
-    if (helperCount == 0 || !wake) return;
+void HelperPool::start(bool wake, const Position& root, Side side, int32_t lastDepth, uint64_t nodeLimit,
+                       const RootMoveFilter* filter, bool fullLines) {
+    counted_ = false;
+    if (count_ == 0 || !wake) return;
     // The helpers fill slots the log of filled slots does not see.
-    forgetFilledSlots();
-    stopAll.store(false, std::memory_order_relaxed);
-    stopAtOnce.store(false, std::memory_order_relaxed);
-    helperFinished.store(false, std::memory_order_relaxed);
-    jobNodeLimit.store(searchLimits.nodeLimit, std::memory_order_relaxed);
-    mainDepth.store(0, std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lock(pool->mutex);
-    for (int32_t i = 0; i <= helperCount; ++i) publishedCounts[i].store(0, std::memory_order_relaxed);
-    pool->side = side;
-    pool->board = board;
-    pool->pieceList = pieceList;
-    pool->pawnFileCount = pawnFileCount;
-    pool->state = &state;
-    pool->plyHistory = plyHistory;
-    pool->copying = helperCount;
-    pool->busy = helperCount;
-    ++pool->job;
-    pool->wake.notify_all();
-    pool->done.wait(lock, [] { return pool->copying == 0; });
-    searching = true;
-    helpersCounted = true;
+    table_.forgetFilledSlots();
+    stopAll_.store(false, std::memory_order_relaxed);
+    stopAtOnce_.store(false, std::memory_order_relaxed);
+    helperFinished_.store(false, std::memory_order_relaxed);
+    nodeLimit_.store(nodeLimit, std::memory_order_relaxed);
+    mainDepth_.store(0, std::memory_order_relaxed);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (int32_t i = 0; i <= count_; ++i) published_[i].store(0, std::memory_order_relaxed);
+        root_ = &root;
+        side_ = side;
+        lastDepth_ = lastDepth;
+        filter_ = filter;
+        fullLines_ = fullLines;
+        busy_ = count_;
+        ++job_;
+    }
+    wake_.notify_all();
+    searching_ = true;
+    counted_ = true;
 }
 
-void signalHelpers(bool discard) {
-    if (discard) stopAtOnce.store(true, std::memory_order_relaxed);
-    stopAll.store(true, std::memory_order_relaxed);
+void HelperPool::signal(bool discard) {
+    if (discard) stopAtOnce_.store(true, std::memory_order_relaxed);
+    stopAll_.store(true, std::memory_order_relaxed);
 }
 
-void stopHelpers(bool discard) {
-    if (!searching) return;
-    signalHelpers(discard);
-    std::unique_lock<std::mutex> lock(pool->mutex);
-    pool->done.wait(lock, [] { return pool->busy == 0; });
-    searching = false;
+void HelperPool::stop(bool discard) {
+    if (!searching_) return;
+    signal(discard);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    searching_ = false;
 }
 
-void pollWithHelpers() {
-    publishedCounts[0].store(searchNodes, std::memory_order_relaxed);
-    const uint64_t limit = searchLimits.nodeLimit;
-    jobNodeLimit.store(limit, std::memory_order_relaxed);
-    if (limit > 0 && searchNodesTotal() >= limit && stopRequest == STOP_NONE) stopRequest = STOP_AND_PLAY;
-    // A helper that searched to the last depth has finished the search.
-    if (helperFinished.load(std::memory_order_relaxed) && rootPassesDone > 0) searchAborted = true;
+bool HelperPool::publishMain(uint64_t mainNodes, uint64_t nodeLimit) {
+    published_[0].store(mainNodes, std::memory_order_relaxed);
+    nodeLimit_.store(nodeLimit, std::memory_order_relaxed);
+    return nodeLimit > 0 && mainNodes + helperNodes() >= nodeLimit;
 }
 
-bool deeperHelperResult(int32_t depth, ThreadSearchResult& result, PvLine& line) {
-    const Helper* deepest = nullptr;
-    for (int32_t i = 0; i < helperCount; ++i) {
-        const Helper& h = pool->helpers[i];
-        if (h.result.completedDepth > (deepest ? deepest->result.completedDepth : depth)) deepest = &h;
+void HelperPool::publishMainDepth(int32_t depth) {
+    if (searching_) mainDepth_.store(depth, std::memory_order_relaxed);
+}
+
+bool HelperPool::deeperResult(int32_t depth, ThreadSearchResult& result, PvLine& line) const {
+    const Worker* deepest = nullptr;
+    for (int32_t i = 0; i < count_; ++i) {
+        const Worker& w = *helpers_[i].worker;
+        if (w.result.completedDepth > (deepest ? deepest->result.completedDepth : depth)) deepest = &w;
     }
     if (deepest == nullptr) return false;
     result = deepest->result;
-    line = deepest->line;
+    line = deepest->resultLine;
     return true;
-}
-
-void publishMainDepth(int32_t depth) {
-    if (searching) mainDepth.store(depth, std::memory_order_relaxed);
-}
-
-int32_t helperIterationDepth(int32_t next) {
-    return std::max(next, mainDepth.load(std::memory_order_relaxed) + searchThreadIndex % 2);
-}
-
-void pollAsHelper() {
-    publishedCounts[ownIndex].store(searchNodes, std::memory_order_relaxed);
-    const uint64_t limit = jobNodeLimit.load(std::memory_order_relaxed);
-    if (limit > 0 && !stopAll.load(std::memory_order_relaxed) && publishedNodes() >= limit)
-        stopAll.store(true, std::memory_order_relaxed);
-    // Like the main thread, a helper finishes its first pass unless the
-    // search is abandoned.
-    if (stopAtOnce.load(std::memory_order_relaxed) || (stopAll.load(std::memory_order_relaxed) && rootPassesDone > 0))
-        searchAborted = true;
 }

@@ -30,7 +30,7 @@ protected:
         fixedRandomSeed = 99;
         resetSettings();
         setUpTables();
-        state.ply = 0;
+        gamePosition().state.ply = 0;
     }
     void TearDown() override {
         commandInput = nullptr;
@@ -65,14 +65,14 @@ protected:
     void playGameMove(int32_t side, const char* text) {
         MoveList list;
         list.last = -1;
-        generateMoves(side, list);
+        generateMoves(gamePosition(), side, list);
         for (int32_t i = 0; i <= list.last; i++) {
             char buf[8];
             formatMove(list.moves[i], buf);
             if (std::string(buf) == text) {
-                gameRecord[state.ply] = list.moves[i];
-                plyHistory[state.ply] = state;
-                makeMove(side, list.moves[i]);
+                gamePosition().record[gamePosition().state.ply] = list.moves[i];
+                gamePosition().plyHistory[gamePosition().state.ply] = gamePosition().state;
+                makeMove(gamePosition(), side, list.moves[i]);
                 return;
             }
         }
@@ -101,7 +101,7 @@ std::string prompts(int n) {
 Move legalMove(int32_t side, int32_t from, int32_t to, int32_t special) {
     MoveList list;
     list.last = -1;
-    generateMoves(side, list);
+    generateMoves(gamePosition(), side, list);
     for (int32_t i = 0; i <= list.last; i++) {
         const Move& m = list.moves[i];
         if (m.from == from && m.to == to && m.special == special) return m;
@@ -211,20 +211,20 @@ TEST_F(CommandReader, DepthAndTimeSettings) {
         {"sd -7\n", 1, NO_TIME_LIMIT},
         {"sd\n", 4, NO_TIME_LIMIT},
         {"set_depth 12\n", 12, NO_TIME_LIMIT},
-        {"time 30000\n", 32, 7},
-        {"time 360000\n", 32, 91},
-        {"time 3928\n", 32, 0},
-        {"st 30\n", 32, 0},
-        {"level 40 5 0\n", 32, 0},
-        {"level 40 0:20 0\n", 32, 0},
+        {"time 30000\n", FULL_SEARCH_DEPTH, 7},
+        {"time 360000\n", FULL_SEARCH_DEPTH, 91},
+        {"time 3928\n", FULL_SEARCH_DEPTH, 0},
+        {"st 30\n", FULL_SEARCH_DEPTH, 0},
+        {"level 40 5 0\n", FULL_SEARCH_DEPTH, 0},
+        {"level 40 0:20 0\n", FULL_SEARCH_DEPTH, 0},
         // Without a readable number the old value is converted.
-        {"st\n", 32, 8541},
-        {" st 5\n", 32, 8541},
-        {"level 40\n", 32, 8541},
-        {"time 99999999999\n", 32, 8541},
-        {"time 30000\nst\n", 32, 0},
+        {"st\n", FULL_SEARCH_DEPTH, 8541},
+        {" st 5\n", FULL_SEARCH_DEPTH, 8541},
+        {"level 40\n", FULL_SEARCH_DEPTH, 8541},
+        {"time 99999999999\n", FULL_SEARCH_DEPTH, 8541},
+        {"time 30000\nst\n", FULL_SEARCH_DEPTH, 0},
         // At the console a later time command lifts the depth again.
-        {"sd 2\ntime 30000\n", 32, 7},
+        {"sd 2\ntime 30000\n", FULL_SEARCH_DEPTH, 7},
         {"time 30000\nsd 2\n", 2, NO_TIME_LIMIT},
     };
     for (const Case& c : cases) {
@@ -301,13 +301,13 @@ TEST_F(CommandReader, NewStartsAFreshGame) {
     std::vector<Move> got = readAll("new\ne2e4\n");
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].from, -1);
-    EXPECT_EQ(state.ply, 0);
+    EXPECT_EQ(gamePosition().state.ply, 0);
     EXPECT_EQ(sideToMove, 1);
     EXPECT_EQ(gameOver, 0);
     EXPECT_EQ(forceMode, 0);
     EXPECT_EQ(computerSide, 2);
-    EXPECT_EQ(board[20].kind, PAWN);
-    EXPECT_EQ(board[52].kind, 0);
+    EXPECT_EQ(gamePosition().board[20].kind, PAWN);
+    EXPECT_EQ(gamePosition().board[52].kind, 0);
     // The read after "new" matches against the new position.
     EXPECT_EQ(got[1], legalMove(WHITE, 20, 52, 0));
 }
@@ -315,7 +315,7 @@ TEST_F(CommandReader, NewStartsAFreshGame) {
 TEST_F(CommandReader, TypedPromotionsChooseTheirKind) {
     char error[128];
     int32_t side = 0;
-    ASSERT_TRUE(setupFromFen("4k3/P7/8/8/8/8/8/4K3 w - - 0 1", &side, error, sizeof error));
+    ASSERT_TRUE(setupFromFen(gamePosition(), "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", &side, error, sizeof error));
     struct Case {
         const char* text;
         int32_t kind;
@@ -340,7 +340,7 @@ TEST_F(CommandReader, TypedPromotionsChooseTheirKind) {
 }
 
 TEST_F(CommandReader, AFullRecordRefusesMoves) {
-    state.ply = MAX_GAME_PLIES;
+    gamePosition().state.ply = MAX_GAME_PLIES;
     std::vector<Move> got = readAll("e2e4\n");
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(output_, cat({prompt, "Error (game record full): e2e4\n", prompt}));

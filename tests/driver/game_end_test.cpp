@@ -24,15 +24,15 @@ protected:
         fixedRandomSeed = 4242;
         resetSettings();
         setUpTables();
-        state.ply = 0;
-        std::memset(plyHistory, 0, sizeof plyHistory);
+        gamePosition().state.ply = 0;
+        std::memset(gamePosition().plyHistory, 0, sizeof gamePosition().plyHistory);
     }
     void TearDown() override { fixedRandomSeed = savedSeed_; }
 
     void startFrom(const char* fen) {
         char error[128];
         int32_t side = 0;
-        ASSERT_TRUE(setupFromFen(fen, &side, error, sizeof error)) << error;
+        ASSERT_TRUE(setupFromFen(gamePosition(), fen, &side, error, sizeof error)) << error;
         toMove_ = side;
     }
 
@@ -43,7 +43,7 @@ protected:
         for (const char* text : moves) {
             MoveList list;
             list.last = -1;
-            generateMoves(toMove_, list);
+            generateMoves(gamePosition(), toMove_, list);
             const Move* found = nullptr;
             for (int32_t i = 0; i <= list.last; i++) {
                 char buf[8];
@@ -54,9 +54,9 @@ protected:
                 ADD_FAILURE() << "no legal move " << text;
                 return verdicts;
             }
-            gameRecord[state.ply] = *found;
-            plyHistory[state.ply] = state;
-            makeMove(toMove_, *found);
+            gamePosition().record[gamePosition().state.ply] = *found;
+            gamePosition().plyHistory[gamePosition().state.ply] = gamePosition().state;
+            makeMove(gamePosition(), toMove_, *found);
             const int32_t mover = toMove_;
             verdicts.push_back(captureOutput([&] {
                 if (xboard()) announceXboardResult(mover);
@@ -100,11 +100,11 @@ TEST_P(GameEnd, FiftyMoveClaimAtOneHundredPliesNotAtNinetyNine) {
     // 98 quiet plies already behind the position.
     startFrom("4k3/8/8/8/8/8/8/1N2K1N1 w - - 98 60");
     std::vector<std::string> v = play({"b1c3"});
-    EXPECT_EQ(state.ply - state.lastIrreversiblePly, 99);
+    EXPECT_EQ(gamePosition().state.ply - gamePosition().state.lastIrreversiblePly, 99);
     EXPECT_EQ(v[0], "");
     EXPECT_EQ(gameOver, 0);
     v = play({"e8d8"});
-    EXPECT_EQ(state.ply - state.lastIrreversiblePly, 100);
+    EXPECT_EQ(gamePosition().state.ply - gamePosition().state.lastIrreversiblePly, 100);
     EXPECT_EQ(v[0], xboard() ? "1/2-1/2 {Draw by fifty move rule}\n" : "Claim a draw!\ndraw\n");
     EXPECT_EQ(gameOver, 1);
 }
@@ -117,7 +117,7 @@ TEST_P(GameEnd, KnightShuffleIsClaimedWhenAPositionStandsTheThirdTime) {
     EXPECT_EQ(v, std::vector<std::string>(8, ""));
     EXPECT_EQ(gameOver, 0);
     v = play({"g1f3"});
-    EXPECT_EQ(state.ply, 9);
+    EXPECT_EQ(gamePosition().state.ply, 9);
     EXPECT_EQ(v[0], xboard() ? "1/2-1/2 {Draw by repetition}\n" : "Claim a draw!\ndraw\n");
     EXPECT_EQ(gameOver, 1);
 }
@@ -126,7 +126,7 @@ TEST_P(GameEnd, APositionThatOnlySharesTheFirstKeyIsNoRepetition) {
     play({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"});
     // Let the position after the second Nf3 be another placement whose first
     // key happens to be the same: the second key tells them apart.
-    plyHistory[5].boardHash = (plyHistory[5].boardHash + 1) % KEY_MODULUS;
+    gamePosition().plyHistory[5].boardHash = (gamePosition().plyHistory[5].boardHash + 1) % KEY_MODULUS;
     std::vector<std::string> v = play({"g1f3"});
     EXPECT_EQ(v[0], "");
     EXPECT_EQ(gameOver, 0);

@@ -79,12 +79,12 @@ TEST(TakeBack, RestoresThePositionBeforeEveryKindOfMove) {
     };
     for (const Case& c : cases) {
         runInProcess({"-pS"}, lines(c.before));
-        const PositionImage before = PositionImage::take();
+        const PositionImage before = PositionImage::take(gamePosition());
         const int32_t moverBefore = sideToMove;
         std::string out = runInProcess({"-pS"}, lines(c.before) + c.move + "\nundo\n");
         EXPECT_EQ(out.find("Error"), std::string::npos) << c.name;
-        EXPECT_TRUE(PositionImage::take() == before) << c.name;
-        EXPECT_TRUE(positionConsistent()) << c.name;
+        EXPECT_TRUE(PositionImage::take(gamePosition()) == before) << c.name;
+        EXPECT_TRUE(positionConsistent(gamePosition())) << c.name;
         EXPECT_EQ(sideToMove, moverBefore) << c.name;
         EXPECT_EQ(forceMode, 1) << c.name;
     }
@@ -92,11 +92,11 @@ TEST(TakeBack, RestoresThePositionBeforeEveryKindOfMove) {
 
 TEST(TakeBack, UndoAfterEFourEFiveLeavesBlackToMoveAndTheEngineWaiting) {
     std::string out = runInProcess({"-pS"}, "e2e4\ne7e5\nundo\n");
-    EXPECT_EQ(board[100].kind, PAWN);  // e7
-    EXPECT_EQ(board[100].side, BLACK);
-    EXPECT_EQ(board[68].kind, 0);      // e5
-    EXPECT_EQ(board[52].kind, PAWN);   // e4
-    EXPECT_EQ(state.ply, 1);
+    EXPECT_EQ(gamePosition().board[100].kind, PAWN);  // e7
+    EXPECT_EQ(gamePosition().board[100].side, BLACK);
+    EXPECT_EQ(gamePosition().board[68].kind, 0);      // e5
+    EXPECT_EQ(gamePosition().board[52].kind, PAWN);   // e4
+    EXPECT_EQ(gamePosition().state.ply, 1);
     EXPECT_EQ(sideToMove, BLACK);
     EXPECT_EQ(forceMode, 1);
     EXPECT_EQ(out.find("\nmove "), std::string::npos);
@@ -124,13 +124,13 @@ TEST(GameLoop, EveryRunStartsAfresh) {
     // Settings, the side to move and the ply count left by one run must not
     // reach the next.
     runInProcess({"-pS"}, "xboard\nforce\nsd 7\ne2e4\n");
-    EXPECT_EQ(state.ply, 1);
+    EXPECT_EQ(gamePosition().state.ply, 1);
     std::string out = runInProcess({}, "");
     EXPECT_EQ(out, std::string(drivertest::banner) + drivertest::prompt);
     EXPECT_EQ(forceMode, 0);
     EXPECT_EQ(maxDepth, 4);
     EXPECT_EQ(depthLimit, 0);
-    EXPECT_EQ(state.ply, 0);
+    EXPECT_EQ(gamePosition().state.ply, 0);
     EXPECT_EQ(sideToMove, WHITE);
     EXPECT_EQ(goBlocked, 1);
 }
@@ -139,11 +139,11 @@ TEST(GameLoop, QuitAndEndOfInputEndWithStatusZero) {
     int status = -1;
     runInProcess({}, "quit\ne2e4\n", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(state.ply, 0);
+    EXPECT_EQ(gamePosition().state.ply, 0);
     status = -1;
     runInProcess({"-pS"}, "e2e4", &status);
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(state.ply, 1);
+    EXPECT_EQ(gamePosition().state.ply, 1);
 }
 
 }  // namespace

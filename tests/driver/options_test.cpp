@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "driver/driver_support.h"
+#include "driver/game.h"
 #include "driver/options.h"
 #include "search/clock.h"
 #include "search/levels.h"
@@ -98,24 +99,24 @@ TEST(EngineOptions, TheEffectsReachTheSearchAndANewRunStartsFromTheDefaults) {
 TEST(EngineOptions, HashThreadsAndLevelTakeEffect) {
     runInProcess({}, "uci\nsetoption name Hash value 3\nsetoption name Threads value 3\n"
                      "setoption name UCI_Elo value 1500\nisready\n");
-    EXPECT_EQ(transTableMegabytes(), 3);
-    EXPECT_EQ(threadCount(), 3);
+    EXPECT_EQ(engine().hashMegabytes(), 3);
+    EXPECT_EQ(engine().threads(), 3);
     EXPECT_EQ(strengthLevel, 0);
     runInProcess({}, "uci\nsetoption name UCI_Elo value 1500\nsetoption name UCI_LimitStrength value true\n"
                      "isready\n");
     EXPECT_EQ(strengthLevel, 1500);
-    EXPECT_EQ(transTableMegabytes(), TRANS_DEFAULT_MB);
-    EXPECT_EQ(threadCount(), 1);
+    EXPECT_EQ(engine().hashMegabytes(), TRANS_DEFAULT_MB);
+    EXPECT_EQ(engine().threads(), 1);
     runInProcess({}, "uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 900\n"
                      "setoption name UCI_LimitStrength value false\nisready\n");
     EXPECT_EQ(strengthLevel, 0);
     runInProcess({}, "xboard\nprotover 2\nmemory 5\ncores 2\noption UCI_LimitStrength=1\noption UCI_Elo=1000\n");
-    EXPECT_EQ(transTableMegabytes(), 5);
-    EXPECT_EQ(threadCount(), 2);
+    EXPECT_EQ(engine().hashMegabytes(), 5);
+    EXPECT_EQ(engine().threads(), 2);
     EXPECT_EQ(strengthLevel, 1000);
     runInProcess({}, "uci\nisready\n");
-    EXPECT_EQ(transTableMegabytes(), TRANS_DEFAULT_MB);
-    EXPECT_EQ(threadCount(), 1);
+    EXPECT_EQ(engine().hashMegabytes(), TRANS_DEFAULT_MB);
+    EXPECT_EQ(engine().threads(), 1);
     EXPECT_EQ(strengthLevel, 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,7 +95,7 @@ void expectEngineGameIs(const reference::RefBoard& position) {
     std::string engine;
     for (int rank = 0; rank < 8; rank++) {
         for (int file = 0; file < 8; file++) {
-            const Square& cell = board[rank * 16 + file];
+            const Square& cell = gamePosition().board[rank * 16 + file];
             const char letter = ".pnbrqk"[cell.side == 0 ? 0 : cell.kind];
             engine += cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
         }
@@ -613,12 +614,11 @@ TEST(UciTranscript, BenchEndsWithItsSignature) {
     int status = -1;
     const std::vector<std::string> lines = splitLines(runBinary({"bench", "3"}, "", &status));
     ASSERT_FALSE(lines.empty());
-    searchKind = SearchKind::FULL;
+    const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    const std::unique_ptr<Position> root = std::make_unique<Position>();
+    engine->setSearch(SearchKind::FULL);
     int64_t nodes = 0;
-    for (int32_t i = 0; i < benchPositionCount; ++i) nodes += runBenchPosition(i, 3).nodes;
-    searchKind = SearchKind::CLASSIC;
-    showStats = 1;
-    maxDepth = 4;
+    for (int32_t i = 0; i < benchPositionCount; ++i) nodes += runBenchPosition(*engine, *root, i, 3).nodes;
     EXPECT_TRUE(fitsPattern(lines.back(), std::to_string(nodes) + " nodes # nps")) << lines.back();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(splitLines(runBinary({"bench", "0"}, "", &status)).back(), "usage: larkspur bench [depth 1..31]");

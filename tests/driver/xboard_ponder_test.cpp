@@ -63,18 +63,17 @@ std::string expectedReply(const std::string& beforeMove) {
 // budget is spent, not at the hard limit: it is caught in an iteration it
 // began without a clock. A search without a limit keeps none.
 TEST(PonderHit, TheBudgetEndsTheSearch) {
-    const SearchLimits saved = searchLimits;
     struct Case {
         MoveBudget budget;
         int64_t hardMs;
     } cases[] = {{{300, 1200}, 300}, {{300, 300}, 300}, {{-1, -1}, -1}, {{0, 40}, 0}};
     for (const Case& c : cases) {
         startSearchClock(c.budget);
-        EXPECT_EQ(searchLimits.targetMs, c.budget.targetMs);
-        EXPECT_EQ(searchLimits.hardMs, c.hardMs) << c.budget.targetMs << " " << c.budget.hardMs;
-        EXPECT_TRUE(searchLimits.milliseconds);
+        const SearchLimits& limits = engine().control().limits();
+        EXPECT_EQ(limits.targetMs, c.budget.targetMs);
+        EXPECT_EQ(limits.hardMs, c.hardMs) << c.budget.targetMs << " " << c.budget.hardMs;
+        EXPECT_TRUE(limits.milliseconds);
     }
-    searchLimits = saved;
 }
 
 TEST(XboardPonder, TheExpectedReplyIsAnsweredFromThePonderSearch) {

@@ -169,7 +169,7 @@ TEST_F(XboardReader, SettingsTheCommandsLeave) {
         {"sd 99999999999\n", BLACK, 0, 1, 4},
         {"sd 3\nset_depth 9\n", BLACK, 0, 1, 3},
         // A time control searches as deep as the clock allows, or as "sd" says.
-        {"level 40 5 0\n", BLACK, 0, 1, 32},
+        {"level 40 5 0\n", BLACK, 0, 1, FULL_SEARCH_DEPTH},
         {"sd 3\nlevel 40 5 0\nst 10\n", BLACK, 0, 1, 3},
     };
     for (const Case& c : cases) {
@@ -195,7 +195,7 @@ TEST_F(XboardReader, CommandsThatHandControlBack) {
         {"remove", CMD_REMOVE}, {"quit", CMD_QUIT}, {"new", -1},      {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", -1},
     };
     for (const Case& c : cases) {
-        const PositionImage before = PositionImage::take();
+        const PositionImage before = PositionImage::take(gamePosition());
         std::vector<Move> got = readAll(std::string(c.word) + "\n");
         ASSERT_EQ(got.size(), 1u) << c.word;
         EXPECT_EQ(got[0].from, c.result) << c.word;
@@ -203,7 +203,7 @@ TEST_F(XboardReader, CommandsThatHandControlBack) {
         EXPECT_EQ(output_, "\n\n") << c.word;
         // Only new and setboard change the game here; take-backs are the loop's.
         if (c.result != -1) {
-            EXPECT_TRUE(PositionImage::take() == before) << c.word;
+            EXPECT_TRUE(PositionImage::take(gamePosition()) == before) << c.word;
             EXPECT_EQ(sideToMove, WHITE) << c.word;
         }
         SetUp();
@@ -228,7 +228,7 @@ TEST_F(XboardReader, NothingToTakeBackIsPassedOverInSilence) {
 }
 
 TEST_F(XboardReader, AFullRecordRefusesMoves) {
-    state.ply = MAX_GAME_PLIES;
+    gamePosition().state.ply = MAX_GAME_PLIES;
     std::vector<Move> got = readAll("e2e4\n");
     EXPECT_TRUE(got.empty());
     EXPECT_EQ(output_, "\nIllegal move (game record full): e2e4\n\n");
@@ -291,8 +291,8 @@ TEST_F(XboardReader, SetboardSetsUpTheGameTheFenDescribes) {
         EXPECT_EQ(got[0], noMove) << c.fen;
         EXPECT_GE(got[1].from, 0) << c.fen;
         EXPECT_EQ(sideToMove, c.side) << c.fen;
-        EXPECT_EQ(state.ply - state.lastIrreversiblePly, c.halfmoves) << c.fen;
-        EXPECT_EQ(gameStartPly, state.ply) << c.fen;
+        EXPECT_EQ(gamePosition().state.ply - gamePosition().state.lastIrreversiblePly, c.halfmoves) << c.fen;
+        EXPECT_EQ(gameStartPly, gamePosition().state.ply) << c.fen;
         // The record starts at the FEN: there is nothing to take back.
         got = readAll("undo\nremove\n");
         EXPECT_TRUE(got.empty()) << c.fen;
@@ -319,14 +319,14 @@ TEST_F(XboardReader, ARefusedFenLeavesTheGameAsItWas) {
     };
     play("e2e4");
     play("e7e5");
-    const PositionImage before = PositionImage::take();
+    const PositionImage before = PositionImage::take(gamePosition());
     for (const char* fen : fens) {
         std::vector<Move> got = readAll(std::string("setboard ") + fen + "\n");
         EXPECT_EQ(output_, "\ntellusererror Illegal position\n\n") << fen;
-        EXPECT_TRUE(PositionImage::take() == before) << fen;
+        EXPECT_TRUE(PositionImage::take(gamePosition()) == before) << fen;
         EXPECT_EQ(sideToMove, WHITE) << fen;
         EXPECT_EQ(gameStartPly, 0) << fen;
-        EXPECT_TRUE(positionConsistent()) << fen;
+        EXPECT_TRUE(positionConsistent(gamePosition())) << fen;
     }
     // The game goes on where it stood.
     std::vector<Move> got = readAll("g1f3\nundo\n");
@@ -347,7 +347,7 @@ TEST(XboardSetboard, TheFiftyMoveCountStartsAtTheFensClock) {
                                                std::to_string(c.halfmoves) + " 80\na1a2\n");
         EXPECT_EQ(out.find("1/2-1/2 {Draw by fifty move rule}") != std::string::npos, c.claimed)
             << c.halfmoves << "\n" << out;
-        EXPECT_EQ(state.ply - state.lastIrreversiblePly, c.halfmoves + 1);
+        EXPECT_EQ(gamePosition().state.ply - gamePosition().state.lastIrreversiblePly, c.halfmoves + 1);
     }
 }
 
@@ -376,77 +376,77 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
     };
     const ClockInput none = clockOf(-1, 0, 0);
     const Case cases[] = {
-        {"level 40 5 0\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
         // "time" is in centiseconds; the opponent's clock plays no part.
-        {"level 40 5 0\ntime 12345\notim 999\n", "", true, clockOf(123450, 0, 40), 32},
-        {"level 0 2:30 0\n", "", true, clockOf(150000, 0, 0), 32},
-        {"level 0 1 2.5\n", "", true, clockOf(60000, 2500, 0), 32},
-        {"level 0 1 0.125\n", "", true, clockOf(60000, 125, 0), 32},
-        {"level 0 1 3.14159\n", "", true, clockOf(60000, 3141, 0), 32},
-        {"level 0 0:30 12\n", "", true, clockOf(30000, 12000, 0), 32},
-        {"level 0 0:30 0.5\n", "", true, clockOf(30000, 500, 0), 32},
-        {"level 0 1 1\n", "", true, clockOf(60000, 1000, 0), 32},
+        {"level 40 5 0\ntime 12345\notim 999\n", "", true, clockOf(123450, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 0 2:30 0\n", "", true, clockOf(150000, 0, 0), FULL_SEARCH_DEPTH},
+        {"level 0 1 2.5\n", "", true, clockOf(60000, 2500, 0), FULL_SEARCH_DEPTH},
+        {"level 0 1 0.125\n", "", true, clockOf(60000, 125, 0), FULL_SEARCH_DEPTH},
+        {"level 0 1 3.14159\n", "", true, clockOf(60000, 3141, 0), FULL_SEARCH_DEPTH},
+        {"level 0 0:30 12\n", "", true, clockOf(30000, 12000, 0), FULL_SEARCH_DEPTH},
+        {"level 0 0:30 0.5\n", "", true, clockOf(30000, 500, 0), FULL_SEARCH_DEPTH},
+        {"level 0 1 1\n", "", true, clockOf(60000, 1000, 0), FULL_SEARCH_DEPTH},
         // 39.2 s left, in centiseconds.
-        {"level 0 1 0\ntime 3920\n", "", true, clockOf(39200, 0, 0), 32},
-        {"level 0 1 0\ntime 50\notim 50\n", "", true, clockOf(500, 0, 0), 32},
-        {"level 0 1 0\ntime 0\n", "", true, clockOf(0, 0, 0), 32},
-        {"level 0 1 0\ntime 2147483647\n", "", true, clockOf(21474836470, 0, 0), 32},
-        {"level 0 1 0\ntime -2147483648\n", "", true, clockOf(0, 0, 0), 32},
+        {"level 0 1 0\ntime 3920\n", "", true, clockOf(39200, 0, 0), FULL_SEARCH_DEPTH},
+        {"level 0 1 0\ntime 50\notim 50\n", "", true, clockOf(500, 0, 0), FULL_SEARCH_DEPTH},
+        {"level 0 1 0\ntime 0\n", "", true, clockOf(0, 0, 0), FULL_SEARCH_DEPTH},
+        {"level 0 1 0\ntime 2147483647\n", "", true, clockOf(21474836470, 0, 0), FULL_SEARCH_DEPTH},
+        {"level 0 1 0\ntime -2147483648\n", "", true, clockOf(0, 0, 0), FULL_SEARCH_DEPTH},
         // "time" alone is the clock, without a level.
-        {"time 3920\n", "", true, clockOf(39200, 0, 0), 32},
+        {"time 3920\n", "", true, clockOf(39200, 0, 0), FULL_SEARCH_DEPTH},
         {"otim 3920\n", "", false, none, 4},
         // Moves made since the start count towards the control.
-        {"level 40 5 0\n", "g1h1\ng8h8\nh1g1\nh8g8\n", true, clockOf(300000, 0, 38), 32},
-        {"level 2 5 0\n", "g1h1\ng8h8\nh1g1\nh8g8\n", true, clockOf(300000, 0, 2), 32},
-        {"level 3 5 0\n", "g1h1\ng8h8\nh1g1\nh8g8\n", true, clockOf(300000, 0, 1), 32},
+        {"level 40 5 0\n", "g1h1\ng8h8\nh1g1\nh8g8\n", true, clockOf(300000, 0, 38), FULL_SEARCH_DEPTH},
+        {"level 2 5 0\n", "g1h1\ng8h8\nh1g1\nh8g8\n", true, clockOf(300000, 0, 2), FULL_SEARCH_DEPTH},
+        {"level 3 5 0\n", "g1h1\ng8h8\nh1g1\nh8g8\n", true, clockOf(300000, 0, 1), FULL_SEARCH_DEPTH},
         // A clock run past zero has nothing left.
-        {"level 40 5 0\ntime -5\n", "", true, clockOf(0, 0, 40), 32},
+        {"level 40 5 0\ntime -5\n", "", true, clockOf(0, 0, 40), FULL_SEARCH_DEPTH},
         // Bad and out-of-range numbers leave the setting as it was.
-        {"level 40 5 0\ntime x\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel 40 5\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel 40 5:60 0\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel x 5 0\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel 40 5 -1\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\ntime x\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel 40 5\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel 40 5:60 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel x 5 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel 40 5 -1\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
         // A clock beyond the range holds at its end, and one past zero at none.
-        {"level 40 5 0\ntime 99999999999\n", "", true, clockOf(999999999990, 0, 40), 32},
-        {"level 40 5 0\ntime 2147483648\n", "", true, clockOf(21474836480, 0, 40), 32},
-        {"level 40 5 0\ntime 99999999999999999999999\n", "", true, clockOf(MAX_CLOCK_MS / 10 * 10, 0, 40), 32},
-        {"level 40 5 0\ntime -2147483649\n", "", true, clockOf(0, 0, 40), 32},
-        {"level 40 5 0\ntime 5x\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\ntime\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\ntime 1e5\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\ntime 30.5\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\notim x\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel 100001 5 0\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel 0 1000001 0\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel 0 5 1.5x\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel 0 5 .5\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel 0 -5 0\n", "", true, clockOf(300000, 0, 40), 32},
-        {"level 40 5 0\nlevel 0 99999999999999999999 0\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\ntime 99999999999\n", "", true, clockOf(999999999990, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\ntime 2147483648\n", "", true, clockOf(21474836480, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\ntime 99999999999999999999999\n", "", true, clockOf(MAX_CLOCK_MS / 10 * 10, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\ntime -2147483649\n", "", true, clockOf(0, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\ntime 5x\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\ntime\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\ntime 1e5\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\ntime 30.5\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\notim x\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel 100001 5 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel 0 1000001 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel 0 5 1.5x\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel 0 5 .5\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel 0 -5 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nlevel 0 99999999999999999999 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
         {"level 40 5\n", "", false, none, 4},
         // "st" is seconds a move and replaces the control; "level" replaces it again.
-        {"st 5\n", "", true, clockOf(-1, 0, 0, 5000), 32},
-        {"level 40 5 0\nst 5\n", "", true, clockOf(-1, 0, 0, 5000), 32},
-        {"st 5\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), 32},
-        {"st 5\nst -1\n", "", true, clockOf(-1, 0, 0, 5000), 32},
-        {"st 5\nst 99999999999999\n", "", true, clockOf(-1, 0, 0, 5000), 32},
-        {"st 5\nst 2.5\n", "", true, clockOf(-1, 0, 0, 5000), 32},
-        {"st 5\nst\n", "", true, clockOf(-1, 0, 0, 5000), 32},
-        {"st 2\n", "", true, clockOf(-1, 0, 0, 2000), 32},
+        {"st 5\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nst 5\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        {"st 5\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"st 5\nst -1\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        {"st 5\nst 99999999999999\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        {"st 5\nst 2.5\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        {"st 5\nst\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        {"st 2\n", "", true, clockOf(-1, 0, 0, 2000), FULL_SEARCH_DEPTH},
         // A fixed time a move stands whatever the clocks say.
-        {"st 2\ntime 100\notim 100\n", "", true, clockOf(-1, 0, 0, 2000), 32},
+        {"st 2\ntime 100\notim 100\n", "", true, clockOf(-1, 0, 0, 2000), FULL_SEARCH_DEPTH},
         // "sd" fixes the depth and lifts the clock until the next time command.
         {"sd 3\n", "", false, none, 3},
         {"level 40 5 0\nsd 3\n", "", false, none, 3},
         {"sd 3\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), 3},
         {"st 5\nsd 3\nst 2\n", "", true, clockOf(-1, 0, 0, 2000), 3},
         {"level 40 5 0\nsd 3\ntime 6000\n", "", true, clockOf(60000, 0, 40), 3},
-        {"level 40 5 0\nsd 0\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\nsd 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
         // "new" puts the clock back to the base and forgets the depth.
-        {"level 40 5 0\ntime 6000\nnew\n", "", true, clockOf(300000, 0, 40), 32},
-        {"sd 3\nnew\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), 32},
-        {"sd 3\nnew\n", "", false, none, 32},
-        {"level 40 5 0\nsd 3\nnew\n", "", true, clockOf(300000, 0, 40), 32},
+        {"level 40 5 0\ntime 6000\nnew\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"sd 3\nnew\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
+        {"sd 3\nnew\n", "", false, none, FULL_SEARCH_DEPTH},
+        {"level 40 5 0\nsd 3\nnew\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
     };
     for (const Case& c : cases) {
         const std::string script = std::string("xboard\n") + c.script + "force\nsetboard " + mateInOne + "\n" +
@@ -454,6 +454,7 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         std::string out = runInProcess({}, script);
         SCOPED_TRACE(script);
         ASSERT_FALSE(drivertest::engineMoves(out).empty()) << out;
+        const SearchLimits& searchLimits = engine().control().limits();
         EXPECT_TRUE(searchLimits.milliseconds);
         const MoveBudget want = c.clock ? planMoveBudget(c.expected) : MoveBudget{-1, -1};
         EXPECT_EQ(searchLimits.targetMs, want.targetMs);

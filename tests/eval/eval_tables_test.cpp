@@ -18,13 +18,13 @@ TEST_F(EvalTablesTest, BaseTablesHoldTheWeightProducts) {
         {BLACK, KNIGHT, "f6", 9}, {BLACK, PAWN, "e5", 10},  {BLACK, KING, "g8", 9},  {BLACK, ROOK, "d2", 30},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.value, basePlacementTable[c.side][c.kind][sq(c.square)]) << c.side << " " << c.kind << " " << c.square;
+        EXPECT_EQ(c.value, tables.base[c.side][c.kind][sq(c.square)]) << c.side << " " << c.kind << " " << c.square;
     }
     for (int32_t s = 0; s < 3; ++s) {
         for (int32_t k = 0; k < 8; ++k) {
             for (int32_t i = 0; i < 128; ++i) {
                 if (s == 0 || k == 0 || k == 7 || !onBoard(i)) {
-                    EXPECT_EQ(0, basePlacementTable[s][k][i]);
+                    EXPECT_EQ(0, tables.base[s][k][i]);
                 }
             }
         }
@@ -33,24 +33,25 @@ TEST_F(EvalTablesTest, BaseTablesHoldTheWeightProducts) {
 
 TEST_F(EvalTablesTest, NewGameClearsHistoryAndRestoresTablesChangedByPhases) {
     historyTable[100] = 77;
-    state.ply = 21;
-    state.material[WHITE] = state.material[BLACK] = 1000;
+    pos.state.ply = 21;
+    pos.state.material[WHITE] = pos.state.material[BLACK] = 1000;
     prepareEvalTables(BLACK);
-    ASSERT_EQ(2, gamePhase);
-    ASSERT_EQ(20, basePlacementTable[WHITE][KING][sq("e4")]);
-    ASSERT_EQ(10, basePlacementTable[WHITE][QUEEN][sq("d4")]);
-    initEvalTables();
-    EXPECT_EQ(0, basePlacementTable[WHITE][KING][sq("e1")]);
-    EXPECT_EQ(9, basePlacementTable[BLACK][KING][sq("g8")]);
-    EXPECT_EQ(5, basePlacementTable[WHITE][QUEEN][sq("d4")]);
-    for (int32_t counter : historyTable) EXPECT_EQ(0, counter);
+    ASSERT_EQ(2, tables.gamePhase);
+    ASSERT_EQ(20, tables.base[WHITE][KING][sq("e4")]);
+    ASSERT_EQ(10, tables.base[WHITE][QUEEN][sq("d4")]);
+    initEvalTables(tables);
+    EXPECT_EQ(0, tables.base[WHITE][KING][sq("e1")]);
+    EXPECT_EQ(9, tables.base[BLACK][KING][sq("g8")]);
+    EXPECT_EQ(5, tables.base[WHITE][QUEEN][sq("d4")]);
+    clearForNewGame();
+    for (int32_t i = 0; i < HISTORY_SIZE; ++i) EXPECT_EQ(0, historyTable[i]);
 }
 
 TEST_F(EvalTablesTest, KingProximity) {
     EXPECT_EQ(8, kingProximity(sq("e4"), sq("e4")));
     EXPECT_EQ(7, kingProximity(sq("f5"), sq("e4")));
     EXPECT_EQ(1, kingProximity(sq("a1"), sq("h8")));
-    EXPECT_EQ(0, kingProximity(0x0F, sq("a8")));  // off the board, 15 files away
+    EXPECT_EQ(0, kingProximity(0x0F, sq("a8")));  // off the pos.board, 15 files away
 }
 
 TEST_F(EvalTablesTest, HistoryAgesBySixteenAndStaysDefinedAtTheTop) {
@@ -65,27 +66,27 @@ TEST_F(EvalTablesTest, HistoryAgesBySixteenAndStaysDefinedAtTheTop) {
 
 TEST_F(EvalTablesTest, InitialPositionWorkingTablesAndSquareBonus) {
     setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    const PositionImage before = PositionImage::take();
+    const PositionImage before = PositionImage::take(pos);
     prepareEvalTables(WHITE);
-    expectSamePosition(before);
-    EXPECT_EQ(0, gamePhase);
-    EXPECT_EQ(-4, placementTable[WHITE][KNIGHT][sq("g1")]);
-    EXPECT_EQ(12, placementTable[WHITE][KNIGHT][sq("f3")]);
+    expectSamePosition(pos, before);
+    EXPECT_EQ(0, tables.gamePhase);
+    EXPECT_EQ(-4, tables.placement[WHITE][KNIGHT][sq("g1")]);
+    EXPECT_EQ(12, tables.placement[WHITE][KNIGHT][sq("f3")]);
     for (int32_t f = 0; f < 8; ++f) {
-        EXPECT_EQ(1, squareBonus[WHITE][f]) << f;
-        EXPECT_EQ(4, squareBonus[WHITE][48 + f]) << f;
-        EXPECT_EQ(1, squareBonus[BLACK][112 + f]) << f;
-        EXPECT_EQ(4, squareBonus[BLACK][64 + f]) << f;
+        EXPECT_EQ(1, tables.squareBonus[WHITE][f]) << f;
+        EXPECT_EQ(4, tables.squareBonus[WHITE][48 + f]) << f;
+        EXPECT_EQ(1, tables.squareBonus[BLACK][112 + f]) << f;
+        EXPECT_EQ(4, tables.squareBonus[BLACK][64 + f]) << f;
     }
-    EXPECT_EQ(8, squareBonus[WHITE][sq("e8")]);
-    EXPECT_EQ(-19, squareBonus[WHITE][sq("c6")]);
-    EXPECT_EQ(-19, squareBonus[WHITE][sq("f6")]);
-    EXPECT_EQ(8, squareBonus[BLACK][sq("e1")]);
-    EXPECT_EQ(-19, squareBonus[BLACK][sq("c3")]);
-    EXPECT_EQ(-19, squareBonus[BLACK][sq("f3")]);
+    EXPECT_EQ(8, tables.squareBonus[WHITE][sq("e8")]);
+    EXPECT_EQ(-19, tables.squareBonus[WHITE][sq("c6")]);
+    EXPECT_EQ(-19, tables.squareBonus[WHITE][sq("f6")]);
+    EXPECT_EQ(8, tables.squareBonus[BLACK][sq("e1")]);
+    EXPECT_EQ(-19, tables.squareBonus[BLACK][sq("c3")]);
+    EXPECT_EQ(-19, tables.squareBonus[BLACK][sq("f3")]);
     // Pawn and king tables get no bonus.
-    EXPECT_EQ(10, placementTable[WHITE][PAWN][sq("e4")]);
-    EXPECT_EQ(9, placementTable[WHITE][KING][sq("g1")]);
+    EXPECT_EQ(10, tables.placement[WHITE][PAWN][sq("e4")]);
+    EXPECT_EQ(9, tables.placement[WHITE][KING][sq("g1")]);
 }
 
 // What an enemy move onto a square costs there, by the kind that moves: the
@@ -103,7 +104,7 @@ TEST_F(EvalTablesTest, EnemyMovesOntoASquareCostByTheMoversKind) {
         SetUp();
         setUpFen(c.fen);
         prepareEvalTables(WHITE);
-        EXPECT_EQ(c.blackBonus, squareBonus[BLACK][sq(c.square)]) << c.fen;
+        EXPECT_EQ(c.blackBonus, tables.squareBonus[BLACK][sq(c.square)]) << c.fen;
     }
 }
 
@@ -126,21 +127,21 @@ TEST_F(EvalTablesTest, PhaseChanges) {
     for (const Case& c : cases) {
         SetUp();
         setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-        gamePhase = c.phaseBefore;
-        state.ply = c.ply;
-        state.material[WHITE] = c.whiteMaterial;
-        state.material[BLACK] = c.blackMaterial;
+        tables.gamePhase = c.phaseBefore;
+        pos.state.ply = c.ply;
+        pos.state.material[WHITE] = c.whiteMaterial;
+        pos.state.material[BLACK] = c.blackMaterial;
         prepareEvalTables(c.engineSide);
-        EXPECT_EQ(c.phaseAfter, gamePhase) << c.name;
+        EXPECT_EQ(c.phaseAfter, tables.gamePhase) << c.name;
         // Only the call that enters the middle game doubles the queens.
-        EXPECT_EQ(c.queenD4, basePlacementTable[WHITE][QUEEN][sq("d4")]) << c.name;
-        EXPECT_EQ(c.queenD4, basePlacementTable[BLACK][QUEEN][sq("d5")]) << c.name;
-        EXPECT_EQ(c.kingE4, basePlacementTable[WHITE][KING][sq("e4")]) << c.name;
-        EXPECT_EQ(c.kingE4, basePlacementTable[BLACK][KING][sq("e5")]) << c.name;
+        EXPECT_EQ(c.queenD4, tables.base[WHITE][QUEEN][sq("d4")]) << c.name;
+        EXPECT_EQ(c.queenD4, tables.base[BLACK][QUEEN][sq("d5")]) << c.name;
+        EXPECT_EQ(c.kingE4, tables.base[WHITE][KING][sq("e4")]) << c.name;
+        EXPECT_EQ(c.kingE4, tables.base[BLACK][KING][sq("e5")]) << c.name;
         if (c.kingE4 == 20) {
-            EXPECT_EQ(1, basePlacementTable[WHITE][KING][sq("a1")]) << c.name;
+            EXPECT_EQ(1, tables.base[WHITE][KING][sq("a1")]) << c.name;
         }
-        const int32_t g1 = placementTable[WHITE][KNIGHT][sq("g1")] - squareBonus[WHITE][sq("g1")];
+        const int32_t g1 = tables.placement[WHITE][KNIGHT][sq("g1")] - tables.squareBonus[WHITE][sq("g1")];
         EXPECT_EQ(c.homePenalty ? -5 : 0, g1) << c.name;
     }
 }
@@ -167,17 +168,17 @@ uint64_t fingerprint(const Table& table) {
 // square bonus; the home-square penalty in the working set of the opening.
 // A position where every kind of both sides has moves makes each count.
 TEST_F(EvalTablesTest, EveryTableKeepsItsFingerprint) {
-    EXPECT_EQ(UINT64_C(12489432366405680997), fingerprint(basePlacementTable)) << "new game";
+    EXPECT_EQ(UINT64_C(12489432366405680997), fingerprint(tables.base)) << "new game";
     setUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     prepareEvalTables(WHITE);
-    ASSERT_EQ(0, gamePhase);
-    EXPECT_EQ(UINT64_C(11277409719325296872), fingerprint(squareBonus)) << "square bonus";
-    EXPECT_EQ(UINT64_C(4823761424567640166), fingerprint(placementTable)) << "working set";
-    state.ply = 21;
-    state.material[WHITE] = state.material[BLACK] = 1000;
+    ASSERT_EQ(0, tables.gamePhase);
+    EXPECT_EQ(UINT64_C(11277409719325296872), fingerprint(tables.squareBonus)) << "square bonus";
+    EXPECT_EQ(UINT64_C(4823761424567640166), fingerprint(tables.placement)) << "working set";
+    pos.state.ply = 21;
+    pos.state.material[WHITE] = pos.state.material[BLACK] = 1000;
     prepareEvalTables(WHITE);
-    ASSERT_EQ(2, gamePhase);
-    EXPECT_EQ(UINT64_C(46550012622733957), fingerprint(basePlacementTable)) << "middle game and endgame";
+    ASSERT_EQ(2, tables.gamePhase);
+    EXPECT_EQ(UINT64_C(46550012622733957), fingerprint(tables.base)) << "middle game and endgame";
 }
 
 }  // namespace

@@ -10,14 +10,14 @@ TEST_F(EvaluateTest, InitialPositionScoresZeroToFour) {
     setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     bool seen[5] = {};
     for (int i = 0; i < 200; ++i) {
-        state.placementScore[WHITE] = state.placementScore[BLACK] = 0;
+        pos.state.placementScore[WHITE] = pos.state.placementScore[BLACK] = 0;
         const int32_t score = evaluate(WHITE);
         ASSERT_GE(score, 0);
         ASSERT_LE(score, 4);
         seen[score] = true;
         // Each king earns 3 * 4 from the pawns in front of it, nothing else.
-        EXPECT_EQ(12, state.placementScore[WHITE]);
-        EXPECT_EQ(12, state.placementScore[BLACK]);
+        EXPECT_EQ(12, pos.state.placementScore[WHITE]);
+        EXPECT_EQ(12, pos.state.placementScore[BLACK]);
     }
     for (bool s : seen) EXPECT_TRUE(s);
 }
@@ -55,54 +55,54 @@ TEST_F(EvaluateTest, StructuralTermsByPhase) {
     for (const Case& c : cases) {
         SetUp();
         setUpFen(c.fen);
-        gamePhase = c.phase;
-        state.placementScore[WHITE] = state.placementScore[BLACK] = 0;
+        tables.gamePhase = c.phase;
+        pos.state.placementScore[WHITE] = pos.state.placementScore[BLACK] = 0;
         evaluate(WHITE);
-        EXPECT_EQ(c.whiteTerms, state.placementScore[WHITE]) << c.name;
-        EXPECT_EQ(c.blackTerms, state.placementScore[BLACK]) << c.name;
+        EXPECT_EQ(c.whiteTerms, pos.state.placementScore[WHITE]) << c.name;
+        EXPECT_EQ(c.blackTerms, pos.state.placementScore[BLACK]) << c.name;
     }
 }
 
 TEST_F(EvaluateTest, TermsStayInPlacementScoreAndAddUp) {
     setUpFen("4k3/8/8/8/8/2P5/1PP5/7K w - - 0 1");
-    gamePhase = 2;
-    state.placementScore[WHITE] = state.placementScore[BLACK] = 0;
+    tables.gamePhase = 2;
+    pos.state.placementScore[WHITE] = pos.state.placementScore[BLACK] = 0;
     evaluate(WHITE);
-    EXPECT_EQ(-10, state.placementScore[WHITE]);
+    EXPECT_EQ(-10, pos.state.placementScore[WHITE]);
     evaluate(BLACK);
-    EXPECT_EQ(-20, state.placementScore[WHITE]);
+    EXPECT_EQ(-20, pos.state.placementScore[WHITE]);
 }
 
 TEST_F(EvaluateTest, ScoreIsMaterialPlusPlacementPlusNoise) {
     setUpFen("4k3/8/8/8/8/8/3P4/Q6K w - - 0 1");
-    gamePhase = 2;
-    const int32_t material = state.material[WHITE] - state.material[BLACK];
-    state.placementScore[WHITE] = 7;
-    state.placementScore[BLACK] = 3;
+    tables.gamePhase = 2;
+    const int32_t material = pos.state.material[WHITE] - pos.state.material[BLACK];
+    pos.state.placementScore[WHITE] = 7;
+    pos.state.placementScore[BLACK] = 3;
     seedRandom(99);
     const int32_t noise = nextRandom() % 5;
     seedRandom(99);
     EXPECT_EQ(material + 7 - 20 - 3 + noise, evaluate(WHITE));
-    state.placementScore[WHITE] = 7;
+    pos.state.placementScore[WHITE] = 7;
     seedRandom(99);
     EXPECT_EQ(-(material + 7 - 20 - 3) + noise, evaluate(BLACK));
 }
 
 TEST_F(EvaluateTest, LateEndgameKingTerm) {
     setUpFen("k7/8/8/8/4K3/8/8/1R6 w - - 0 1");
-    gamePhase = 3;
-    EXPECT_EQ(60, endgameKingTerm(WHITE));  // distance 4, enemy king on the edge
-    const int32_t material = state.material[WHITE] - state.material[BLACK];
+    tables.gamePhase = 3;
+    EXPECT_EQ(60, endgameKingTerm(pos, WHITE));  // distance 4, enemy king on the edge
+    const int32_t material = pos.state.material[WHITE] - pos.state.material[BLACK];
     // No noise: the same value on every call.
     EXPECT_EQ(material + 60, evaluate(WHITE));
     EXPECT_EQ(material + 60, evaluate(WHITE));
     // Black's term is computed for Black: king e4 is 4 from the edge... 1 from it.
-    EXPECT_EQ(80 - 5 * 4 - 10 * 3, endgameKingTerm(BLACK));
+    EXPECT_EQ(80 - 5 * 4 - 10 * 3, endgameKingTerm(pos, BLACK));
     EXPECT_EQ(-material + 30, evaluate(BLACK));
     EXPECT_NE(-evaluate(WHITE), evaluate(BLACK));
 
     setUpFen("8/8/8/8/8/2k5/8/K7 w - - 0 1");
-    EXPECT_EQ(70, endgameKingTerm(BLACK));  // two steps apart, the enemy king in the corner
+    EXPECT_EQ(70, endgameKingTerm(pos, BLACK));  // two steps apart, the enemy king in the corner
 }
 
 TEST_F(EvaluateTest, RepeatedPositionIsADrawWhateverTheMaterial) {
@@ -111,17 +111,17 @@ TEST_F(EvaluateTest, RepeatedPositionIsADrawWhateverTheMaterial) {
     playMove(WHITE, "g1f3");
     playMove(BLACK, "g8f6");
     playMove(WHITE, "f3g1");
-    EXPECT_EQ(1, repetitionCount());
+    EXPECT_EQ(1, repetitionCount(pos));
     EXPECT_GT(evaluate(WHITE), 500);
     playMove(BLACK, "f6g8");
-    EXPECT_EQ(2, repetitionCount());
+    EXPECT_EQ(2, repetitionCount(pos));
     EXPECT_EQ(0, evaluate(WHITE));
     // Before the last irreversible move nothing counts.
-    state.lastIrreversiblePly = state.ply - 2;
-    EXPECT_EQ(1, repetitionCount());
+    pos.state.lastIrreversiblePly = pos.state.ply - 2;
+    EXPECT_EQ(1, repetitionCount(pos));
     EXPECT_GT(evaluate(WHITE), 500);
-    state.lastIrreversiblePly = state.ply + 1;
-    EXPECT_EQ(0, repetitionCount());
+    pos.state.lastIrreversiblePly = pos.state.ply + 1;
+    EXPECT_EQ(0, repetitionCount(pos));
 }
 
 // The keys hold no side to move: the same men on the same squares with the
@@ -135,8 +135,8 @@ TEST_F(EvaluateTest, SamePlacementWithTheOtherSideToMoveIsNoRepetition) {
     playMove(WHITE, "e2d2");
     playMove(BLACK, "e7e8");
     playMove(WHITE, "d2e1");
-    EXPECT_EQ(1, repetitionCount());
-    EXPECT_EQ(1, repetitionCount(true));
+    EXPECT_EQ(1, repetitionCount(pos));
+    EXPECT_EQ(1, repetitionCount(pos, true));
 }
 
 }  // namespace

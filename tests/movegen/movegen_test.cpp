@@ -12,9 +12,10 @@ using MoveGenTest = PositionTest;
 // The moves one generator appends for the man on `from`, in order.
 template <typename Generator>
 std::string generated(Generator generator, int32_t side, int32_t from) {
+    Position& pos = *PositionTest::current;
     MoveList list;
     list.last = -1;
-    generator(side, list, from, nullptr);
+    generator(pos, side, list, from, nullptr);
     return PositionTest::listText(list);
 }
 
@@ -24,7 +25,7 @@ TEST_F(MoveGenTest, InitialPositionBySlotThenGenerator) {
     EXPECT_EQ("b8c6 b8a6 g8h6 g8f6 a7a6 a7a5 b7b6 b7b5 c7c6 c7c5 d7d6 d7d5 e7e6 e7e5 f7f6 f7f5 g7g6 g7g5 h7h6 h7h5",
               movesText(BLACK));
     MoveList list;
-    generateMoves(WHITE, list);
+    generateMoves(pos, WHITE, list);
     for (int i = 0; i <= list.last; ++i) {
         EXPECT_EQ(0, list.moves[i].captured);
         EXPECT_EQ(-1, list.moves[i].capturedSlot);
@@ -37,7 +38,7 @@ TEST_F(MoveGenTest, EachGeneratorKeepsItsOrder) {
     struct Case {
         const char* fen;
         int32_t from;
-        void (*generator)(int32_t, MoveList&, int32_t, const KingSafety*);
+        void (*generator)(Position&, Side, MoveList&, int32_t, const KingSafety*);
         const char* moves;
     } cases[] = {
         {"7k/8/8/8/8/8/8/N6K w - - 0 1", 0, generateKnightMoves, "a1b3 a1c2"},
@@ -79,12 +80,12 @@ TEST_F(MoveGenTest, QueenSlidesDiagonalsFirst) {
     setUp("k7/8/8/8/3Q4/8/8/7K w - - 0 1");
     MoveList list;
     list.last = -1;
-    generateDiagonalMoves(WHITE, list, 51);
+    generateDiagonalMoves(pos, WHITE, list, 51);
     EXPECT_EQ(12, list.last);
-    generateStraightMoves(WHITE, list, 51);
+    generateStraightMoves(pos, WHITE, list, 51);
     EXPECT_EQ(26, list.last);
     int32_t queenMoves = 0;
-    generateMoves(WHITE, list);
+    generateMoves(pos, WHITE, list);
     for (int i = 0; i <= list.last; ++i) queenMoves += list.moves[i].piece == QUEEN;
     EXPECT_EQ(27, queenMoves);
 }
@@ -128,7 +129,7 @@ TEST_F(MoveGenTest, KingSafetyDecidesEveryMove) {
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
         MoveList list;
-        generateMoves(side, list);
+        generateMoves(pos, side, list);
         std::string moves;
         for (int i = 0; i <= list.last; ++i) {
             const std::string t = text(list.moves[i]);
@@ -142,25 +143,25 @@ TEST_F(MoveGenTest, KingSafetyDecidesEveryMove) {
 
 TEST_F(MoveGenTest, EnPassantLastsOneMove) {
     setUp("4k3/3p4/8/4P3/8/8/8/4K3 b - - 0 1");
-    makeMove(BLACK, find(BLACK, "d7d5"));
+    makeMove(pos, BLACK, find(BLACK, "d7d5"));
     const Move ep = find(WHITE, "e5d6");
     EXPECT_EQ((Move{PAWN, 12, 68, 83, PAWN, 11, -1, 0}), ep);
-    makeMove(WHITE, find(WHITE, "e1e2"));
-    makeMove(BLACK, find(BLACK, "e8e7"));
+    makeMove(pos, WHITE, find(WHITE, "e1e2"));
+    makeMove(pos, BLACK, find(BLACK, "e8e7"));
     EXPECT_EQ(std::string::npos, movesText(WHITE).find("e5d6"));
 }
 
 TEST_F(MoveGenTest, MostCrowdedPositionFitsTheList) {
     setUp("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1");
     MoveList list;
-    generateMoves(WHITE, list);
+    generateMoves(pos, WHITE, list);
     EXPECT_EQ(217, list.last);
 }
 
 TEST_F(MoveGenTest, NoMovesGivesAnEmptyList) {
     setUp("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
     MoveList list;
-    generateMoves(WHITE, list);
+    generateMoves(pos, WHITE, list);
     EXPECT_EQ(-1, list.last);
     sortByCaptureThenScore(list);
     EXPECT_EQ(-1, list.last);
@@ -171,38 +172,40 @@ TEST_F(MoveGenTest, NoMovesGivesAnEmptyList) {
 // must agree on every move of every position two plies into each
 // reference position, and generation must leave each position as it was.
 void slowGenerate(int32_t side, MoveList& list) {
+    Position& pos = *PositionTest::current;
     list.last = -1;
     for (int slot = 0; slot < 16; ++slot) {
-        const int32_t sq = pieceList[side][slot];
+        const int32_t sq = pos.pieceList[side][slot];
         if (sq < 0) continue;
-        switch (board[sq].kind) {
-        case PAWN: generatePawnMoves(side, list, sq); break;
-        case KNIGHT: generateKnightMoves(side, list, sq); break;
-        case BISHOP: generateDiagonalMoves(side, list, sq); break;
-        case ROOK: generateStraightMoves(side, list, sq); break;
+        switch (pos.board[sq].kind) {
+        case PAWN: generatePawnMoves(pos, side, list, sq); break;
+        case KNIGHT: generateKnightMoves(pos, side, list, sq); break;
+        case BISHOP: generateDiagonalMoves(pos, side, list, sq); break;
+        case ROOK: generateStraightMoves(pos, side, list, sq); break;
         case QUEEN:
-            generateDiagonalMoves(side, list, sq);
-            generateStraightMoves(side, list, sq);
+            generateDiagonalMoves(pos, side, list, sq);
+            generateStraightMoves(pos, side, list, sq);
             break;
-        case KING: generateKingMoves(side, list, sq); break;
+        case KING: generateKingMoves(pos, side, list, sq); break;
         }
     }
 }
 
 void compareGenerators(int32_t side, int depth) {
-    const PositionImage before = PositionImage::take();
+    Position& pos = *PositionTest::current;
+    const PositionImage before = PositionImage::take(pos);
     MoveList fast, slow;
-    generateMoves(side, fast);
-    ASSERT_TRUE(PositionImage::take() == before);
+    generateMoves(pos, side, fast);
+    ASSERT_TRUE(PositionImage::take(pos) == before);
     slowGenerate(side, slow);
     ASSERT_EQ(slow.last, fast.last);
     for (int i = 0; i <= fast.last; ++i) ASSERT_EQ(slow.moves[i], fast.moves[i]);
     if (depth == 0) return;
     for (int i = 0; i <= fast.last; ++i) {
-        makeMove(side, fast.moves[i]);
+        makeMove(pos, side, fast.moves[i]);
         compareGenerators(otherSide[side], depth - 1);
-        unmakeMove(side, fast.moves[i]);
-        state = before.words;
+        unmakeMove(pos, side, fast.moves[i]);
+        pos.state = before.words;
     }
 }
 
@@ -236,17 +239,18 @@ TEST_F(MoveGenTest, LineTestAgreesWithTheFullTest) {
 // position (checks, pins, en passant, castling and promotions among them),
 // and counting must leave the position as it was.
 void compareCount(int32_t side, int depth) {
-    const PositionImage before = PositionImage::take();
+    Position& pos = *PositionTest::current;
+    const PositionImage before = PositionImage::take(pos);
     MoveList list;
-    generateMoves(side, list);
-    ASSERT_EQ(list.last + 1, countMoves(side));
-    ASSERT_TRUE(PositionImage::take() == before);
+    generateMoves(pos, side, list);
+    ASSERT_EQ(list.last + 1, countMoves(pos, side));
+    ASSERT_TRUE(PositionImage::take(pos) == before);
     if (depth == 0) return;
     for (int i = 0; i <= list.last; ++i) {
-        makeMove(side, list.moves[i]);
+        makeMove(pos, side, list.moves[i]);
         compareCount(otherSide[side], depth - 1);
-        unmakeMove(side, list.moves[i]);
-        state = before.words;
+        unmakeMove(pos, side, list.moves[i]);
+        pos.state = before.words;
     }
 }
 
@@ -254,9 +258,9 @@ TEST_F(MoveGenTest, CountIsTheLengthOfTheList) {
     EXPECT_EQ(37, forEachReferencePosition([](int32_t side) { compareCount(side, 2); }));
     // No move at all: mate and stalemate.
     setUp("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3");
-    EXPECT_EQ(0, countMoves(WHITE));
+    EXPECT_EQ(0, countMoves(pos, WHITE));
     setUp("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(0, countMoves(BLACK));
+    EXPECT_EQ(0, countMoves(pos, BLACK));
 }
 
 // The attack tests and the pin search look only at the slots alignedSlots
@@ -269,19 +273,19 @@ TEST_F(MoveGenTest, SlotMasksAgreeWithTheList) {
         for (int32_t a = 0; a < 128; ++a) {
             if (!onBoard(a) || a == sq) continue;
             for (int slot = 0; slot < 16; ++slot) {
-                for (int32_t& s : pieceList[BLACK]) s = -1;
-                pieceList[BLACK][slot] = a;
+                for (int32_t& s : pos.pieceList[BLACK]) s = -1;
+                pos.pieceList[BLACK][slot] = a;
                 const uint32_t expected = attackEntry(a - sq).kindMask != 0 ? 1u << slot : 0u;
-                ASSERT_EQ(expected, alignedSlots(BLACK, sq)) << "square " << sq << ", man on " << a << ", slot " << slot;
-                ASSERT_EQ(1u << slot, occupiedSlots(BLACK)) << "man on " << a << ", slot " << slot;
+                ASSERT_EQ(expected, alignedSlots(pos, BLACK, sq)) << "square " << sq << ", man on " << a << ", slot " << slot;
+                ASSERT_EQ(1u << slot, occupiedSlots(pos, BLACK)) << "man on " << a << ", slot " << slot;
             }
         }
-        for (int32_t& s : pieceList[BLACK]) s = -1;
-        ASSERT_EQ(0u, alignedSlots(BLACK, sq));
-        ASSERT_EQ(0u, occupiedSlots(BLACK));
+        for (int32_t& s : pos.pieceList[BLACK]) s = -1;
+        ASSERT_EQ(0u, alignedSlots(pos, BLACK, sq));
+        ASSERT_EQ(0u, occupiedSlots(pos, BLACK));
     }
-    newGame();
-    EXPECT_EQ(0xffffu, occupiedSlots(WHITE));
+    setUpInitialPosition(pos);
+    EXPECT_EQ(0xffffu, occupiedSlots(pos, WHITE));
 }
 
 TEST(MoveOrderTest, CapturesByKindTakenThenScore) {

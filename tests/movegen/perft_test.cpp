@@ -34,6 +34,8 @@ std::vector<PerftRow> readRows() {
 }
 
 void checkRows(uint64_t budget) {
+    const std::unique_ptr<Position> position = std::make_unique<Position>();
+    Position& pos = *position;
     const std::vector<PerftRow> rows = readRows();
     ASSERT_EQ(196u, rows.size());
     int checked = 0;
@@ -41,8 +43,8 @@ void checkRows(uint64_t budget) {
         if (row.nodes > budget) continue;
         int32_t side = 0;
         char error[160];
-        ASSERT_TRUE(setupFromFen(row.fen.c_str(), &side, error, sizeof error)) << error;
-        EXPECT_EQ(row.nodes, perft(side, row.depth)) << row.fen << " depth " << row.depth;
+        ASSERT_TRUE(setupFromFen(pos, row.fen.c_str(), &side, error, sizeof error)) << error;
+        EXPECT_EQ(row.nodes, perft(pos, side, row.depth)) << row.fen << " depth " << row.depth;
         ++checked;
     }
     EXPECT_GT(checked, 150);

@@ -6,44 +6,44 @@ namespace {
 using NewGameTest = PositionTest;
 
 TEST_F(NewGameTest, MenStandInTheirSlots) {
-    EXPECT_EQ((Square{KING, 0, WHITE}), board[4]);
-    EXPECT_EQ((Square{KING, 0, BLACK}), board[116]);
-    EXPECT_EQ((Square{QUEEN, 1, WHITE}), board[3]);
-    EXPECT_EQ((Square{ROOK, 3, BLACK}), board[119]);
-    EXPECT_EQ((Square{PAWN, 12, WHITE}), board[20]);
-    for (int sq = 8; sq <= 15; ++sq) EXPECT_EQ(emptySquare, board[sq]) << sq;
-    for (int sq = 32; sq <= 95; ++sq) EXPECT_EQ(emptySquare, board[sq]) << sq;
+    EXPECT_EQ((Square{KING, 0, WHITE}), pos.board[4]);
+    EXPECT_EQ((Square{KING, 0, BLACK}), pos.board[116]);
+    EXPECT_EQ((Square{QUEEN, 1, WHITE}), pos.board[3]);
+    EXPECT_EQ((Square{ROOK, 3, BLACK}), pos.board[119]);
+    EXPECT_EQ((Square{PAWN, 12, WHITE}), pos.board[20]);
+    for (int sq = 8; sq <= 15; ++sq) EXPECT_EQ(emptySquare, pos.board[sq]) << sq;
+    for (int sq = 32; sq <= 95; ++sq) EXPECT_EQ(emptySquare, pos.board[sq]) << sq;
 
     const int32_t white[16] = {4, 3, 0, 7, 2, 5, 1, 6, 16, 17, 18, 19, 20, 21, 22, 23};
     const int32_t black[16] = {116, 115, 112, 119, 114, 117, 113, 118, 96, 97, 98, 99, 100, 101, 102, 103};
     for (int slot = 0; slot < 16; ++slot) {
-        EXPECT_EQ(white[slot], pieceList[WHITE][slot]) << slot;
-        EXPECT_EQ(black[slot], pieceList[BLACK][slot]) << slot;
+        EXPECT_EQ(white[slot], pos.pieceList[WHITE][slot]) << slot;
+        EXPECT_EQ(black[slot], pos.pieceList[BLACK][slot]) << slot;
     }
-    for (int f = 0; f < 8; ++f) EXPECT_EQ(1, pawnFileCount[WHITE][f] * pawnFileCount[BLACK][f]);
-    EXPECT_EQ(3900, state.material[WHITE]);
-    EXPECT_EQ(3900, state.material[BLACK]);
-    EXPECT_EQ(1, state.lastIrreversiblePly);
-    EXPECT_EQ(-1, state.epSquare);
-    EXPECT_TRUE(positionConsistent());
+    for (int f = 0; f < 8; ++f) EXPECT_EQ(1, pos.pawnFileCount[WHITE][f] * pos.pawnFileCount[BLACK][f]);
+    EXPECT_EQ(3900, pos.state.material[WHITE]);
+    EXPECT_EQ(3900, pos.state.material[BLACK]);
+    EXPECT_EQ(1, pos.state.lastIrreversiblePly);
+    EXPECT_EQ(-1, pos.state.epSquare);
+    EXPECT_TRUE(positionConsistent(pos));
 }
 
 TEST_F(NewGameTest, KeysAreFullSumsThatOnlyNewRandomsChange) {
-    EXPECT_EQ(fullSum(0), state.transKey);
-    EXPECT_EQ(fullSum(1), state.boardHash);
-    for (int32_t key : {state.transKey, state.boardHash}) {
+    EXPECT_EQ(fullSum(0), pos.state.transKey);
+    EXPECT_EQ(fullSum(1), pos.state.boardHash);
+    for (int32_t key : {pos.state.transKey, pos.state.boardHash}) {
         EXPECT_GE(key, 0);
         EXPECT_LT(key, KEY_MODULUS);
     }
-    const int32_t t = state.transKey, b = state.boardHash;
-    newGame();
-    EXPECT_EQ(t, state.transKey);
-    EXPECT_EQ(b, state.boardHash);
+    const int32_t t = pos.state.transKey, b = pos.state.boardHash;
+    setUpInitialPosition(pos);
+    EXPECT_EQ(t, pos.state.transKey);
+    EXPECT_EQ(b, pos.state.boardHash);
     fixedRandomSeed = 99;
-    initHashTables();
-    newGame();
-    EXPECT_NE(t, state.transKey);
-    EXPECT_NE(b, state.boardHash);
+    drawHashRandoms(newGameSeed());
+    setUpInitialPosition(pos);
+    EXPECT_NE(t, pos.state.transKey);
+    EXPECT_NE(b, pos.state.boardHash);
 }
 
 TEST_F(NewGameTest, RandomRowsAreFilledOnTheBoardOnly) {
@@ -60,23 +60,23 @@ TEST_F(NewGameTest, RandomRowsAreFilledOnTheBoardOnly) {
 }
 
 TEST_F(NewGameTest, LeavesPlyAndTheGameRecordAlone) {
-    state.ply = 10;
-    gameRecord[3] = Move{PAWN, 12, 20, 52, 0, -1, 0, 7};
-    newGame();
-    EXPECT_EQ(10, state.ply);
-    EXPECT_EQ(7, gameRecord[3].score);
+    pos.state.ply = 10;
+    pos.record[3] = Move{PAWN, 12, 20, 52, 0, -1, 0, 7};
+    setUpInitialPosition(pos);
+    EXPECT_EQ(10, pos.state.ply);
+    EXPECT_EQ(7, pos.record[3].score);
 }
 
 TEST_F(NewGameTest, ConsistencyCheckFindsABrokenSlot) {
-    ASSERT_TRUE(positionConsistent());
-    pieceList[WHITE][6] = 2;  // the b1 knight's slot points at c1
-    EXPECT_FALSE(positionConsistent());
-    newGame();
-    pawnFileCount[BLACK][3] = 2;
-    EXPECT_FALSE(positionConsistent());
-    newGame();
-    board[8] = Square{PAWN, 9, WHITE};  // an off-board cell
-    EXPECT_FALSE(positionConsistent());
+    ASSERT_TRUE(positionConsistent(pos));
+    pos.pieceList[WHITE][6] = 2;  // the b1 knight's slot points at c1
+    EXPECT_FALSE(positionConsistent(pos));
+    setUpInitialPosition(pos);
+    pos.pawnFileCount[BLACK][3] = 2;
+    EXPECT_FALSE(positionConsistent(pos));
+    setUpInitialPosition(pos);
+    pos.board[8] = Square{PAWN, 9, WHITE};  // an off-board cell
+    EXPECT_FALSE(positionConsistent(pos));
 }
 
 }  // namespace

@@ -57,24 +57,24 @@ TEST_F(FenRefusal, EachImpossiblePositionIsRefusedWithItsReason) {
         {"4k3/4b3/8/4pP2/8/8/8/4K3 w - e6 0 1", "en-passant pawn's start square is not empty"},
         {"4k3/8/8/8/3Pp3/8/3N4/4K3 b - d3 0 1", "en-passant pawn's start square is not empty"},
     };
-    makeMove(WHITE, find(WHITE, "e2e4"));
-    PositionImage before = PositionImage::take();
+    makeMove(pos, WHITE, find(WHITE, "e2e4"));
+    PositionImage before = PositionImage::take(pos);
     for (const Case& c : cases) {
         int32_t side = 7;
         char error[160] = "";
-        const bool accepted = setupFromFen(c.fen, &side, error, sizeof error);
+        const bool accepted = setupFromFen(pos, c.fen, &side, error, sizeof error);
         if (c.reason[0] == '\0') {
             EXPECT_TRUE(accepted) << c.fen << ": " << error;
             // Back to the position the refusals must leave alone.
-            newGame();
-            makeMove(WHITE, find(WHITE, "e2e4"));
-            before = PositionImage::take();
+            setUpInitialPosition(pos);
+            makeMove(pos, WHITE, find(WHITE, "e2e4"));
+            before = PositionImage::take(pos);
             continue;
         }
         EXPECT_FALSE(accepted) << c.fen;
         EXPECT_STREQ(error, c.reason) << c.fen;
         EXPECT_EQ(7, side) << c.fen;
-        EXPECT_TRUE(PositionImage::take() == before) << c.fen;
+        EXPECT_TRUE(PositionImage::take(pos) == before) << c.fen;
     }
 }
 
@@ -101,8 +101,8 @@ TEST_F(FenRefusal, OddPositionsThatGamesReachAreSetUp) {
     for (const Case& c : cases) {
         int32_t side = 0;
         char error[160] = "";
-        ASSERT_TRUE(setupFromFen(c.fen, &side, error, sizeof error)) << c.fen << ": " << error;
-        const uint64_t leaves = perft(side, 2);
+        ASSERT_TRUE(setupFromFen(pos, c.fen, &side, error, sizeof error)) << c.fen << ": " << error;
+        const uint64_t leaves = perft(pos, side, 2);
         if (c.perft2 != 0) {
             EXPECT_EQ(leaves, c.perft2) << c.fen;
         }
@@ -113,9 +113,9 @@ TEST_F(FenRefusal, OddPositionsThatGamesReachAreSetUp) {
 TEST_F(FenRefusal, TheEnPassantCaptureThatWouldExposeTheKingIsNotGenerated) {
     int32_t side = 0;
     char error[160] = "";
-    ASSERT_TRUE(setupFromFen("8/8/8/KPp4r/8/8/8/7k w - c6 0 1", &side, error, sizeof error)) << error;
+    ASSERT_TRUE(setupFromFen(pos, "8/8/8/KPp4r/8/8/8/7k w - c6 0 1", &side, error, sizeof error)) << error;
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(pos, side, list);
     for (int i = 0; i <= list.last; ++i) EXPECT_NE(list.moves[i].special, -1) << "b5xc6 exposes the king";
     EXPECT_EQ(list.last + 1, 4);  // b6, Ka4, Ka6, Kb6 (b4 is the pawn's)
 }

@@ -93,22 +93,22 @@ TEST_F(GeometryTest, EachKindAttacksThroughEmptySquaresOnly) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.from + " " + c.target);
         setUp(c.fen);
         const int32_t a = at(c.from), t = at(c.target);
-        EXPECT_EQ(c.attacks, manAttacks(a, t));
-        EXPECT_EQ(c.attacks, kindAttacks(board[a].kind, a, t));
+        EXPECT_EQ(c.attacks, manAttacks(pos, a, t));
+        EXPECT_EQ(c.attacks, kindAttacks(pos, pos.board[a].kind, a, t));
         // The side test agrees when no other man reaches the target.
-        const int32_t victim = otherSide[board[a].side];
-        if (board[a].kind != PAWN) {
-            EXPECT_EQ(c.attacks, squareAttacked(victim, t));
+        const int32_t victim = otherSide[pos.board[a].side];
+        if (pos.board[a].kind != PAWN) {
+            EXPECT_EQ(c.attacks, squareAttacked(pos, victim, t));
         }
     }
 }
 
 TEST_F(GeometryTest, SideTestSeesOnlyTheEnemy) {
     setUp("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
-    EXPECT_TRUE(squareAttacked(BLACK, at("a7")));
-    EXPECT_FALSE(squareAttacked(WHITE, at("a7")));
-    EXPECT_TRUE(squareAttacked(WHITE, at("d7")));  // the black king
-    EXPECT_FALSE(squareAttacked(BLACK, at("d7")));
+    EXPECT_TRUE(squareAttacked(pos, BLACK, at("a7")));
+    EXPECT_FALSE(squareAttacked(pos, WHITE, at("a7")));
+    EXPECT_TRUE(squareAttacked(pos, WHITE, at("d7")));  // the black king
+    EXPECT_FALSE(squareAttacked(pos, BLACK, at("d7")));
 }
 
 // A pawn of either side on every rank of the a-, b-, g- and h-files, the
@@ -151,7 +151,7 @@ TEST_F(GeometryTest, PawnsAttackForwardDiagonallyWithoutWrappingRound) {
                     const bool byPawn = dr == forward && (df == 1 || df == -1);
                     const bool byKing = t != k && std::abs(rankOf(t) - rankOf(k)) <= 1 &&
                                         std::abs(fileOf(t) - fileOf(k)) <= 1;
-                    ASSERT_EQ(byPawn || byKing, squareAttacked(victim, t)) << "square " << t;
+                    ASSERT_EQ(byPawn || byKing, squareAttacked(pos, victim, t)) << "square " << t;
                 }
             }
         }

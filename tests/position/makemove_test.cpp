@@ -20,12 +20,13 @@ struct MoveCase {
     Keys keys;
 };
 
-// The keys after `m`: the full sum of the board, except that castling still
+// The keys after `m`: the full sum of the pos.board, except that castling still
 // counts the rook on its corner and en passant counts the taken pawn as if
 // it had stood on the capture square.
 void expectKeysAfter(const Move& m, int32_t side, Keys keys, int32_t epBefore) {
+    Position& pos = *PositionTest::current;
     for (int key = 0; key < 2; ++key) {
-        const int32_t actual = key == 0 ? state.transKey : state.boardHash;
+        const int32_t actual = key == 0 ? pos.state.transKey : pos.state.boardHash;
         ASSERT_GE(actual, 0);
         ASSERT_LT(actual, KEY_MODULUS);
         int64_t expected = 0;
@@ -33,12 +34,12 @@ void expectKeysAfter(const Move& m, int32_t side, Keys keys, int32_t epBefore) {
             const bool kingside = m.to > m.from;
             const int32_t corner = kingside ? m.to + 1 : m.to - 2;
             const int32_t passed = kingside ? m.to - 1 : m.to + 1;
-            const Square rook = board[passed];
-            board[corner] = rook;
-            board[passed] = emptySquare;
+            const Square rook = pos.board[passed];
+            pos.board[corner] = rook;
+            pos.board[passed] = emptySquare;
             expected = PositionTest::fullSum(key);
-            board[passed] = rook;
-            board[corner] = emptySquare;
+            pos.board[passed] = rook;
+            pos.board[corner] = emptySquare;
         } else {
             expected = PositionTest::fullSum(key);
             if (keys == Keys::EnPassant) {
@@ -78,34 +79,34 @@ TEST_F(MakeMoveTest, EveryKindOfMoveRoundTripsExactly) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
         const int32_t side = setUp(c.fen);
         const Move m = find(side, c.move);
-        const PositionImage before = PositionImage::take();
+        const PositionImage before = PositionImage::take(pos);
 
-        makeMove(side, m);
-        EXPECT_TRUE(positionConsistent());
-        EXPECT_EQ(before.words.ply + 1, state.ply);
-        EXPECT_EQ(0, std::memcmp(&plyHistory[state.ply], &state, sizeof state));
+        makeMove(pos, side, m);
+        EXPECT_TRUE(positionConsistent(pos));
+        EXPECT_EQ(before.words.ply + 1, pos.state.ply);
+        EXPECT_EQ(0, std::memcmp(&pos.plyHistory[pos.state.ply], &pos.state, sizeof pos.state));
         expectKeysAfter(m, side, c.keys, before.words.epSquare);
 
-        unmakeMove(side, m);
-        state = before.words;
-        EXPECT_TRUE(PositionImage::take() == before);
+        unmakeMove(pos, side, m);
+        pos.state = before.words;
+        EXPECT_TRUE(PositionImage::take(pos) == before);
     }
 }
 
 TEST_F(MakeMoveTest, DoubleStepThenKnightMove) {
-    const int32_t ply = state.ply;
+    const int32_t ply = pos.state.ply;
     const Move e4 = find(WHITE, "e2e4");
     EXPECT_EQ((Move{PAWN, 12, 20, 52, 0, -1, 0, 0}), e4);
-    const int32_t placement = state.placementScore[WHITE];
-    makeMove(WHITE, e4);
-    EXPECT_EQ(52, state.epSquare);
-    EXPECT_EQ(ply + 1, state.lastIrreversiblePly);
-    EXPECT_EQ(3900, state.material[WHITE]);
-    EXPECT_EQ(3900, state.material[BLACK]);
-    EXPECT_EQ(placement + placementTable[WHITE][PAWN][52] - placementTable[WHITE][PAWN][20], state.placementScore[WHITE]);
-    makeMove(BLACK, find(BLACK, "g8f6"));
-    EXPECT_EQ(-1, state.epSquare);
-    EXPECT_EQ(ply + 1, state.lastIrreversiblePly);
+    const int32_t placement = pos.state.placementScore[WHITE];
+    makeMove(pos, WHITE, e4);
+    EXPECT_EQ(52, pos.state.epSquare);
+    EXPECT_EQ(ply + 1, pos.state.lastIrreversiblePly);
+    EXPECT_EQ(3900, pos.state.material[WHITE]);
+    EXPECT_EQ(3900, pos.state.material[BLACK]);
+    EXPECT_EQ(placement + placementTable[WHITE][PAWN][52] - placementTable[WHITE][PAWN][20], pos.state.placementScore[WHITE]);
+    makeMove(pos, BLACK, find(BLACK, "g8f6"));
+    EXPECT_EQ(-1, pos.state.epSquare);
+    EXPECT_EQ(ply + 1, pos.state.lastIrreversiblePly);
 }
 
 TEST_F(MakeMoveTest, PawnArrivingBesideEnemyPiecesEarnsTheForkBonus) {
@@ -116,25 +117,25 @@ TEST_F(MakeMoveTest, PawnArrivingBesideEnemyPiecesEarnsTheForkBonus) {
     };
     for (const auto& c : cases) {
         setUp(c.fen);
-        const int32_t before = state.placementScore[WHITE];
-        makeMove(WHITE, find(WHITE, "d3d4"));
+        const int32_t before = pos.state.placementScore[WHITE];
+        makeMove(pos, WHITE, find(WHITE, "d3d4"));
         EXPECT_EQ(before + placementTable[WHITE][PAWN][51] - placementTable[WHITE][PAWN][35] + c.bonus,
-                  state.placementScore[WHITE]) << c.fen;
+                  pos.state.placementScore[WHITE]) << c.fen;
     }
 }
 
 TEST_F(MakeMoveTest, CastlingMovesTheRookAndEarnsItsBonus) {
     setUp("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
-    const int32_t before = state.placementScore[WHITE];
-    const int32_t lastIrreversible = state.lastIrreversiblePly;
-    makeMove(WHITE, find(WHITE, "e1g1"));
-    EXPECT_EQ((Square{ROOK, 3, WHITE}), board[5]);
-    EXPECT_EQ(emptySquare, board[7]);
-    EXPECT_EQ(5, pieceList[WHITE][3]);
-    EXPECT_EQ(before + placementTable[WHITE][KING][6] - placementTable[WHITE][KING][4] + 20, state.placementScore[WHITE]);
-    EXPECT_EQ(0, state.castleKingside[WHITE] + state.castleQueenside[WHITE]);
-    EXPECT_EQ(2, state.castleKingside[BLACK] + state.castleQueenside[BLACK]);
-    EXPECT_EQ(lastIrreversible, state.lastIrreversiblePly);
+    const int32_t before = pos.state.placementScore[WHITE];
+    const int32_t lastIrreversible = pos.state.lastIrreversiblePly;
+    makeMove(pos, WHITE, find(WHITE, "e1g1"));
+    EXPECT_EQ((Square{ROOK, 3, WHITE}), pos.board[5]);
+    EXPECT_EQ(emptySquare, pos.board[7]);
+    EXPECT_EQ(5, pos.pieceList[WHITE][3]);
+    EXPECT_EQ(before + placementTable[WHITE][KING][6] - placementTable[WHITE][KING][4] + 20, pos.state.placementScore[WHITE]);
+    EXPECT_EQ(0, pos.state.castleKingside[WHITE] + pos.state.castleQueenside[WHITE]);
+    EXPECT_EQ(2, pos.state.castleKingside[BLACK] + pos.state.castleQueenside[BLACK]);
+    EXPECT_EQ(lastIrreversible, pos.state.lastIrreversiblePly);
 }
 
 TEST_F(MakeMoveTest, CastlingRightsFallOnlyToTheirOwnKingAndRooks) {
@@ -156,32 +157,32 @@ TEST_F(MakeMoveTest, CastlingRightsFallOnlyToTheirOwnKingAndRooks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
         const int32_t side = setUp(c.fen);
-        makeMove(side, find(side, c.move));
-        EXPECT_EQ(c.rights[0], state.castleKingside[WHITE]);
-        EXPECT_EQ(c.rights[1], state.castleQueenside[WHITE]);
-        EXPECT_EQ(c.rights[2], state.castleKingside[BLACK]);
-        EXPECT_EQ(c.rights[3], state.castleQueenside[BLACK]);
+        makeMove(pos, side, find(side, c.move));
+        EXPECT_EQ(c.rights[0], pos.state.castleKingside[WHITE]);
+        EXPECT_EQ(c.rights[1], pos.state.castleQueenside[WHITE]);
+        EXPECT_EQ(c.rights[2], pos.state.castleKingside[BLACK]);
+        EXPECT_EQ(c.rights[3], pos.state.castleQueenside[BLACK]);
     }
 }
 
 TEST_F(MakeMoveTest, LongCastlingStaysLegalAfterTheOtherRookLeavesTheFile) {
     setUp("r3k2r/8/8/R7/8/8/8/R3K2R w KQkq - 0 1");
-    makeMove(WHITE, find(WHITE, "a5b5"));
-    makeMove(BLACK, find(BLACK, "e8e7"));
-    makeMove(WHITE, find(WHITE, "b5b6"));
-    makeMove(BLACK, find(BLACK, "e7e8"));
+    makeMove(pos, WHITE, find(WHITE, "a5b5"));
+    makeMove(pos, BLACK, find(BLACK, "e8e7"));
+    makeMove(pos, WHITE, find(WHITE, "b5b6"));
+    makeMove(pos, BLACK, find(BLACK, "e7e8"));
     EXPECT_NE(std::string::npos, movesText(WHITE).find("e1c1"));
 }
 
 TEST_F(MakeMoveTest, PromotingCaptureCountsMaterialAndFiles) {
     setUp("1r5k/P7/8/8/8/8/8/K7 w - - 0 1");
-    makeMove(WHITE, find(WHITE, "a7b8q"));
-    EXPECT_EQ(3900 - 500 - 500 - 340 * 4 - 940 - 106 * 8, state.material[BLACK]);
-    EXPECT_EQ((Square{QUEEN, 8, WHITE}), board[113]);
-    EXPECT_EQ(0, pawnFileCount[WHITE][0]);
-    EXPECT_EQ(0, pawnFileCount[WHITE][1]);
-    EXPECT_EQ(3900 - 1000 - 680 - 680 - 940 - 106 * 7 + 840, state.material[WHITE]);
-    EXPECT_EQ(state.ply, state.lastIrreversiblePly);
+    makeMove(pos, WHITE, find(WHITE, "a7b8q"));
+    EXPECT_EQ(3900 - 500 - 500 - 340 * 4 - 940 - 106 * 8, pos.state.material[BLACK]);
+    EXPECT_EQ((Square{QUEEN, 8, WHITE}), pos.board[113]);
+    EXPECT_EQ(0, pos.pawnFileCount[WHITE][0]);
+    EXPECT_EQ(0, pos.pawnFileCount[WHITE][1]);
+    EXPECT_EQ(3900 - 1000 - 680 - 680 - 940 - 106 * 7 + 840, pos.state.material[WHITE]);
+    EXPECT_EQ(pos.state.ply, pos.state.lastIrreversiblePly);
 }
 
 TEST_F(MakeMoveTest, EnPassantTakesThePawnBesideAndAHundred) {
@@ -190,14 +191,14 @@ TEST_F(MakeMoveTest, EnPassantTakesThePawnBesideAndAHundred) {
     EXPECT_EQ(-1, ep.special);
     EXPECT_EQ(PAWN, ep.captured);
     EXPECT_EQ(13, ep.capturedSlot);
-    const int32_t material = state.material[BLACK];
-    makeMove(WHITE, ep);
-    EXPECT_EQ(emptySquare, board[69]);
-    EXPECT_EQ(material - 100, state.material[BLACK]);
-    EXPECT_EQ(0, pawnFileCount[BLACK][5]);
-    EXPECT_EQ(0, pawnFileCount[WHITE][4]);
-    EXPECT_EQ(2, pawnFileCount[WHITE][5]);
-    EXPECT_EQ(-1, pieceList[BLACK][13]);
+    const int32_t material = pos.state.material[BLACK];
+    makeMove(pos, WHITE, ep);
+    EXPECT_EQ(emptySquare, pos.board[69]);
+    EXPECT_EQ(material - 100, pos.state.material[BLACK]);
+    EXPECT_EQ(0, pos.pawnFileCount[BLACK][5]);
+    EXPECT_EQ(0, pos.pawnFileCount[WHITE][4]);
+    EXPECT_EQ(2, pos.pawnFileCount[WHITE][5]);
+    EXPECT_EQ(-1, pos.pieceList[BLACK][13]);
 }
 
 // Whole move trees from rich positions: after every make and every unmake
@@ -226,10 +227,12 @@ struct Recount {
     int32_t pawns[3][8] = {};
 
     static Recount take() {
+        const Position& pos = *PositionTest::current;
+        const PlacementTable& placementTable = *pos.placement;
         Recount r;
         for (int sq = 0; sq < 128; ++sq) {
             if (!onBoard(sq)) continue;
-            const Square& cell = board[sq];
+            const Square& cell = pos.board[sq];
             for (int key = 0; key < 2; ++key) r.keys[key] += hashRandoms[key][pieceCode(cell)][sq];
             if (cell.side == 0) continue;
             r.material[cell.side] += pieceValue[cell.kind];
@@ -242,20 +245,21 @@ struct Recount {
 
 // The first word that differs from the recount with the ledger, or "".
 std::string runningWordsMismatch(const Ledger& ledger) {
+    const Position& pos = *PositionTest::current;
     const Recount r = Recount::take();
     for (int s = WHITE; s <= BLACK; ++s) {
-        if (state.material[s] != r.material[s] + ledger.material[s])
-            return "material of side " + std::to_string(s) + ": " + std::to_string(state.material[s]) +
+        if (pos.state.material[s] != r.material[s] + ledger.material[s])
+            return "material of side " + std::to_string(s) + ": " + std::to_string(pos.state.material[s]) +
                    " against " + std::to_string(r.material[s] + ledger.material[s]);
-        if (state.placementScore[s] != r.placement[s] + ledger.placement[s])
-            return "placement of side " + std::to_string(s) + ": " + std::to_string(state.placementScore[s]) +
+        if (pos.state.placementScore[s] != r.placement[s] + ledger.placement[s])
+            return "placement of side " + std::to_string(s) + ": " + std::to_string(pos.state.placementScore[s]) +
                    " against " + std::to_string(r.placement[s] + ledger.placement[s]);
         for (int f = 0; f < 8; ++f)
-            if (pawnFileCount[s][f] != r.pawns[s][f])
+            if (pos.pawnFileCount[s][f] != r.pawns[s][f])
                 return "pawns of side " + std::to_string(s) + " on file " + std::to_string(f);
     }
-    if (state.transKey != reduce(r.keys[0] + ledger.keys[0])) return "transKey";
-    if (state.boardHash != reduce(r.keys[1] + ledger.keys[1])) return "boardHash";
+    if (pos.state.transKey != reduce(r.keys[0] + ledger.keys[0])) return "transKey";
+    if (pos.state.boardHash != reduce(r.keys[1] + ledger.keys[1])) return "boardHash";
     return "";
 }
 
@@ -265,30 +269,33 @@ public:
 
     // Walks every line `depth` plies deep from the current position.
     void run(int32_t side, int depth) {
+        const Position& pos = *PositionTest::current;
         const Recount r = Recount::take();
         Ledger ledger;
         for (int s = WHITE; s <= BLACK; ++s) {
-            ledger.material[s] = state.material[s] - r.material[s];
-            ledger.placement[s] = state.placementScore[s] - r.placement[s];
+            ledger.material[s] = pos.state.material[s] - r.material[s];
+            ledger.placement[s] = pos.state.placementScore[s] - r.placement[s];
         }
-        ledger.keys[0] = state.transKey - r.keys[0];
-        ledger.keys[1] = state.boardHash - r.keys[1];
+        ledger.keys[0] = pos.state.transKey - r.keys[0];
+        ledger.keys[1] = pos.state.boardHash - r.keys[1];
         std::array<bool, 128> promoted{};
         walk(side, depth, ledger, promoted);
     }
 
 private:
     void walk(int32_t side, int depth, const Ledger& ledger, const std::array<bool, 128>& promoted) {
+        Position& pos = *PositionTest::current;
+        const PlacementTable& placementTable = *pos.placement;
         const int32_t opp = otherSide[side];
         MoveList list;
-        generateMoves(side, list);
-        const PositionImage before = PositionImage::take();
+        generateMoves(pos, side, list);
+        const PositionImage before = PositionImage::take(pos);
         for (int i = 0; i <= list.last && !failed_; ++i) {
             const Move& m = list.moves[i];
             Ledger next = ledger;
             std::array<bool, 128> nextPromoted = promoted;
             const int32_t takenSq = m.special == -1 ? before.words.epSquare : m.to;
-            const Square taken = board[takenSq];
+            const Square taken = pos.board[takenSq];
             if (m.special > 0) {
                 next.material[side] += pieceValue[PAWN] - 100;
                 next.placement[side] += placementTable[side][PAWN][m.to] - placementTable[side][m.special][m.to];
@@ -323,32 +330,34 @@ private:
             if (m.special == -1) nextPromoted[takenSq] = false;
 
             path_.push_back(m);
-            makeMove(side, m);
+            makeMove(pos, side, m);
             ++events_.nodes;
             if (m.piece == PAWN) {
                 const int32_t ahead = m.to + pawnForward[side];
                 int forks = 0;
                 for (const int32_t sq : {ahead - 1, ahead + 1})
-                    forks += onBoard(sq) && board[sq].side == opp && board[sq].kind > PAWN;
+                    forks += onBoard(sq) && pos.board[sq].side == opp && pos.board[sq].kind > PAWN;
                 next.placement[side] += forks == 2 ? 50 : forks * 10;
             }
             check(next, "after making");
             if (depth > 1 && !failed_) walk(opp, depth - 1, next, nextPromoted);
-            unmakeMove(side, m);
-            state = before.words;
-            if (!failed_ && !(PositionImage::take() == before)) fail("position changed by the round trip");
+            unmakeMove(pos, side, m);
+            pos.state = before.words;
+            if (!failed_ && !(PositionImage::take(pos) == before)) fail("position changed by the round trip");
             check(ledger, "after unmaking");
             path_.pop_back();
         }
     }
 
     void check(const Ledger& ledger, const char* when) {
+    Position& pos = *PositionTest::current;
         if (failed_) return;
         const std::string mismatch = runningWordsMismatch(ledger);
         if (!mismatch.empty()) fail(std::string(when) + ": " + mismatch);
     }
 
     void fail(const std::string& what) {
+    Position& pos = *PositionTest::current;
         std::string line;
         for (const Move& m : path_) line += PositionTest::text(m) + " ";
         ADD_FAILURE() << what << " after the line " << line;
@@ -375,9 +384,9 @@ TEST_F(MakeMoveTest, RunningWordsEqualARecountAlongWholeMoveTrees) {
         SCOPED_TRACE(start.fen);
         const int32_t side = setUp(start.fen);
         // A running placement sum other than zero at the root.
-        state.placementScore[WHITE] = 37;
-        state.placementScore[BLACK] = -91;
-        plyHistory[state.ply] = state;
+        pos.state.placementScore[WHITE] = 37;
+        pos.state.placementScore[BLACK] = -91;
+        pos.plyHistory[pos.state.ply] = pos.state;
         MoveTreeWalk(events).run(side, start.depth);
     }
     EXPECT_GT(events.castlings, 100);
@@ -399,26 +408,26 @@ TEST_F(MakeMoveTest, KeyAfterAMoveIsTheKeyMakeMoveLeaves) {
         SCOPED_TRACE(fen);
         const int32_t side = setUp(fen);
         MoveList list;
-        generateMoves(side, list);
-        const PositionImage before = PositionImage::take();
+        generateMoves(pos, side, list);
+        const PositionImage before = PositionImage::take(pos);
         for (int i = 0; i <= list.last; ++i) {
             const Move& m = list.moves[i];
-            const int32_t predicted = transKeyAfter(side, m);
-            makeMove(side, m);
-            EXPECT_EQ(state.transKey, predicted) << text(m);
+            const int32_t predicted = transKeyAfter(pos, side, m);
+            makeMove(pos, side, m);
+            EXPECT_EQ(pos.state.transKey, predicted) << text(m);
             // And one ply deeper, from the position the move reached.
             MoveList replies;
-            generateMoves(otherSide[side], replies);
-            const PositionImage reached = PositionImage::take();
+            generateMoves(pos, otherSide[side], replies);
+            const PositionImage reached = PositionImage::take(pos);
             for (int j = 0; j <= replies.last; ++j) {
-                const int32_t next = transKeyAfter(otherSide[side], replies.moves[j]);
-                makeMove(otherSide[side], replies.moves[j]);
-                EXPECT_EQ(state.transKey, next) << text(m) << " " << text(replies.moves[j]);
-                unmakeMove(otherSide[side], replies.moves[j]);
-                state = reached.words;
+                const int32_t next = transKeyAfter(pos, otherSide[side], replies.moves[j]);
+                makeMove(pos, otherSide[side], replies.moves[j]);
+                EXPECT_EQ(pos.state.transKey, next) << text(m) << " " << text(replies.moves[j]);
+                unmakeMove(pos, otherSide[side], replies.moves[j]);
+                pos.state = reached.words;
             }
-            unmakeMove(side, m);
-            state = before.words;
+            unmakeMove(pos, side, m);
+            pos.state = before.words;
         }
     }
 }
@@ -438,19 +447,19 @@ TEST_F(MakeMoveTest, RandomGamesRoundTripEveryLegalMove) {
         int32_t side = setUp(fen);
         for (int ply = 0; ply < 120; ++ply) {
             MoveList list;
-            generateMoves(side, list);
+            generateMoves(pos, side, list);
             if (list.last < 0) break;
-            const PositionImage before = PositionImage::take();
+            const PositionImage before = PositionImage::take(pos);
             for (int i = 0; i <= list.last; ++i) {
-                makeMove(side, list.moves[i]);
-                ASSERT_TRUE(positionConsistent()) << text(list.moves[i]);
-                ASSERT_TRUE(state.transKey >= 0 && state.transKey < KEY_MODULUS);
-                ASSERT_TRUE(state.boardHash >= 0 && state.boardHash < KEY_MODULUS);
-                unmakeMove(side, list.moves[i]);
-                state = before.words;
-                ASSERT_TRUE(PositionImage::take() == before) << text(list.moves[i]);
+                makeMove(pos, side, list.moves[i]);
+                ASSERT_TRUE(positionConsistent(pos)) << text(list.moves[i]);
+                ASSERT_TRUE(pos.state.transKey >= 0 && pos.state.transKey < KEY_MODULUS);
+                ASSERT_TRUE(pos.state.boardHash >= 0 && pos.state.boardHash < KEY_MODULUS);
+                unmakeMove(pos, side, list.moves[i]);
+                pos.state = before.words;
+                ASSERT_TRUE(PositionImage::take(pos) == before) << text(list.moves[i]);
             }
-            makeMove(side, list.moves[random() % (list.last + 1)]);
+            makeMove(pos, side, list.moves[random() % (list.last + 1)]);
             side = otherSide[side];
         }
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "eval/eval.h"
@@ -17,18 +18,25 @@ class PositionTest : public ::testing::Test {
 public:
     void SetUp() override {
         fixedRandomSeed = 2024;
-        initHashTables();
-        newGame();
-        initEvalTables();
-        buildGeometryTables();
+        drawHashRandoms(newGameSeed());
+        setUpInitialPosition(pos);
         fillPlacementTables();
+        pos.placement = &placementTable;
+        current = &pos;
     }
+
+    // The position of the running test, for the helpers outside the fixture.
+    static inline Position* current = nullptr;
+
+    std::unique_ptr<Position> owned = std::make_unique<Position>();
+    Position& pos = *owned;
+    PlacementTable placementTable{};
 
     // Distinct placement values for every side, kind and square, from a fixed
     // seed, and Black's not White's turned round: with the tables at zero a
     // move could add the wrong side's, the wrong kind's or the wrong
     // square's value and no test would see it.
-    static void fillPlacementTables() {
+    void fillPlacementTables() {
         uint32_t seed = 20240611u;
         for (int side = 0; side < 3; ++side)
             for (int kind = 0; kind < 8; ++kind)
@@ -41,9 +49,10 @@ public:
 
     // Sets up `fen` and returns the side to move.
     static int32_t setUp(const char* fen) {
+        Position& pos = *current;
         int32_t side = 0;
         char error[160];
-        EXPECT_TRUE(setupFromFen(fen, &side, error, sizeof error)) << fen << ": " << error;
+        EXPECT_TRUE(setupFromFen(pos, fen, &side, error, sizeof error)) << fen << ": " << error;
         return side;
     }
 
@@ -55,8 +64,9 @@ public:
 
     // The legal moves of `side` in generation order, as "e2e4 e2e3 ...".
     static std::string movesText(int32_t side) {
+        Position& pos = *current;
         MoveList list;
-        generateMoves(side, list);
+        generateMoves(pos, side, list);
         return listText(list);
     }
 
@@ -71,8 +81,9 @@ public:
 
     // The legal move of `side` written `move`; fails the test when none.
     static Move find(int32_t side, const char* move) {
+        Position& pos = *current;
         MoveList list;
-        generateMoves(side, list);
+        generateMoves(pos, side, list);
         for (int i = 0; i <= list.last; ++i)
             if (text(list.moves[i]) == move) return list.moves[i];
         ADD_FAILURE() << "no legal move " << move;
@@ -81,9 +92,10 @@ public:
 
     // One key summed over the board, as newGame forms it.
     static int32_t fullSum(int key) {
+        const Position& pos = *current;
         int32_t sum = 0;
         for (int sq = 0; sq < 128; ++sq)
-            if (onBoard(sq)) sum += hashRandoms[key][pieceCode(board[sq])][sq];
+            if (onBoard(sq)) sum += hashRandoms[key][pieceCode(pos.board[sq])][sq];
         return sum % KEY_MODULUS;
     }
 };

@@ -1,4 +1,4 @@
-// Everything a move or a search may change in the position, taken whole,
+// Everything a move or a search may change in a position, taken whole,
 // for exact before-and-after comparison in tests.
 #pragma once
 
@@ -12,12 +12,12 @@ struct PositionImage {
     int32_t pawns[3][8];
     PositionState words;
 
-    static PositionImage take() {
+    static PositionImage take(const Position& pos) {
         PositionImage image;
-        std::memcpy(image.cells, board, sizeof board);
-        std::memcpy(image.slots, pieceList, sizeof pieceList);
-        std::memcpy(image.pawns, pawnFileCount, sizeof pawnFileCount);
-        image.words = state;
+        std::memcpy(image.cells, pos.board, sizeof pos.board);
+        std::memcpy(image.slots, pos.pieceList, sizeof pos.pieceList);
+        std::memcpy(image.pawns, pos.pawnFileCount, sizeof pos.pawnFileCount);
+        image.words = pos.state;
         return image;
     }
 

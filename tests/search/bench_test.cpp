@@ -2,7 +2,10 @@
 // same node counts on every run, whatever was searched before.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "../../bench/bench.h"
+#include "driver/game.h"
 
 namespace {
 
@@ -10,13 +13,22 @@ namespace {
 // sequence changes this number: update it together with the README.
 constexpr int64_t SIGNATURE_AT_DEPTH_3 = 28546;
 
+// The bench's own engine and root, as larkspur-bench makes them.
+struct BenchRun {
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    std::unique_ptr<Position> root = std::make_unique<Position>();
+    BenchResult operator()(int32_t index, int32_t depth) { return runBenchPosition(*engine, *root, index, depth); }
+};
+
 TEST(BenchTest, SignatureAtDepthThree) {
+    BenchRun runBenchPosition;
     int64_t total = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 3).nodes;
     EXPECT_EQ(SIGNATURE_AT_DEPTH_3, total);
 }
 
 TEST(BenchTest, SearchingAPositionAgainGivesTheSameNodesAndMove) {
+    BenchRun runBenchPosition;
     for (int32_t i : {0, 4, 7, 10}) {
         const BenchResult first = runBenchPosition(i, 4);
         runBenchPosition((i + 1) % benchPositionCount, 3);
@@ -28,10 +40,12 @@ TEST(BenchTest, SearchingAPositionAgainGivesTheSameNodesAndMove) {
 }
 
 TEST(BenchTest, EveryPositionSetsUpAndFindsTheMates) {
+    BenchRun runBenchPosition;
+    Position& pos = *runBenchPosition.root;
     for (int32_t i = 0; i < benchPositionCount; ++i) {
         int32_t side = 0;
         char error[160];
-        EXPECT_TRUE(setupFromFen(benchPositions[i].fen, &side, error, sizeof error)) << benchPositions[i].name;
+        EXPECT_TRUE(setupFromFen(pos, benchPositions[i].fen, &side, error, sizeof error)) << benchPositions[i].name;
     }
     for (int32_t i : {6, 7, 8}) EXPECT_EQ(10000, runBenchPosition(i, 4).move.score) << benchPositions[i].name;
     // Leave the program's defaults for the tests that follow.

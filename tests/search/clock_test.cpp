@@ -102,15 +102,15 @@ TEST(IterationRule, ADeeperIterationStartsBeforeHalfTheTarget) {
         bool starts;
     };
     const Case cases[] = {
-        {"clock, well inside", {true, 0, 1000, 4000, 0, true, nullptr}, 100, true},
-        {"clock, just before half", {true, 0, 1000, 4000, 0, true, nullptr}, 499, true},
-        {"clock, at half", {true, 0, 1000, 4000, 0, true, nullptr}, 500, false},
-        {"clock, past the target", {true, 0, 1000, 4000, 0, true, nullptr}, 1200, false},
-        {"clock, odd target", {true, 0, 1001, 4004, 0, true, nullptr}, 500, true},
-        {"zero target", {true, 0, 0, 0, 0, true, nullptr}, 0, true},
-        {"fixed time a move", {true, 0, 2000, 2000, 0, true, nullptr}, 1900, true},
-        {"no budget", {true, 0, -1, -1, 0, true, nullptr}, 1000000, true},
-        {"console seconds", {false, 0, 1000, 4000, 0, true, nullptr}, 900, true},
+        {"clock, well inside", {true, 0, 1000, 4000, 0}, 100, true},
+        {"clock, just before half", {true, 0, 1000, 4000, 0}, 499, true},
+        {"clock, at half", {true, 0, 1000, 4000, 0}, 500, false},
+        {"clock, past the target", {true, 0, 1000, 4000, 0}, 1200, false},
+        {"clock, odd target", {true, 0, 1001, 4004, 0}, 500, true},
+        {"zero target", {true, 0, 0, 0, 0}, 0, true},
+        {"fixed time a move", {true, 0, 2000, 2000, 0}, 1900, true},
+        {"no budget", {true, 0, -1, -1, 0}, 1000000, true},
+        {"console seconds", {false, 0, 1000, 4000, 0}, 900, true},
     };
     for (const Case& c : cases) EXPECT_EQ(deeperIterationFits(c.limits, c.elapsedMs), c.starts) << c.what;
 }

@@ -16,10 +16,10 @@ const char* const middlegame = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPP
 
 // Every cell, slot and state word as the search found them; a search
 // measures placement from its root, so those two words end at zero.
-void expectAsAnySearchLeavesIt(PositionImage before) {
+void expectAsAnySearchLeavesIt(const Position& pos, PositionImage before) {
     before.words.placementScore[WHITE] = 0;
     before.words.placementScore[BLACK] = 0;
-    expectSamePosition(before);
+    expectSamePosition(pos, before);
 }
 
 // How the poll hook stops a search: by moving the deadline to now, by
@@ -43,32 +43,35 @@ struct PollProbe {
     std::vector<int32_t> history;
 };
 PollProbe probe;
+// The engine whose search the probe looks at.
+Engine* probedEngine = nullptr;
 
 // Every entry of the table as a probe would read it.
-std::vector<TransEntry> tableEntries() {
+std::vector<TransEntry> tableEntries(TransTable& table) {
     std::vector<TransEntry> entries;
-    entries.reserve(static_cast<size_t>(transEntries));
-    for (int64_t i = 0; i < transEntries; ++i) entries.push_back(decodeTransSlot(transTable[i]));
+    entries.reserve(static_cast<size_t>(table.entries()));
+    for (int64_t i = 0; i < table.entries(); ++i) entries.push_back(decodeTransSlot(table.slot(i)));
     return entries;
 }
 
-void probePoll() {
+void probePoll(SearchControl& control) {
     ++probe.polls;
-    if (probe.cut != Cut::NONE && probe.cutPoll == 0 && searchNodes >= probe.cutAfterNodes &&
-        state.ply - probe.rootPly >= probe.cutPlies) {
+    const Worker& w = probedEngine->worker(0);
+    if (probe.cut != Cut::NONE && probe.cutPoll == 0 && w.searchNodes >= probe.cutAfterNodes &&
+        w.pos.state.ply - probe.rootPly >= probe.cutPlies) {
         probe.cutPoll = probe.polls;
         switch (probe.cut) {
-        case Cut::DEADLINE: searchLimits.hardMs = 0; break;
-        case Cut::NODE_LIMIT: searchLimits.nodeLimit = searchNodes; break;
-        case Cut::MOVE_NOW: stopRequest = STOP_AND_PLAY; break;
-        case Cut::ABANDON: stopRequest = STOP_AND_DISCARD; break;
+        case Cut::DEADLINE: control.startClock({0, 0}); break;
+        case Cut::NODE_LIMIT: control.limitNodes(w.searchNodes); break;
+        case Cut::MOVE_NOW: control.stop(STOP_AND_PLAY); break;
+        case Cut::ABANDON: control.stop(STOP_AND_DISCARD); break;
         case Cut::NONE: break;
         }
     }
     if (probe.polls == probe.snapshotAt) {
-        probe.table = tableEntries();
-        probe.history.assign(historyTable, historyTable + 4096);
-        stopRequest = STOP_AND_DISCARD;
+        probe.table = tableEntries(probedEngine->table());
+        probe.history.assign(w.history, w.history + HISTORY_SIZE);
+        control.stop(STOP_AND_DISCARD);
     }
 }
 
@@ -91,8 +94,6 @@ void recordExit(int32_t depth, int32_t searched) {
 class DeadlineTest : public SearchTest {
 protected:
     void TearDown() override {
-        searchLimits = consoleLimits();
-        stopRequest = STOP_NONE;
         searchOutput = {printThinkingLine, printExitLine};
         SearchTest::TearDown();
     }
@@ -100,17 +101,19 @@ protected:
     // The same search every time: the position, an empty table, no history,
     // the random sequence at the same point, and the limits given.
     int32_t prepare(const SearchLimits& limits, int32_t depth = 30) {
+    Position& pos = SearchTest::current->pos;
         const int32_t side = setUpFen(middlegame);
         clearTransTable();
-        std::memset(historyTable, 0, sizeof historyTable);
+        worker.clearHistory();
         seedRandom(4321);
         searchLimits = limits;
-        searchLimits.pollInput = probePoll;
+        lookAtInput = probePoll;
+        probedEngine = engine.get();
         probe.polls = probe.cutPoll = probe.snapshotAt = 0;
         probe.cut = Cut::NONE;
         probe.cutAfterNodes = 0;
         probe.cutPlies = 0;
-        probe.rootPly = state.ply;
+        probe.rootPly = pos.state.ply;
         maxDepth = depth;
         searchActive = 1;
         gameOver = 0;
@@ -121,7 +124,7 @@ protected:
         return side;
     }
 
-    static SearchLimits unlimited() { return clockLimits({-1, -1}); }
+    SearchLimits unlimited() { return clockLimits({-1, -1}); }
 };
 
 TEST_F(DeadlineTest, AFewMillisecondsEndADeepSearchSoonWithALegalMove) {
@@ -138,19 +141,19 @@ TEST_F(DeadlineTest, AFewMillisecondsEndADeepSearchSoonWithALegalMove) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.budget.targetMs << "/" << c.budget.hardMs);
         const int32_t side = prepare(clockLimits(c.budget));
-        const PositionImage before = PositionImage::take();
+        const PositionImage before = PositionImage::take(pos);
         const auto start = std::chrono::steady_clock::now();
         rootSearch(side);
         const auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         // Generous: the tree looks at the clock every few thousand nodes.
         EXPECT_LT(ms, 500);
-        EXPECT_TRUE(isLegalMove(side, currentMove));
-        expectAsAnySearchLeavesIt(before);
+        EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+        expectAsAnySearchLeavesIt(pos, before);
         ASSERT_FALSE(reports.empty());
         EXPECT_LT(reports.back().depth, 30);
         if (c.deadline) {
-            EXPECT_EQ(stopRequest, STOP_AND_PLAY);
+            EXPECT_EQ(stopRequest(), STOP_AND_PLAY);
         }
     }
 }
@@ -180,21 +183,21 @@ TEST_F(DeadlineTest, ACutSearchLeavesTheTableAsItStoodAtTheStop) {
         probe.cut = c.cut;
         probe.cutAfterNodes = 300000;  // well past the first pass
         probe.cutPlies = 3;
-        const PositionImage before = PositionImage::take();
+        const PositionImage before = PositionImage::take(pos);
         rootSearch(side);
         ASSERT_GT(probe.cutPoll, 0);
         ASSERT_TRUE(searchAborted);
         ASSERT_GT(rootPassesDone, 0);
         // Nothing was looked at after the stop.
         EXPECT_EQ(probe.polls, probe.cutPoll);
-        expectAsAnySearchLeavesIt(before);
+        expectAsAnySearchLeavesIt(pos, before);
         if (c.cut != Cut::ABANDON) {
-            EXPECT_EQ(stopRequest, STOP_AND_PLAY);
-            EXPECT_TRUE(isLegalMove(side, currentMove));
+            EXPECT_EQ(stopRequest(), STOP_AND_PLAY);
+            EXPECT_TRUE(isLegalMove(pos, side, currentMove));
         }
         const int64_t stopPoll = probe.cutPoll;
-        const std::vector<TransEntry> cutTable = tableEntries();
-        const std::vector<int32_t> cutHistory(historyTable, historyTable + 4096);
+        const std::vector<TransEntry> cutTable = tableEntries(table);
+        const std::vector<int32_t> cutHistory(historyTable, historyTable + HISTORY_SIZE);
         const std::vector<Report> cutReports = reports;
 
         limits = clockLimits({-1, -1});
@@ -236,13 +239,13 @@ TEST_F(DeadlineTest, ANodeLimitStopsAtTheSameNodeEveryTime) {
     SearchLimits limits = unlimited();
     limits.nodeLimit = 300000;
     int32_t side = prepare(limits);
-    const PositionImage before = PositionImage::take();
+    const PositionImage before = PositionImage::take(pos);
     rootSearch(side);
     EXPECT_TRUE(searchAborted);
     EXPECT_GE(searchNodes, 300000u);
     EXPECT_LT(searchNodes, 300000u + POLL_INTERVAL);
-    EXPECT_TRUE(isLegalMove(side, currentMove));
-    expectAsAnySearchLeavesIt(before);
+    EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+    expectAsAnySearchLeavesIt(pos, before);
     const uint64_t nodes = searchNodes;
     const Move played = currentMove;
 
@@ -267,7 +270,7 @@ TEST_F(DeadlineTest, DepthOneAlwaysFinishes) {
     const Move chosen = currentMove;
     const int32_t searchedAtDepthOne = exitSearched;
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(pos, side, list);
     ASSERT_EQ(searchedAtDepthOne, list.last + 1);
 
     struct Case {
@@ -288,16 +291,16 @@ TEST_F(DeadlineTest, DepthOneAlwaysFinishes) {
         limits.nodeLimit = c.nodeLimit;
         side = prepare(limits);
         probe.cut = c.cut;
-        const PositionImage before = PositionImage::take();
+        const PositionImage before = PositionImage::take(pos);
         rootSearch(side);
-        EXPECT_EQ(stopRequest, STOP_AND_PLAY);
+        EXPECT_EQ(stopRequest(), STOP_AND_PLAY);
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].depth, 1);
         EXPECT_EQ(reports[0].score, depthOne.score);
         EXPECT_EQ(reports[0].root, depthOne.root);
         EXPECT_EQ(exitSearched, searchedAtDepthOne);
         EXPECT_EQ(currentMove, chosen);
-        expectAsAnySearchLeavesIt(before);
+        expectAsAnySearchLeavesIt(pos, before);
     }
 }
 

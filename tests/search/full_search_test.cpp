@@ -2,12 +2,14 @@
 // a zugzwang, the exchange evaluator, the evaluation's symmetry, the table's
 // moves, and the written search left as it was.
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "../../bench/bench.h"
 #include "eval/fulleval.h"
+#include "search/engine.h"
 #include "search/fullsearch.h"
 #include "search/fulltable.h"
 #include "search/see.h"
@@ -20,17 +22,12 @@ class FullSearchTest : public SearchTest {
 protected:
     void SetUp() override {
         SearchTest::SetUp();
-        searchKind = SearchKind::FULL;
-        clearFullSearch();
-    }
-    void TearDown() override {
-        searchKind = SearchKind::CLASSIC;
-        SearchTest::TearDown();
+        engine->setSearch(SearchKind::FULL);
     }
 
     // Searches `fen` with the full search to `depth` and returns the side
     // that moved at the root.
-    static int32_t searchFen(const char* fen, int32_t depth) {
+    int32_t searchFen(const char* fen, int32_t depth) {
         const int32_t side = setUpFen(fen);
         maxDepth = depth;
         rootSearch(side);
@@ -38,7 +35,7 @@ protected:
     }
 
     // The line of the last root search, root move first, in coordinates.
-    static std::vector<std::string> lastLine() {
+    std::vector<std::string> lastLine() {
         std::vector<std::string> moves;
         for (int32_t i = lastRootLine.count; i >= 1; --i) moves.push_back(moveText(lastRootLine.moves[i]));
         return moves;
@@ -92,7 +89,7 @@ TEST_F(FullSearchTest, MatesAreFoundAtTheirDistanceWithTheShortestLine) {
         SCOPED_TRACE(c.fen);
         searchFen(c.fen, 8);
         const int32_t expected = c.plies % 2 == 1 ? MATE_SCORE - c.plies : -(MATE_SCORE - c.plies);
-        EXPECT_EQ(currentMove.score, expected);
+        EXPECT_EQ(lastResult.score, expected);
         const std::vector<std::string> line = lastLine();
         ASSERT_EQ(static_cast<int32_t>(line.size()), c.plies);
         reference::RefGame game;
@@ -106,7 +103,7 @@ TEST_F(FullSearchTest, MatesAreFoundAtTheirDistanceWithTheShortestLine) {
 // Black pass, would hide the point.
 TEST_F(FullSearchTest, AZugzwangIsSolved) {
     searchFen("1q1k4/2Rr4/8/2Q3K1/8/8/8/8 w - - 0 1", 8);
-    EXPECT_EQ(moveText(currentMove), "g5h6");
+    EXPECT_EQ(moveText(lastResult.move), "g5h6");
 }
 
 // The exchange on the target square, least valuable man first, with men
@@ -133,12 +130,12 @@ TEST_F(FullSearchTest, ExchangeValuesOfCaptures) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
         const int32_t side = setUpFen(c.fen);
         MoveList list;
-        generateMoves(side, list);
+        generateMoves(pos, side, list);
         const Move* found = nullptr;
         for (int32_t i = 0; i <= list.last; ++i)
             if (moveText(list.moves[i]) == c.move) found = &list.moves[i];
         ASSERT_NE(found, nullptr);
-        EXPECT_EQ(staticExchange(side, *found), c.value);
+        EXPECT_EQ(staticExchange(pos, side, *found), c.value);
     }
 }
 
@@ -162,12 +159,12 @@ TEST_F(FullSearchTest, TheEvaluationIsSymmetricUnderTheColourMirror) {
     for (const std::string& fen : fens) {
         SCOPED_TRACE(fen);
         const int32_t side = setUpFen(fen.c_str());
-        const int32_t score = fullEvaluate(side);
-        const int32_t other = fullEvaluate(otherSide[side]);
+        const int32_t score = fullEvaluate(pos, side);
+        const int32_t other = fullEvaluate(pos, otherSide[side]);
         const std::string mirrored = mirrorFen(fen);
         const int32_t mirrorSide = setUpFen(mirrored.c_str());
-        EXPECT_EQ(fullEvaluate(mirrorSide), score) << mirrored;
-        EXPECT_EQ(fullEvaluate(otherSide[mirrorSide]), other) << mirrored;
+        EXPECT_EQ(fullEvaluate(pos, mirrorSide), score) << mirrored;
+        EXPECT_EQ(fullEvaluate(pos, otherSide[mirrorSide]), other) << mirrored;
         unequalSides += score != 0 ? 1 : 0;
     }
     // The positions are not all level: the test compares real scores.
@@ -194,9 +191,9 @@ TEST_F(FullSearchTest, EachTermPointsTheRightWay) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const int32_t side = setUpFen(c.better);
-        const int32_t better = fullEvaluate(side);
+        const int32_t better = fullEvaluate(pos, side);
         setUpFen(c.worse);
-        EXPECT_GT(better, fullEvaluate(side));
+        EXPECT_GT(better, fullEvaluate(pos, side));
     }
 }
 
@@ -209,9 +206,9 @@ TEST_F(FullSearchTest, TheTableMovesAreLegalWhereTheyArePlayed) {
         const int32_t side = searchFen(fen, 7);
         const auto expectLegalTableMove = [&](int32_t toMove) {
             FullEntry entry{};
-            if (!fullTable.probe(fullNodeKey(toMove), entry) || entry.move == NO_PACKED_MOVE) return;
+            if (!engine->fullTable().probe(fullNodeKey(pos, toMove), entry) || entry.move == NO_PACKED_MOVE) return;
             MoveList list;
-            generateMoves(toMove, list);
+            generateMoves(pos, toMove, list);
             bool legal = false;
             for (int32_t i = 0; i <= list.last; ++i) legal = legal || packMove(list.moves[i]) == entry.move;
             EXPECT_TRUE(legal) << "table move " << entry.move;
@@ -219,13 +216,13 @@ TEST_F(FullSearchTest, TheTableMovesAreLegalWhereTheyArePlayed) {
         };
         expectLegalTableMove(side);
         MoveList roots;
-        generateMoves(side, roots);
+        generateMoves(pos, side, roots);
         for (int32_t i = 0; i <= roots.last; ++i) {
-            const PositionState saved = state;
-            makeMove(side, roots.moves[i]);
+            const PositionState saved = pos.state;
+            makeMove(pos, side, roots.moves[i]);
             expectLegalTableMove(otherSide[side]);
-            unmakeMove(side, roots.moves[i]);
-            state = saved;
+            unmakeMove(pos, side, roots.moves[i]);
+            pos.state = saved;
         }
     }
     EXPECT_GT(checked, 20);
@@ -236,29 +233,29 @@ TEST_F(FullSearchTest, TheSearchLeavesThePositionAndPlaysALegalMove) {
     for (int32_t i = 0; i < benchPositionCount; ++i) {
         SCOPED_TRACE(benchPositions[i].name);
         const int32_t side = setUpFen(benchPositions[i].fen);
-        const PositionImage before = PositionImage::take();
+        const PositionImage before = PositionImage::take(pos);
         maxDepth = 6;
         rootSearch(side);
-        expectSamePosition(before, false);
-        EXPECT_TRUE(isLegalMove(side, currentMove)) << moveText(currentMove);
+        expectSamePosition(pos, before, false);
+        EXPECT_TRUE(isLegalMove(pos, side, lastResult.move)) << moveText(lastResult.move);
     }
 }
 
 // The full bench gives the same nodes on every run, and the written search's
 // signature stays what it was after the full search has run in the process.
 TEST(FullBenchTest, TheFullBenchRepeatsAndTheWrittenSignatureStays) {
-    searchKind = SearchKind::FULL;
+    const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    const std::unique_ptr<Position> root = std::make_unique<Position>();
+    engine->setSearch(SearchKind::FULL);
     int64_t first = 0, again = 0;
-    for (int32_t i = 0; i < benchPositionCount; ++i) first += runBenchPosition(i, 5).nodes;
-    for (int32_t i = 0; i < benchPositionCount; ++i) again += runBenchPosition(i, 5).nodes;
-    searchKind = SearchKind::CLASSIC;
+    for (int32_t i = 0; i < benchPositionCount; ++i) first += runBenchPosition(*engine, *root, i, 5).nodes;
+    for (int32_t i = 0; i < benchPositionCount; ++i) again += runBenchPosition(*engine, *root, i, 5).nodes;
     EXPECT_EQ(first, again);
     EXPECT_GT(first, 0);
+    engine->setSearch(SearchKind::CLASSIC);
     int64_t written = 0;
-    for (int32_t i = 0; i < benchPositionCount; ++i) written += runBenchPosition(i, 3).nodes;
+    for (int32_t i = 0; i < benchPositionCount; ++i) written += runBenchPosition(*engine, *root, i, 3).nodes;
     EXPECT_EQ(written, 28546);
-    showStats = 1;
-    maxDepth = 4;
 }
 
 }  // namespace

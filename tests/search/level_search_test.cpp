@@ -24,28 +24,30 @@ protected:
     // The moves chosen at `elo` in `searches` searches of `fen` from a new
     // game each, the draws seeded once.
     // The most nodes one of those searches took.
-    static inline uint64_t mostNodes = 0;
-    static std::multiset<std::string> movesAt(int32_t elo, const char* fen, int32_t searches) {
+    uint64_t mostNodes = 0;
+    std::multiset<std::string> movesAt(int32_t elo, const char* fen, int32_t searches) {
+    Position& pos = SearchTest::current->pos;
         mostNodes = 0;
-        seedLevels(2024);
+        engine->levelDraws().seed(2024);
         strengthLevel = elo;
         std::multiset<std::string> moves;
         for (int32_t i = 0; i < searches; ++i) {
             // As in a new run of the program with a fixed seed: the tables
             // of the last search's root and its draws of the evaluation's
-            // small random term play no part.
+            // small random term play no part; the levels' draws go on.
+            const LevelDraws draws = engine->levelDraws();
+            engine->newGame();
+            engine->levelDraws() = draws;
             seedRandom(12345);
-            newGame();
-            initEvalTables();
-            clearForNewGame();
-            std::memset(placementTable, 0, sizeof placementTable);
-            std::memset(squareBonus, 0, sizeof squareBonus);
+            setUpInitialPosition(pos);
+            std::memset(tables.placement, 0, sizeof tables.placement);
+            std::memset(tables.squareBonus, 0, sizeof tables.squareBonus);
             const int32_t side = setUpFen(fen);
             prepareEvalTables(side);
             maxDepth = 5;
             searchActive = 1;
             rootSearch(side);
-            EXPECT_TRUE(isLegalMove(side, currentMove)) << moveText(currentMove) << " at " << elo;
+            EXPECT_TRUE(isLegalMove(pos, side, currentMove)) << moveText(currentMove) << " at " << elo;
             moves.insert(moveText(currentMove));
             mostNodes = std::max(mostNodes, searchNodesTotal());
         }
@@ -86,8 +88,8 @@ TEST_F(LevelSearchTest, EveryLevelPlaysLegallyAndAboveTheLowestMatesInOne) {
 // Several lines at a level are searched for the draw, but only as many as
 // MultiPV asks for are reported.
 TEST_F(LevelSearchTest, ALevelReportsOnlyTheLinesAskedFor) {
-    static int32_t reports = 0;
-    static int32_t highestLine = 0;
+    static int32_t reports;
+    static int32_t highestLine;
     reports = highestLine = 0;
     searchOutput = {[](const IterationReport& r) {
                         ++reports;
@@ -108,7 +110,7 @@ TEST_F(LevelSearchTest, ALevelReportsOnlyTheLinesAskedFor) {
 TEST_F(LevelSearchTest, FullStrengthKeepsTheSignature) {
     strengthLevel = 0;
     int64_t total = 0;
-    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 3).nodes;
+    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(*engine, *root, i, 3).nodes;
     EXPECT_EQ(total, 28546);
 }
 

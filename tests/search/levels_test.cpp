@@ -18,9 +18,10 @@ LevelLine line(int32_t score) {
 
 // How often each of four lines is drawn in 2000 draws at a fixed seed.
 std::multiset<int32_t> draws(const LevelLine* lines, int32_t elo) {
-    seedLevels(12345);
+    LevelDraws levels;
+    levels.seed(12345);
     std::multiset<int32_t> picked;
-    for (int i = 0; i < 2000; ++i) picked.insert(pickLevelLine(lines, 4, elo));
+    for (int i = 0; i < 2000; ++i) picked.insert(pickLevelLine(lines, 4, elo, levels));
     return picked;
 }
 
@@ -98,11 +99,12 @@ TEST(Levels, AMateIsKeptAndAHeavyLossIsNeverDrawn) {
 
 TEST(Levels, TheSameSeedDrawsTheSameMoves) {
     const LevelLine close[4] = {line(40), line(30), line(10), line(-20)};
-    seedLevels(1);
+    LevelDraws levels;
+    levels.seed(1);
     int32_t first[20];
-    for (int32_t& i : first) i = pickLevelLine(close, 4, 1000);
-    seedLevels(1);
-    for (int32_t i : first) EXPECT_EQ(pickLevelLine(close, 4, 1000), i);
+    for (int32_t& i : first) i = pickLevelLine(close, 4, 1000, levels);
+    levels.seed(1);
+    for (int32_t i : first) EXPECT_EQ(pickLevelLine(close, 4, 1000, levels), i);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 int32_t legalMoveCount(int32_t side) {
+    Position& pos = SearchTest::current->pos;
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(pos, side, list);
     return list.last + 1;
 }
 
@@ -192,7 +193,10 @@ TEST_F(RootSearchTest, ResignsOnTheThirdSearchInARowAtMinusEightHundred) {
         EXPECT_EQ(0, gameOver);
         fflush(stdout);
         ::testing::internal::CaptureStdout();
-        applyResignationRule(s.score);
+        SearchResult result{};
+        result.score = s.score;
+        result.hopeless = hopelessScore(s.score);
+        applyResignationRule(result);
         fflush(stdout);
         EXPECT_EQ(s.printed, ::testing::internal::GetCapturedStdout()) << s.score;
         EXPECT_EQ(s.countAfter, resignCount) << s.score;
@@ -210,7 +214,7 @@ TEST_F(RootSearchTest, HopelessSearchesResignAndTheLastChoosesNoMove) {
         EXPECT_NE(std::string::npos, out.find("LarkspurChess thinking about resigning\n")) << i;
         EXPECT_EQ(i == 3, out.find("LarkspurChess resigns\nresign\n") != std::string::npos) << i;
         if (i < 3) {
-            EXPECT_EQ(BLACK, board[currentMove.from].side) << i;
+            EXPECT_EQ(BLACK, pos.board[currentMove.from].side) << i;
         } else {
             EXPECT_EQ(noMove, currentMove);  // resigned: no move chosen
         }
@@ -233,13 +237,13 @@ TEST_F(RootSearchTest, FirstOrderedMoveWhenEveryMoveLosesBeyondMate) {
 TEST_F(RootSearchTest, FirstOrderedMoveWhenNoIterationRuns) {
     const int32_t side = setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(pos, side, list);
     sortByCaptureThenScore(list);
     maxDepth = 0;
     EXPECT_EQ("Exit move = 1.0\nLarkspurChess thinking about resigning\n", rootSearchOutput(side));
     EXPECT_EQ(list.moves[0], currentMove);
-    maxDepth = 4;
-    searchActive = 0;
+    // Any depth below the first, the same.
+    maxDepth = -3;
     currentMove = noMove;
     EXPECT_EQ("Exit move = 1.0\nLarkspurChess thinking about resigning\n", rootSearchOutput(side));
     EXPECT_EQ(list.moves[0], currentMove);
@@ -259,7 +263,7 @@ TEST_F(RootSearchTest, NoLegalMoveRunsEveryDepthAtMinusTenThousand) {
 TEST_F(RootSearchTest, ZeroTimeEndsTheSearchAfterTheFirstRootMove) {
     const int32_t side = setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(pos, side, list);
     sortByCaptureThenScore(list);
     timePerMove = 0;
     const std::vector<std::string> lines = linesOf(rootSearchOutput(side));
@@ -282,7 +286,7 @@ void noExit(int32_t, int32_t) {}
 class RootReportTest : public SearchTest {
 protected:
     // Searches `fen` with `limits`, keeping every report.
-    static void searchReporting(const char* fen, int32_t depth, SearchLimits limits) {
+    void searchReporting(const char* fen, int32_t depth, SearchLimits limits) {
         const int32_t side = setUpFen(fen);
         prepareEvalTables(side);
         reports.clear();
@@ -300,20 +304,20 @@ protected:
 // cut, and only that one.
 TEST_F(RootReportTest, ReportsSayWhetherTheWindowFailedAndWhetherTheIterationWasCut) {
     // Black has no queen: the first window, open from -900, fails low.
-    searchReporting("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 2, consoleLimits());
+    searchReporting("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1", 2, consoleLimits(NO_TIME_LIMIT, 4));
     ASSERT_GE(reports.size(), 3u);
-    EXPECT_EQ(reports[0].bound, SCORE_UPPER);
-    EXPECT_EQ(reports[1].bound, SCORE_EXACT);
+    EXPECT_EQ(reports[0].bound, BOUND_UPPER);
+    EXPECT_EQ(reports[1].bound, BOUND_EXACT);
     EXPECT_EQ(reports[0].depth, reports[1].depth);
 
     // The score leaves the window upwards at some depth.
-    searchReporting("4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", 4, consoleLimits());
+    searchReporting("4r1k1/8/8/8/8/8/8/R3K2R w KQ - 0 1", 4, consoleLimits(NO_TIME_LIMIT, 4));
     int32_t lower = 0;
     for (size_t i = 0; i + 1 < reports.size(); ++i) {
-        if (reports[i].bound != SCORE_LOWER) continue;
+        if (reports[i].bound != BOUND_LOWER) continue;
         ++lower;
         EXPECT_EQ(reports[i + 1].depth, reports[i].depth);
-        EXPECT_EQ(reports[i + 1].bound, SCORE_EXACT);
+        EXPECT_EQ(reports[i + 1].bound, BOUND_EXACT);
     }
     EXPECT_GE(lower, 1);
     for (const IterationReport& r : reports) EXPECT_FALSE(r.cut) << r.depth;

@@ -10,20 +10,43 @@ namespace {
 
 constexpr int32_t INF = 20000;
 
-using SearchNodeTest = SearchTest;
+class SearchNodeTest : public SearchTest {
+protected:
+    // The static score a node of `side` should find in the position `root`,
+    // drawn from the same point of the random sequence. Leaves `root` in state
+    // (a horizon node leaves its terms in placementScore; its caller would put
+    // them back) and the generator reseeded.
+    int32_t staticScore(int32_t side, uint32_t seed, const PositionState root) {
+    Position& pos = SearchTest::current->pos;
+        pos.state = root;
+        seedRandom(seed);
+        const int32_t e = evaluate(side);
+        pos.state = root;
+        seedRandom(seed);
+        return e;
+    }
 
-// The static score a node of `side` should find in the position `root`,
-// drawn from the same point of the random sequence. Leaves `root` in state
-// (a horizon node leaves its terms in placementScore; its caller would put
-// them back) and the generator reseeded.
-int32_t staticScore(int32_t side, uint32_t seed, const PositionState root) {
-    state = root;
-    seedRandom(seed);
-    const int32_t e = evaluate(side);
-    state = root;
-    seedRandom(seed);
-    return e;
-}
+    // Stores an entry for the position after `move` as the move loop would.
+    void storeAfter(int32_t side, const Move& move, int32_t depth, int32_t moveScore, int32_t alpha, int32_t beta) {
+    Position& pos = SearchTest::current->pos;
+        const PositionState saved = pos.state;
+        makeMove(pos, side, move);
+        storeTransTable(side, depth, moveScore, alpha, beta);
+        unmakeMove(pos, side, move);
+        pos.state = saved;
+    }
+
+    // Sum and largest cell of the history counters.
+    std::pair<int64_t, int32_t> historyTotals() {
+        int64_t sum = 0;
+        int32_t top = 0;
+        for (int32_t i = 0; i < HISTORY_SIZE; ++i) {
+            sum += historyTable[i];
+            top = std::max(top, historyTable[i]);
+        }
+        return {sum, top};
+    }
+};
 
 TEST_F(SearchNodeTest, MatedSideScoresMinusTenThousandAtFullWidthNodesOnly) {
     setUpFen("R2k4/8/3K4/8/8/8/8/8 b - - 1 1");
@@ -34,7 +57,7 @@ TEST_F(SearchNodeTest, MatedSideScoresMinusTenThousandAtFullWidthNodesOnly) {
         EXPECT_EQ(0, pv.count);
     }
     // Inside the capture search mate goes unseen: the side stands pat.
-    const int32_t e = staticScore(BLACK, 8, state);
+    const int32_t e = staticScore(BLACK, 8, pos.state);
     EXPECT_EQ(e, search(WHITE, -1, -INF, INF, pv));
     EXPECT_NE(-10000, e);
 }
@@ -54,7 +77,7 @@ TEST_F(SearchNodeTest, MoveThatRepeatsAPositionScoresZeroUnsearched) {
     playMove(BLACK, "g8f6");
     playMove(WHITE, "f3g1");
     MoveList moves;
-    generateMoves(BLACK, moves);
+    generateMoves(pos, BLACK, moves);
     markSearchRoot();
     PvLine pv;
     EXPECT_EQ(0, search(WHITE, 1, -10000, 10000, pv));
@@ -65,7 +88,7 @@ TEST_F(SearchNodeTest, MoveThatRepeatsAPositionScoresZeroUnsearched) {
     EXPECT_EQ(0, hitCount);
 
     // A repetition only before the last irreversible move does not count.
-    state.lastIrreversiblePly = state.ply;
+    pos.state.lastIrreversiblePly = pos.state.ply;
     EXPECT_LT(search(WHITE, 1, -10000, 10000, pv), -500);
 }
 
@@ -79,7 +102,7 @@ TEST_F(SearchNodeTest, FiftyMoveRuleAtOneHundredPlies) {
     // the line.
     setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 99 60");
     MoveList ordered;
-    generateMoves(BLACK, ordered);
+    generateMoves(pos, BLACK, ordered);
     sortByCaptureThenScore(ordered);
     markSearchRoot();
     EXPECT_EQ(0, search(WHITE, 1, -10000, 10000, pv));
@@ -90,7 +113,7 @@ TEST_F(SearchNodeTest, FiftyMoveRuleAtOneHundredPlies) {
 TEST_F(SearchNodeTest, HorizonStandsPatAtOrAboveBetaWithoutCaptures) {
     setUpFen("4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1");
     markSearchRoot();
-    const PositionState root = state;
+    const PositionState root = pos.state;
     PvLine pv;
     const int32_t e = staticScore(WHITE, 3, root);
     for (int32_t beta : {e, e - 50}) {
@@ -111,7 +134,7 @@ TEST_F(SearchNodeTest, HorizonStandsPatAtOrAboveBetaWithoutCaptures) {
 TEST_F(SearchNodeTest, HorizonWithoutCapturesReturnsTheEvaluationWhateverTheWindow) {
     setUpFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     markSearchRoot();
-    const PositionState root = state;
+    const PositionState root = pos.state;
     PvLine pv;
     const int32_t e = staticScore(WHITE, 5, root);
     const int32_t windows[][2] = {{-INF, INF}, {e + 100, e + 200}, {e - 200, e - 100}, {e, e + 1}, {e - 1, e}};
@@ -127,7 +150,7 @@ TEST_F(SearchNodeTest, HorizonBelowAlphaStillSearchesCapturesAndFailsLow) {
     setUpFen("4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1");
     markSearchRoot();
     PvLine pv;
-    const int32_t e = staticScore(WHITE, 6, state);
+    const int32_t e = staticScore(WHITE, 6, pos.state);
     EXPECT_EQ(e, search(BLACK, 0, e + 50, e + 60, pv));
     EXPECT_EQ(2, addCount);  // the queen's capture and the recapture
     EXPECT_EQ(0, pv.count);
@@ -136,7 +159,7 @@ TEST_F(SearchNodeTest, HorizonBelowAlphaStillSearchesCapturesAndFailsLow) {
 TEST_F(SearchNodeTest, ZeroTimeRuleFiresOnlyInsideTheWindow) {
     setUpFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     markSearchRoot();
-    const PositionState root = state;
+    const PositionState root = pos.state;
     PvLine pv;
     const int32_t e = staticScore(WHITE, 7, root);
     struct Case {
@@ -193,24 +216,13 @@ TEST_F(SearchNodeTest, CapturePromotionsEnPassantPinsAndOrder) {
     EXPECT_EQ("a1b2", moveText(list.moves[1]));
 }
 
-// Sum and largest cell of the history counters.
-std::pair<int64_t, int32_t> historyTotals() {
-    int64_t sum = 0;
-    int32_t top = 0;
-    for (int32_t cell : historyTable) {
-        sum += cell;
-        top = std::max(top, cell);
-    }
-    return {sum, top};
-}
-
 TEST_F(SearchNodeTest, HistoryIncrementsForNewBestAndCutOffMoves) {
     // Black's replies capture nothing, so only the node searched adds.
     const char* fen = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
     setUpFen(fen);
     markSearchRoot();
     MoveList moves;
-    generateMoves(WHITE, moves);
+    generateMoves(pos, WHITE, moves);
     sortByCaptureThenScore(moves);
     const int32_t first = historyIndex(moves.moves[0].from, moves.moves[0].to);
     PvLine pv;
@@ -262,25 +274,16 @@ TEST_F(SearchNodeTest, RootChildThatRepeatsScoresZeroAtTheHorizon) {
     playMove(WHITE, "f3g1");
     markSearchRoot();
     playMove(BLACK, "f6g8");
-    ASSERT_EQ(2, repetitionCount());
+    ASSERT_EQ(2, repetitionCount(pos));
     PvLine pv;
     EXPECT_EQ(0, search(BLACK, 0, -INF, INF, pv));
-}
-
-// Stores an entry for the position after `move` as the move loop would.
-void storeAfter(int32_t side, const Move& move, int32_t depth, int32_t moveScore, int32_t alpha, int32_t beta) {
-    const PositionState saved = state;
-    makeMove(side, move);
-    storeTransTable(side, depth, moveScore, alpha, beta);
-    unmakeMove(side, move);
-    state = saved;
 }
 
 TEST_F(SearchNodeTest, LowerBoundHitAtBetaScoresTheRestWithoutSearch) {
     setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     markSearchRoot();
     MoveList moves;
-    generateMoves(WHITE, moves);
+    generateMoves(pos, WHITE, moves);
     sortByCaptureThenScore(moves);
     storeAfter(WHITE, moves.moves[0], 5, 500, 0, 100);  // lower bound 499
     addCount = 0;
@@ -313,28 +316,28 @@ TEST_F(SearchNodeTest, LowerBoundHitAtBetaScoresTheRestWithoutSearch) {
 TEST_F(SearchNodeTest, NodeAtTheDistanceBoundReturnsItsStaticScore) {
     setUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
     markSearchRoot();
-    const PositionState root = state;
+    const PositionState root = pos.state;
     PvLine pv;
     // Pretend the line from the root is MAX_SEARCH_PLY plies long.
-    state.ply += MAX_SEARCH_PLY;
-    state.lastIrreversiblePly = state.ply;
-    plyHistory[state.ply] = state;
-    const int32_t e = staticScore(WHITE, 9, state);
+    pos.state.ply += MAX_SEARCH_PLY;
+    pos.state.lastIrreversiblePly = pos.state.ply;
+    pos.plyHistory[pos.state.ply] = pos.state;
+    const int32_t e = staticScore(WHITE, 9, pos.state);
     EXPECT_EQ(e, search(BLACK, 6, -10000, 10000, pv));
     EXPECT_EQ(0, pv.count);
     EXPECT_EQ(1, nodeCount);
     EXPECT_EQ(0, addCount);
     // One ply nearer the node still searches, and its children stop.
-    state = root;
-    state.ply += MAX_SEARCH_PLY - 1;
-    state.lastIrreversiblePly = state.ply;
-    plyHistory[state.ply] = state;
+    pos.state = root;
+    pos.state.ply += MAX_SEARCH_PLY - 1;
+    pos.state.lastIrreversiblePly = pos.state.ply;
+    pos.plyHistory[pos.state.ply] = pos.state;
     nodeCount = 0;
     search(BLACK, 6, -10000, 10000, pv);
     EXPECT_GT(addCount, 0);
     EXPECT_EQ(addCount, nodeCount);
     EXPECT_LE(pv.count, 1);
-    state = root;
+    pos.state = root;
 }
 
 TEST_F(SearchNodeTest, SearchesLeaveThePositionExactlyAsFound) {
@@ -348,18 +351,18 @@ TEST_F(SearchNodeTest, SearchesLeaveThePositionExactlyAsFound) {
     for (const char* fen : fens) {
         SetUp();
         const int32_t side = setUpFen(fen);
-        state.placementScore[WHITE] = 17;
-        state.placementScore[BLACK] = -3;
-        const PositionImage before = PositionImage::take();
+        pos.state.placementScore[WHITE] = 17;
+        pos.state.placementScore[BLACK] = -3;
+        const PositionImage before = PositionImage::take(pos);
         markSearchRoot();
         PvLine pv;
         search(otherSide[side], 3, -10000, 10000, pv);
-        expectSamePosition(before);
+        expectSamePosition(pos, before);
         maxDepth = 4;
         rootSearch(side);
-        expectSamePosition(before, false);
-        EXPECT_EQ(0, state.placementScore[WHITE]) << fen;
-        EXPECT_EQ(0, state.placementScore[BLACK]) << fen;
+        expectSamePosition(pos, before, false);
+        EXPECT_EQ(0, pos.state.placementScore[WHITE]) << fen;
+        EXPECT_EQ(0, pos.state.placementScore[BLACK]) << fen;
     }
 }
 
@@ -371,28 +374,28 @@ TEST_F(SearchNodeTest, AnyTableContentsNeverGiveAChildAnEmptyWindow) {
     // score, so every narrowing and raising branch of the move loop is taken.
     uint32_t lcg = 1;
     int32_t corrupted = 0;
-    for (int64_t i = 0; i < transEntries; ++i) {
-        TransEntry e = decodeTransSlot(transTable[i]);
+    for (int64_t i = 0; i < transEntries(); ++i) {
+        TransEntry e = decodeTransSlot(transSlot(i));
         if (e.bound == 99) continue;
         lcg = lcg * 1103515245u + 12345u;
         e.depth = 100;
         e.bound = static_cast<int8_t>((lcg >> 8) % 4);
         e.score = static_cast<int32_t>((lcg >> 12) % 24001) - 12000;
-        transTable[i] = encodeTransSlot(e);
+        transSlot(i) = encodeTransSlot(e);
         ++corrupted;
     }
     ASSERT_GT(corrupted, 1000);
-    const PositionImage before = PositionImage::take();
+    const PositionImage before = PositionImage::take(pos);
     const int32_t windows[][2] = {{-10000, 10000}, {-900, 10000}, {-60, 40}, {9990, 10000}, {-10000, -890}, {-1, 0}};
     PvLine pv;
     for (const auto& w : windows) {
         markSearchRoot();
         search(otherSide[side], 3, w[0], w[1], pv);
-        expectSamePosition(before);
+        expectSamePosition(pos, before);
     }
     maxDepth = 4;
     rootSearch(side);
-    expectSamePosition(before, false);
+    expectSamePosition(pos, before, false);
 }
 
 using SearchDeathTest = SearchTest;

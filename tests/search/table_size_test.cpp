@@ -24,7 +24,7 @@ protected:
 
 TEST_F(TableSizeTest, SizesInRangeSearchSoundlyAndTheDefaultIsTodaysTable) {
     EXPECT_EQ(TRANS_DEFAULT_MB, transTableMegabytes());
-    EXPECT_EQ(TRANS_TABLE_SIZE, transEntries);
+    EXPECT_EQ(TRANS_TABLE_SIZE, transEntries());
     struct Case {
         int64_t megabytes, entries;
     } cases[] = {{1, 83333}, {256, 21333333}, {TRANS_DEFAULT_MB, 2000000}, {25, 2083333}};
@@ -34,7 +34,7 @@ TEST_F(TableSizeTest, SizesInRangeSearchSoundlyAndTheDefaultIsTodaysTable) {
             ASSERT_TRUE(resizeTransTable(c.megabytes));
             ASSERT_TRUE(setThreadCount(threads));
             EXPECT_EQ(c.megabytes, transTableMegabytes());
-            EXPECT_EQ(c.entries, transEntries);
+            EXPECT_EQ(c.entries, transEntries());
             clearForNewGame();
             const int32_t side = setUpFen(mateInThree);
             prepareEvalTables(side);
@@ -45,14 +45,14 @@ TEST_F(TableSizeTest, SizesInRangeSearchSoundlyAndTheDefaultIsTodaysTable) {
             if (threads == 1) EXPECT_EQ(MATE_SCORE, currentMove.score);
             else EXPECT_GE(currentMove.score, MATE_SCORE - 100);
             EXPECT_EQ("f8c5", moveText(currentMove));
-            EXPECT_TRUE(isLegalMove(side, currentMove));
+            EXPECT_TRUE(isLegalMove(pos, side, currentMove));
         }
     }
     ASSERT_TRUE(setThreadCount(1));
     ASSERT_TRUE(resizeTransTable(TRANS_DEFAULT_MB));
-    EXPECT_EQ(TRANS_TABLE_SIZE, transEntries);
+    EXPECT_EQ(TRANS_TABLE_SIZE, transEntries());
     int64_t total = 0;
-    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 3).nodes;
+    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(*engine, *root, i, 3).nodes;
     EXPECT_EQ(28546, total);
 }
 
@@ -103,19 +103,19 @@ TEST_F(TableSizeTest, PositionsSharingASlotAreToldApart) {
     for (int64_t megabytes : {INT64_C(1), INT64_C(256)}) {
         ASSERT_TRUE(resizeTransTable(megabytes));
         setUpFen(mateInThree);
-        const PositionState root = state;
+        const PositionState root = pos.state;
         storeTransTable(BLACK, 3, 10, 0, 100);
         ASSERT_NE(nullptr, probeTransTable(BLACK, 3));
         // Keys that reach the same slot: both keys as one number, moved by
         // the table's size.
         const uint64_t both = static_cast<uint64_t>(root.boardHash) * KEY_MODULUS + root.transKey;
-        for (uint64_t other : {both + static_cast<uint64_t>(transEntries), both - static_cast<uint64_t>(transEntries)}) {
-            state.transKey = static_cast<int32_t>(other % KEY_MODULUS);
-            state.boardHash = static_cast<int32_t>(other / KEY_MODULUS);
-            ASSERT_EQ(transSlotIndex(root.transKey, root.boardHash), transSlotIndex(state.transKey, state.boardHash));
+        for (uint64_t other : {both + static_cast<uint64_t>(transEntries()), both - static_cast<uint64_t>(transEntries())}) {
+            pos.state.transKey = static_cast<int32_t>(other % KEY_MODULUS);
+            pos.state.boardHash = static_cast<int32_t>(other / KEY_MODULUS);
+            ASSERT_EQ(transSlotIndex(root.transKey, root.boardHash), transSlotIndex(pos.state.transKey, pos.state.boardHash));
             EXPECT_EQ(nullptr, probeTransTable(BLACK, 0)) << megabytes;
         }
-        state = root;
+        pos.state = root;
         EXPECT_NE(nullptr, probeTransTable(BLACK, 3));
     }
 }
@@ -126,7 +126,7 @@ TEST_F(TableSizeTest, PositionsSharingASlotAreToldApart) {
 // index of several threads are told apart by their boardHash.
 TEST_F(TableSizeTest, TheThreadCountChangesTheIndexAndEmptiesTheTable) {
     setUpFen(mateInThree);
-    const PositionState root = state;
+    const PositionState root = pos.state;
     storeTransTable(BLACK, 3, 10, 0, 100);
     ASSERT_NE(nullptr, probeTransTable(BLACK, 3));
     ASSERT_TRUE(setThreadCount(2));
@@ -135,19 +135,19 @@ TEST_F(TableSizeTest, TheThreadCountChangesTheIndexAndEmptiesTheTable) {
     ASSERT_NE(nullptr, probeTransTable(BLACK, 3));
     int32_t sharing = 0;
     for (int32_t shift = 1; shift <= 64; ++shift) {
-        state.boardHash = (root.boardHash + shift) % KEY_MODULUS;
+        pos.state.boardHash = (root.boardHash + shift) % KEY_MODULUS;
         // The transKey that brings this boardHash to the root's slot.
-        state.transKey = static_cast<int32_t>(
-            (transSlotIndex(root.transKey, root.boardHash) - transSlotIndex(0, state.boardHash) + KEY_MODULUS) %
+        pos.state.transKey = static_cast<int32_t>(
+            (transSlotIndex(root.transKey, root.boardHash) - transSlotIndex(0, pos.state.boardHash) + KEY_MODULUS) %
             KEY_MODULUS);
-        if (transSlotIndex(state.transKey, state.boardHash) != transSlotIndex(root.transKey, root.boardHash)) continue;
+        if (transSlotIndex(pos.state.transKey, pos.state.boardHash) != transSlotIndex(root.transKey, root.boardHash)) continue;
         ++sharing;
         EXPECT_EQ(nullptr, probeTransTable(BLACK, 0)) << shift;
     }
     EXPECT_EQ(64, sharing);
     // Back on one thread the table is empty again and the slot is the
     // transKey alone, whatever the boardHash.
-    state = root;
+    pos.state = root;
     ASSERT_TRUE(setThreadCount(1));
     EXPECT_EQ(nullptr, probeTransTable(BLACK, 0));
     storeTransTable(BLACK, 3, 10, 0, 100);
@@ -161,7 +161,7 @@ TEST_F(TableSizeTest, TornSlotIsNeverTaken) {
     for (int64_t megabytes : {TRANS_DEFAULT_MB, INT64_C(1)}) {
         ASSERT_TRUE(resizeTransTable(megabytes));
         setUpFen(mateInThree);
-        TransSlot& slot = transTable[transSlotIndex(state.transKey, state.boardHash)];
+        TransSlot& slot = transSlot(transSlotIndex(pos.state.transKey, pos.state.boardHash));
         storeTransTable(WHITE, 3, 10, 0, 100);
         const TransSlot a = slot;
         storeTransTable(WHITE, 5, -40, 0, 100);

@@ -22,7 +22,7 @@ protected:
         SearchTest::TearDown();
     }
     // Searches `fen` as the game loop does, on the clock with `limits`.
-    static int32_t searchOnClock(const char* fen, SearchLimits limits, int32_t depth = 31) {
+    int32_t searchOnClock(const char* fen, SearchLimits limits, int32_t depth = 31) {
         const int32_t side = setUpFen(fen);
         prepareEvalTables(side);
         searchLimits = limits;
@@ -52,29 +52,31 @@ void noExitLine(int32_t, int32_t) {}
 // mates within `plies` whatever the defence. The position is left as found.
 bool matedWithin(int32_t side, int32_t plies);
 bool matesWithin(int32_t side, int32_t plies) {
+    Position& pos = SearchTest::current->pos;
     if (plies <= 0) return false;
     MoveList list;
-    generateMoves(side, list);
+    generateMoves(pos, side, list);
     for (int32_t i = 0; i <= list.last; ++i) {
-        const PositionState saved = state;
-        makeMove(side, list.moves[i]);
+        const PositionState saved = pos.state;
+        makeMove(pos, side, list.moves[i]);
         const bool mates = matedWithin(otherSide[side], plies - 1);
-        unmakeMove(side, list.moves[i]);
-        state = saved;
+        unmakeMove(pos, side, list.moves[i]);
+        pos.state = saved;
         if (mates) return true;
     }
     return false;
 }
 bool matedWithin(int32_t side, int32_t plies) {
+    Position& pos = SearchTest::current->pos;
     MoveList list;
-    generateMoves(side, list);
-    if (list.last < 0) return squareAttacked(side, pieceList[side][0]);
+    generateMoves(pos, side, list);
+    if (list.last < 0) return squareAttacked(pos, side, pos.pieceList[side][0]);
     for (int32_t i = 0; i <= list.last; ++i) {
-        const PositionState saved = state;
-        makeMove(side, list.moves[i]);
+        const PositionState saved = pos.state;
+        makeMove(pos, side, list.moves[i]);
         const bool mates = matesWithin(otherSide[side], plies - 1);
-        unmakeMove(side, list.moves[i]);
-        state = saved;
+        unmakeMove(pos, side, list.moves[i]);
+        pos.state = saved;
         if (!mates) return false;
     }
     return true;
@@ -84,6 +86,7 @@ bool matedWithin(int32_t side, int32_t plies) {
 // leads where the side that began it mates within `plies` in all. The table
 // may have cut the line short, so what it leaves out is searched out.
 bool lineMatesWithin(int32_t side, const PvLine& line, int32_t plies) {
+    Position& pos = SearchTest::current->pos;
     bool result = false;
     int32_t played = 0;
     Move moves[MAX_SEARCH_PLY + 4];
@@ -94,23 +97,23 @@ bool lineMatesWithin(int32_t side, const PvLine& line, int32_t plies) {
             break;
         }
         MoveList list;
-        generateMoves(side, list);
+        generateMoves(pos, side, list);
         const Move& m = line.moves[i];
         int32_t index = -1;
         for (int32_t j = 0; j <= list.last && index < 0; ++j)
             if (list.moves[j].from == m.from && list.moves[j].to == m.to && list.moves[j].special == m.special) index = j;
         if (index < 0) break;
         moves[played] = list.moves[index];
-        saved[played] = state;
-        makeMove(side, moves[played]);
+        saved[played] = pos.state;
+        makeMove(pos, side, moves[played]);
         side = otherSide[side];
         ++played;
     }
     while (played > 0) {
         --played;
         side = otherSide[side];
-        unmakeMove(side, moves[played]);
-        state = saved[played];
+        unmakeMove(pos, side, moves[played]);
+        pos.state = saved[played];
     }
     return result;
 }
@@ -176,7 +179,7 @@ TEST_F(ThreadsTest, EveryThreadScoresEveryRootMove) {
                 SCOPED_TRACE(testing::Message() << threads << " threads, depth " << depth << (filtered ? ", filtered" : ""));
                 const int32_t side = setUpFen(middlegame);
                 MoveList legal;
-                generateMoves(side, legal);
+                generateMoves(pos, side, legal);
                 rootMoveFilter.count = 0;
                 if (filtered) {
                     // The last three legal moves and the first.
@@ -193,9 +196,9 @@ TEST_F(ThreadsTest, EveryThreadScoresEveryRootMove) {
                     EXPECT_LE(r.completedDepth, depth) << "thread " << t;
                     EXPECT_EQ(expected, r.rootMoves) << "thread " << t;
                     EXPECT_EQ(expected, r.movesScored) << "thread " << t;
-                    EXPECT_TRUE(isLegalMove(side, r.move)) << "thread " << t;
+                    EXPECT_TRUE(isLegalMove(pos, side, r.move)) << "thread " << t;
                 }
-                EXPECT_TRUE(isLegalMove(side, currentMove));
+                EXPECT_TRUE(isLegalMove(pos, side, currentMove));
             }
         }
     }
@@ -208,8 +211,8 @@ constexpr int64_t GENEROUS_MS = 1000;
 
 int32_t pollsUntilStop = 0;
 StopRequest stopToSend = STOP_NONE;
-void stopAfterSomePolls() {
-    if (--pollsUntilStop == 0) stopRequest = stopToSend;
+void stopAfterSomePolls(SearchControl& control) {
+    if (--pollsUntilStop == 0) control.stop(stopToSend);
 }
 
 TEST_F(ThreadsTest, StopsAndTheDeadlineEndEveryThreadAtOnce) {
@@ -219,13 +222,13 @@ TEST_F(ThreadsTest, StopsAndTheDeadlineEndEveryThreadAtOnce) {
         const int64_t start = clockMs();
         const int32_t side = searchOnClock(middlegame, clockLimits({100, 150}));
         const int64_t took = clockMs() - start;
-        EXPECT_TRUE(isLegalMove(side, currentMove));
+        EXPECT_TRUE(isLegalMove(pos, side, currentMove));
         EXPECT_LT(took, 150 + GENEROUS_MS);
     }
     // "Move now" and an abandoned search, sent through the input poll.
     for (StopRequest request : {STOP_AND_PLAY, STOP_AND_DISCARD}) {
         SearchLimits limits = clockLimits({-1, -1});
-        limits.pollInput = stopAfterSomePolls;
+        lookAtInput = stopAfterSomePolls;
         pollsUntilStop = 200;
         stopToSend = request;
         const int64_t start = clockMs();
@@ -234,7 +237,7 @@ TEST_F(ThreadsTest, StopsAndTheDeadlineEndEveryThreadAtOnce) {
         EXPECT_LE(pollsUntilStop, 0) << "the search ended before the stop";
         EXPECT_LT(took, GENEROUS_MS);
         if (request == STOP_AND_PLAY) {
-            EXPECT_TRUE(isLegalMove(side, currentMove));
+            EXPECT_TRUE(isLegalMove(pos, side, currentMove));
         }
         // Every helper is idle again: a new count can be set at once.
         EXPECT_TRUE(setThreadCount(3));
@@ -250,7 +253,7 @@ TEST_F(ThreadsTest, NodeLimitCountsEveryThread) {
             limits.nodeLimit = limit;
             clearForNewGame();
             const int32_t side = searchOnClock(middlegame, limits);
-            EXPECT_TRUE(isLegalMove(side, currentMove));
+            EXPECT_TRUE(isLegalMove(pos, side, currentMove));
             const uint64_t total = searchNodesTotal();
             EXPECT_GE(total, limit) << threads << " threads";
             // Each thread runs on at most to its next poll.
@@ -267,7 +270,7 @@ TEST_F(ThreadsTest, NodeLimitCountsEveryThread) {
 TEST_F(ThreadsTest, NewGameClearForgetsEveryThreadsHistory) {
     ASSERT_TRUE(setThreadCount(4));
     searchOnClock(middlegame, clockLimits({-1, -1}), 4);
-    const auto historySum = [](int32_t t) {
+    const auto historySum = [this](int32_t t) {
         const int32_t* h = threadHistoryTable(t);
         int64_t sum = 0;
         for (int32_t i = 0; i < 4096; ++i) sum += h[i];
@@ -275,11 +278,11 @@ TEST_F(ThreadsTest, NewGameClearForgetsEveryThreadsHistory) {
     };
     for (int32_t t = 0; t < 4; ++t) EXPECT_GT(historySum(t), 0) << "thread " << t;
     int64_t filled = 0;
-    for (int64_t i = 0; i < transEntries; ++i) filled += decodeTransSlot(transTable[i]).bound != 99;
+    for (int64_t i = 0; i < transEntries(); ++i) filled += decodeTransSlot(transSlot(i)).bound != 99;
     EXPECT_GT(filled, 0);
     clearForNewGame();
     for (int32_t t = 0; t < 4; ++t) EXPECT_EQ(0, historySum(t)) << "thread " << t;
-    for (int64_t i = 0; i < transEntries; ++i) ASSERT_EQ(99, decodeTransSlot(transTable[i]).bound) << "slot " << i;
+    for (int64_t i = 0; i < transEntries(); ++i) ASSERT_EQ(99, decodeTransSlot(transSlot(i)).bound) << "slot " << i;
 }
 
 TEST_F(ThreadsTest, CountChangesBetweenSearchesInAnyOrder) {
@@ -294,12 +297,12 @@ TEST_F(ThreadsTest, CountChangesBetweenSearchesInAnyOrder) {
         const int32_t side = searchOnClock(mateInThree, clockLimits({-1, -1}), 6);
         EXPECT_GE(currentMove.score, MATE_SCORE - MATE_BAND);
         EXPECT_EQ("f8c5", moveText(currentMove));
-        EXPECT_TRUE(isLegalMove(side, currentMove));
+        EXPECT_TRUE(isLegalMove(pos, side, currentMove));
         for (int32_t t = 0; t < threads; ++t) EXPECT_GE(threadSearchResult(t).completedDepth, 1) << "thread " << t;
     }
     // One thread after helpers came and went is the written search.
     int64_t total = 0;
-    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 3).nodes;
+    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(*engine, *root, i, 3).nodes;
     EXPECT_EQ(28546, total);
 }
 

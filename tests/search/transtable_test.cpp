@@ -35,8 +35,8 @@ TEST_F(TransTableTest, StoreEncodesTheBoundOnePointLooser) {
         ASSERT_NE(nullptr, e);
         EXPECT_EQ(c.bound, e->bound) << c.moveScore;
         EXPECT_EQ(c.stored, e->score) << c.moveScore;
-        EXPECT_EQ(state.boardHash, e->key);
-        EXPECT_EQ(c.bound, decodeTransSlot(transTable[state.transKey]).bound);
+        EXPECT_EQ(pos.state.boardHash, e->key);
+        EXPECT_EQ(c.bound, decodeTransSlot(transSlot(pos.state.transKey)).bound);
     }
     EXPECT_EQ(adds, hitCount);
 }
@@ -49,11 +49,11 @@ TEST_F(TransTableTest, ProbeNeedsDepthKeyAndSide) {
     EXPECT_EQ(nullptr, probeTransTable(WHITE, 4));
     EXPECT_EQ(nullptr, probeTransTable(BLACK, 3));
     // Another position in the same slot evicts the first and never reads it.
-    const int32_t hash = state.boardHash;
-    state.boardHash = (hash + 1) % KEY_MODULUS;
+    const int32_t hash = pos.state.boardHash;
+    pos.state.boardHash = (hash + 1) % KEY_MODULUS;
     EXPECT_EQ(nullptr, probeTransTable(WHITE, 0));
     storeTransTable(WHITE, 1, -40, 0, 100);
-    state.boardHash = hash;
+    pos.state.boardHash = hash;
     EXPECT_EQ(nullptr, probeTransTable(WHITE, 0));
     EXPECT_EQ(5, hitCount);
 }

@@ -15,12 +15,12 @@
 #include <new>
 
 #include "driver/driver.h"
+#include "driver/game.h"
+#include "search/engine.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
 #include "position/position.h"
-#include "search/fullsearch.h"
-#include "search/fulltable.h"
 #include "search/levels.h"
 #include "search/search.h"
 #include "support/reference_rules.h"
@@ -92,18 +92,22 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 namespace {
 
 // The set-up the program runs at start and on "new".
-void setUpGame() {
-    initHashTables();
-    newGame();
-    initEvalTables();
-    buildGeometryTables();
+void setUpGame() { setUpTables(); }
+
+// The game's search of `side`, as the console runs it.
+SearchResult searchGame(int32_t side) {
+    SearchRequest request{&gamePosition(), side, consoleLimits(NO_TIME_LIMIT, maxDepth)};
+    request.lines = multiPv;
+    request.level = strengthLevel;
+    return engine().go(request);
 }
 
 // Finds the legal move of `side` written as `text` (e2e4, e7e8q) without
 // allocating: a fixed list and a fixed buffer.
 bool findEngineMove(int32_t side, const char* text, Move* out) {
-    static MoveList list;
-    generateMoves(side, list);
+    Position& pos = gamePosition();
+    MoveList list;
+    generateMoves(pos, side, list);
     for (int i = 0; i <= list.last; ++i) {
         char buf[8];
         formatMove(list.moves[i], buf);
@@ -117,9 +121,10 @@ bool findEngineMove(int32_t side, const char* text, Move* out) {
 
 // Records and plays a move the way the game loop does.
 void playGameMove(int32_t side, const Move& m) {
-    gameRecord[state.ply] = m;
-    plyHistory[state.ply] = state;
-    makeMove(side, m);
+    Position& pos = gamePosition();
+    pos.record[pos.state.ply] = m;
+    pos.plyHistory[pos.state.ply] = pos.state;
+    makeMove(pos, side, m);
 }
 
 class NoAllocation : public ::testing::Test {
@@ -158,36 +163,32 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
     for (const Root& root : roots) {
         SCOPED_TRACE(root.fen ? root.fen : "initial position");
         SCOPED_TRACE(kind == SearchKind::FULL ? "full search" : "written search");
-        searchKind = kind;
+        engine().setSearch(kind);
         // The engine takes any placement; a broken one would test nothing.
         ASSERT_TRUE(!root.fen || reference::RefBoard().setFen(root.fen));
         int32_t side = WHITE;
         char error[256];
         AllocationWindow window;
         setUpGame();
-        if (root.fen && !setupFromFen(root.fen, &side, error, sizeof error)) {
+        if (root.fen && !setupFromFen(gamePosition(), root.fen, &side, error, sizeof error)) {
             window.count();
             FAIL() << error;
         }
         maxDepth = root.depth;
-        nodeCount = 0;
-        prepareEvalTables(side);
-        searchActive = 1;
-        rootSearch(side);
+        const SearchResult result = searchGame(side);
         long seen = window.count();
-        searchKind = SearchKind::CLASSIC;
+        engine().setSearch(SearchKind::CLASSIC);
         EXPECT_EQ(seen, 0);
-        EXPECT_GT(nodeCount, 0);
-        EXPECT_GE(currentMove.from, 0) << "the search chose no move";
+        EXPECT_GT(result.nodeCount, 0);
+        EXPECT_NE(result.move.from, result.move.to) << "the search chose no move";
     }
 }
 
 // The table and the threads are made when they are set; the searches after
 // that, on four threads, with several lines and at a level, make nothing.
 TEST_F(NoAllocation, SearchesAfterTheTableAndThreadsAreSetAllocateNothing) {
-    ASSERT_TRUE(resizeTransTable(3));
-    ASSERT_TRUE(fullTable.resize(3));
-    ASSERT_TRUE(setThreadCount(4));
+    ASSERT_TRUE(engine().setHash(3));
+    ASSERT_TRUE(engine().setThreads(4));
     struct Setting {
         int32_t lines, level;
         SearchKind kind;
@@ -197,27 +198,22 @@ TEST_F(NoAllocation, SearchesAfterTheTableAndThreadsAreSetAllocateNothing) {
                                    Setting{3, 0, SearchKind::FULL}}) {
         SCOPED_TRACE(testing::Message() << setting.lines << " lines, level " << setting.level
                                         << (setting.kind == SearchKind::FULL ? ", full search" : ", written search"));
-        searchKind = setting.kind;
-        clearFullSearch();
+        engine().setSearch(setting.kind);
         setUpGame();
-        clearForNewGame();
         multiPv = setting.lines;
         strengthLevel = setting.level;
         maxDepth = 5;
-        prepareEvalTables(WHITE);
         AllocationWindow window;
-        searchActive = 1;
-        rootSearch(WHITE);
+        const SearchResult result = searchGame(WHITE);
         const long seen = window.count();
         multiPv = 1;
         strengthLevel = 0;
-        searchKind = SearchKind::CLASSIC;
+        engine().setSearch(SearchKind::CLASSIC);
         EXPECT_EQ(seen, 0);
-        EXPECT_GE(currentMove.from, 0);
+        EXPECT_NE(result.move.from, result.move.to);
     }
-    EXPECT_TRUE(setThreadCount(1));
-    EXPECT_TRUE(resizeTransTable(TRANS_DEFAULT_MB));
-    EXPECT_TRUE(fullTable.resize(FullTable::DEFAULT_MB));
+    EXPECT_TRUE(engine().setThreads(1));
+    EXPECT_TRUE(engine().setHash(TRANS_DEFAULT_MB));
 }
 
 // Games with every kind of move: castling both ways, en passant, captures,
@@ -240,10 +236,11 @@ TEST_F(NoAllocation, GameMovesAllocateNothing) {
         SCOPED_TRACE(game.fen ? game.fen : "initial position");
         ASSERT_TRUE(!game.fen || reference::RefBoard().setFen(game.fen));
         setUpGame();
+        Position& pos = gamePosition();
         int32_t side = WHITE;
         char error[256];
         if (game.fen) {
-            ASSERT_TRUE(setupFromFen(game.fen, &side, error, sizeof error)) << error;
+            ASSERT_TRUE(setupFromFen(pos, game.fen, &side, error, sizeof error)) << error;
         }
         int played = 0;
         const char* refused = nullptr;
@@ -256,20 +253,20 @@ TEST_F(NoAllocation, GameMovesAllocateNothing) {
                 break;
             }
             // Try it and take it back first, as a search would.
-            PositionState saved = state;
-            makeMove(side, m);
-            unmakeMove(side, m);
-            state = saved;
+            PositionState saved = pos.state;
+            makeMove(pos, side, m);
+            unmakeMove(pos, side, m);
+            pos.state = saved;
             playGameMove(side, m);
             side = otherSide[side];
             ++played;
         }
-        uint64_t leaves = perft(side, 2);
+        uint64_t leaves = perft(pos, side, 2);
         long seen = window.count();
         ASSERT_TRUE(refused == nullptr) << "the engine refused " << refused << " after " << played << " moves";
         EXPECT_EQ(seen, 0);
         EXPECT_GT(leaves, 0u);
-        EXPECT_TRUE(positionConsistent());
+        EXPECT_TRUE(positionConsistent(pos));
     }
 }
 
@@ -279,7 +276,7 @@ TEST_F(NoAllocation, GameMovesAllocateNothing) {
 // ahead would: the one search comes last, so that nothing after it abandons it,
 // and the lines after its "go" are read while it thinks.
 TEST_F(NoAllocation, ProgramDialogueAllocatesNothing) {
-    static char script[] =
+    char script[] =
         "sd 3\ne2e4\nlist\nd2d4\nundo\nundo\ngo\nself\ne7e5\nping 3\nnew\n"
         "xboard\nprotover 2\nnew\nlevel 40 5 0\nsd 2\nforce\ne2e4\ne7e5\nremove\n"
         "setboard 4k3/8/8/8/8/8/8/4K3 z - - 0 1\n"
@@ -311,5 +308,5 @@ TEST_F(NoAllocation, ProgramDialogueAllocatesNothing) {
     fclose(in);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(seen, 0);
-    EXPECT_GT(state.ply, 0) << "the dialogue should end with moves on the board";
+    EXPECT_GT(gamePosition().state.ply, 0) << "the dialogue should end with moves on the board";
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "driver/game.h"
 #include "eval/eval.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
@@ -40,25 +41,25 @@ std::string moveName(const Move& m) {
 void newGameWithSeed() {
     fixedRandomSeed = SEED;
     setUpTables();
-    state.ply = 0;
+    gamePosition().state.ply = 0;
     gameOver = 0;
     resignCount = 0;
+}
+
+// The game's search of `side` to `depth`, as the console runs it.
+SearchResult searchGame(int32_t side, int32_t depth) {
+    SearchRequest request{&gamePosition(), side, consoleLimits(NO_TIME_LIMIT, depth)};
+    return engine().go(request);
 }
 
 Outcome searchFrom(const char* fen, int32_t depth) {
     int32_t side = WHITE;
     if (fen) {
         char error[256];
-        EXPECT_TRUE(setupFromFen(fen, &side, error, sizeof error)) << error;
+        EXPECT_TRUE(setupFromFen(gamePosition(), fen, &side, error, sizeof error)) << error;
     }
-    showStats = 0;
-    maxDepth = depth;
-    timePerMove = NO_TIME_LIMIT;
-    nodeCount = 0;
-    prepareEvalTables(side);
-    searchActive = 1;
-    rootSearch(side);
-    return {nodeCount, moveName(currentMove)};
+    const SearchResult result = searchGame(side, depth);
+    return {result.nodeCount, moveName(result.move)};
 }
 
 // Plays `plies` engine moves for both sides at a small depth, so that the
@@ -66,17 +67,14 @@ Outcome searchFrom(const char* fen, int32_t depth) {
 // well used before the next "new".
 void playEngineGame(int plies) {
     int32_t side = WHITE;
+    Position& pos = gamePosition();
     for (int i = 0; i < plies; ++i) {
-        showStats = 0;
-        maxDepth = 3;
-        timePerMove = NO_TIME_LIMIT;
-        if (gamePhase < 3) prepareEvalTables(side);
-        searchActive = 1;
-        rootSearch(side);
-        if (gameOver || currentMove.from < 0) break;
-        gameRecord[state.ply] = currentMove;
-        plyHistory[state.ply] = state;
-        makeMove(side, currentMove);
+        const SearchResult result = searchGame(side, 3);
+        const Move currentMove = result.move;
+        if (currentMove.from == currentMove.to) break;
+        pos.record[pos.state.ply] = currentMove;
+        pos.plyHistory[pos.state.ply] = pos.state;
+        makeMove(pos, side, currentMove);
         side = otherSide[side];
     }
 }
