@@ -57,6 +57,13 @@ bool setAnalyseMode(int64_t v) {
     return true;
 }
 
+bool sameWordAnyCase(const Word& w, const char* text) {
+    if (static_cast<size_t>(w.length) != strlen(text)) return false;
+    for (int32_t i = 0; i < w.length; ++i)
+        if (tolower(static_cast<unsigned char>(w.text[i])) != tolower(static_cast<unsigned char>(text[i]))) return false;
+    return true;
+}
+
 // The values in force, by the option's place in the table.
 int64_t values[16];
 
@@ -118,8 +125,9 @@ OptionResult setOption(const EngineOption& option, const char* valueText) {
     case OptionKind::COMBO: {
         const Word w = nextWord(p);
         wanted = -1;
+        // A front end may send the word in any letter case.
         for (int64_t i = option.minValue; i <= option.maxValue && wanted < 0; ++i)
-            if (isWord(w, option.choices[i])) wanted = i;
+            if (sameWordAnyCase(w, option.choices[i])) wanted = i;
         if (wanted < 0) return {OptionOutcome::BAD_VALUE, value};
         break;
     }
