@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
         *out = static_cast<int32_t>(value);
         return true;
     };
-    if (argc > 3 || (argc > 1 && !readArgument(1, 1, 31, &depth)) ||
+    if (argc > 3 || (argc > 1 && !readArgument(1, 1, MAX_SEARCH_DEPTH, &depth)) ||
         (argc > 2 && !readArgument(2, 1, MAX_SEARCH_THREADS, &threads))) {
-        printf("usage: %s [full] [depth 1..31 [threads 1..%d]]\n", argv[0], MAX_SEARCH_THREADS);
+        printf("usage: %s [full] [depth 1..%d [threads 1..%d]]\n", argv[0], MAX_SEARCH_DEPTH, MAX_SEARCH_THREADS);
         return 2;
     }
     const std::unique_ptr<Engine> engine = std::make_unique<Engine>();

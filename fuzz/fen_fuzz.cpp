@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!ref.setFen(position, &refError)) fail("accepted what the reference rules refuse:", fen, refError);
     for (int rank = 0; rank < 8; ++rank)
         for (int file = 0; file < 8; ++file)
-            if (fuzzing::cellLetter(file, rank) != ref.at(reference::squareAt(file, rank)))
+            if (fuzzing::cellLetter(file, rank, fenPosition()) != ref.at(reference::squareAt(file, rank)))
                 fail("board differs from the reference at", fen, reference::squareName(reference::squareAt(file, rank)));
     if ((side == WHITE) != (ref.sideToMove() == reference::Color::White)) fail("side to move differs", fen);
 

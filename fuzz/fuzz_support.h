@@ -95,9 +95,10 @@ inline std::string moveText(const Move& m) {
     return s;
 }
 
-// The letter of the man on a cell as a FEN writes it, '.' for an empty one.
-inline char cellLetter(int file, int rank) {
-    const Square& cell = gamePosition().board[rank * 16 + file];
+// The letter of the man on a cell of `pos` (the game's, unless another is
+// given) as a FEN writes it, '.' for an empty one.
+inline char cellLetter(int file, int rank, const Position& pos = gamePosition()) {
+    const Square& cell = pos.board[rank * 16 + file];
     if (cell.side == 0) return '.';
     const char letter = ".pnbrqk"[cell.kind];
     return cell.side == WHITE ? static_cast<char>(letter - 'a' + 'A') : letter;
@@ -121,7 +122,7 @@ inline std::string replayRecord(reference::RefGame& game, int32_t from, std::str
     return played;
 }
 
-// The engine's gamePosition().board, side to move and castling rights against the reference
+// The engine's board, side to move and castling rights against the reference
 // game that played the same moves. The engine may give up a castling right
 // early (any rook leaving the a- or h-file ends it), but never keeps one the
 // rules have taken away.

@@ -4,9 +4,9 @@
 // with any limits, the commands a search answers at once, and junk. After
 // each run the game must still be sound: the board and the piece lists
 // agree; taking the recorded moves back to the position the game was set up
-// at and playing them again gives the same gamePosition().board, lists and state words;
+// at and playing them again gives the same board, lists and state words;
 // and the separate reference rules, set up at that position, find every
-// recorded move legal and reach the same gamePosition().board, side to move, castling
+// recorded move legal and reach the same board, side to move, castling
 // rights and en-passant pawn.
 #include <cstdint>
 #include <cstdio>

@@ -15,8 +15,8 @@ int runBench(int argc, char** argv) {
     int32_t depth = FULL_BENCH_DEPTH;
     if (argc > 2) {
         const char* p = argv[2];
-        if (!parseNumber(&p, &depth) || *p != '\0' || depth < 1 || depth > 31) {
-            printf("usage: larkspur bench [depth 1..31]\n");
+        if (!parseNumber(&p, &depth) || *p != '\0' || depth < 1 || depth > MAX_SEARCH_DEPTH) {
+            printf("usage: larkspur bench [depth 1..%d]\n", MAX_SEARCH_DEPTH);
             return 2;
         }
     }

@@ -140,6 +140,185 @@ void drawBoard() {
     }
 }
 
+namespace {
+
+// One command line at the prompt, as its handler sees it.
+struct ConsoleLine {
+    const char* line;
+    const char* word;
+    const MoveList& moves;  // the legal moves of the side to move
+    bool first;             // the first command of the run
+};
+
+// A handler answers on the spot and returns false, or returns true with the
+// move or command code the play loop goes on with in *result.
+using ConsoleHandler = bool (*)(const ConsoleLine& c, Move* result);
+
+bool handBack(Command code, Move* result) {
+    *result = commandResult(code);
+    return true;
+}
+
+bool unknownCommand(const ConsoleLine& c) {
+    refuse("unknown command", c.word);
+    return false;
+}
+
+bool uciCommand(const ConsoleLine& c, Move* result) {
+    return c.first ? handBack(CMD_UCI, result) : unknownCommand(c);
+}
+
+bool listCommand(const ConsoleLine& c, Move*) {
+    printMoveList(c.moves);
+    return false;
+}
+
+bool goCommand(const ConsoleLine&, Move* result) { return !goBlocked && handBack(CMD_GO, result); }
+
+bool selfCommand(const ConsoleLine&, Move* result) { return handBack(CMD_SELF, result); }
+
+bool undoCommand(const ConsoleLine& c, Move* result) {
+    if (gamePosition().state.ply > gameStartPly) return handBack(CMD_UNDO, result);
+    refuse("no move to take back", c.word);
+    return false;
+}
+
+bool blackCommand(const ConsoleLine&, Move*) {
+    computerSide = BLACK;
+    goBlocked = 1;
+    return false;
+}
+
+bool whiteCommand(const ConsoleLine&, Move*) {
+    computerSide = WHITE;
+    goBlocked = 0;
+    return false;
+}
+
+bool newCommand(const ConsoleLine&, Move* result) {
+    startNewGame();
+    *result = noMove;
+    return true;
+}
+
+// The console answers the first words a front end sends before it says
+// "xboard".
+bool protoverCommand(const ConsoleLine&, Move*) {
+    printFeatureLine();
+    return false;
+}
+
+bool pingCommand(const ConsoleLine& c, Move*) {
+    const char* p = endOfFirstWord(c.line);
+    int64_t n = 0;
+    if (readInt64(p, &n)) printf("pong %lld\n", static_cast<long long>(n));
+    return false;
+}
+
+bool forceCommand(const ConsoleLine&, Move*) {
+    forceMode = 1;
+    return false;
+}
+
+bool quitCommand(const ConsoleLine&, Move* result) { return handBack(CMD_QUIT, result); }
+
+bool easyCommand(const ConsoleLine&, Move*) {
+    fputs("easy (ponder off)\n", stdout);
+    return false;
+}
+
+bool hardCommand(const ConsoleLine&, Move*) {
+    fputs("hard (ponder not implemented)\n", stdout);
+    return false;
+}
+
+bool setDepthCommand(const ConsoleLine& c, Move*) {
+    int32_t depth = maxDepth;
+    numberAfterWord(c.line, "set_depth", &depth);
+    if (depth < 1) depth = 1;
+    if (depth > MAX_SET_DEPTH) depth = MAX_SET_DEPTH;
+    fixSearchDepth(depth);
+    printf("maximum search depth is %d plies\n", maxDepth);
+    return false;
+}
+
+// "st N" and "time N": N converted to whole seconds.
+bool secondsCommand(const ConsoleLine& c, Move*) {
+    int32_t n = timePerMove;
+    numberAfterWord(c.line, c.word, &n);
+    setSecondsPerMove(convertTime(n));
+    return false;
+}
+
+// "level MOVES N": N converted to whole seconds, the moves passed over.
+bool levelCommand(const ConsoleLine& c, Move*) {
+    int32_t moves = 0;
+    int32_t n = timePerMove;
+    const char* p = numberAfterWord(c.line, "level", &moves);
+    if (p != nullptr) readInt32(p, &n);
+    setSecondsPerMove(convertTime(n));
+    return false;
+}
+
+bool sdCommand(const ConsoleLine& c, Move*) {
+    int32_t depth = maxDepth;
+    numberAfterWord(c.line, "sd", &depth);
+    if (depth < 1) depth = 1;
+    fixSearchDepth(depth);
+    return false;
+}
+
+// The opponent's clock plays no part in the time rules.
+bool otimCommand(const ConsoleLine&, Move*) { return false; }
+
+bool resultCommand(const ConsoleLine& c, Move*) {
+    const char* reply = resultReply(c.line);
+    if (reply == nullptr) return unknownCommand(c);
+    sendLine(reply);
+    return false;
+}
+
+bool xboardCommand(const ConsoleLine&, Move* result) {
+    fputs("feature done=0\n", stdout);
+    return handBack(CMD_XBOARD, result);
+}
+
+// A word that is no command is a move of the side to move, or refused.
+bool moveOrRefusal(const ConsoleLine& c, Move* result) {
+    const int32_t index = matchMoveText(c.word, c.moves);
+    if (index < 0) return unknownCommand(c);
+    if (recordHasRoom()) {
+        *result = c.moves.moves[index];
+        return true;
+    }
+    refuse("game record full", c.word);
+    return false;
+}
+
+struct ConsoleCommand {
+    const char* word;
+    ConsoleHandler run;
+};
+
+constexpr ConsoleCommand consoleCommands[] = {
+    {"uci", uciCommand},           {"list", listCommand},   {"go", goCommand},
+    {"self", selfCommand},         {"back", undoCommand},   {"undo", undoCommand},
+    {"black", blackCommand},       {"white", whiteCommand}, {"new", newCommand},
+    {"protover", protoverCommand}, {"ping", pingCommand},   {"force", forceCommand},
+    {"quit", quitCommand},         {"easy", easyCommand},   {"hard", hardCommand},
+    {"set_depth", setDepthCommand}, {"st", secondsCommand}, {"time", secondsCommand},
+    {"level", levelCommand},       {"sd", sdCommand},       {"otim", otimCommand},
+    {"result", resultCommand},     {"xboard", xboardCommand},
+};
+
+ConsoleHandler consoleHandler(const char* word) {
+    for (const ConsoleCommand& c : consoleCommands)
+        if (strcmp(word, c.word) == 0) return c.run;
+    return moveOrRefusal;
+}
+
+}  // namespace
+
 Move readCommand(int32_t side) {
     MoveList list;
     list.last = -1;
@@ -159,83 +338,10 @@ Move readCommand(int32_t side) {
         if (length > LINE_SIZE - 1) refuse("line too long", "the rest of the line was dropped");
         takeWord(line, word, LINE_SIZE);
         if (word[0] == '\0') continue;
-        const bool first = commandsRead == 0;
+        const ConsoleLine c{line, word, list, commandsRead == 0};
         commandsRead = 1;
-
-        if (strcmp(word, "uci") == 0 && first) {
-            return commandResult(CMD_UCI);
-        } else if (strcmp(word, "list") == 0) {
-            printMoveList(list);
-        } else if (strcmp(word, "go") == 0) {
-            if (!goBlocked) return commandResult(CMD_GO);
-        } else if (strcmp(word, "self") == 0) {
-            return commandResult(CMD_SELF);
-        } else if (strcmp(word, "back") == 0 || strcmp(word, "undo") == 0) {
-            if (gamePosition().state.ply > gameStartPly) return commandResult(CMD_UNDO);
-            refuse("no move to take back", word);
-        } else if (strcmp(word, "black") == 0) {
-            computerSide = BLACK;
-            goBlocked = 1;
-        } else if (strcmp(word, "white") == 0) {
-            computerSide = WHITE;
-            goBlocked = 0;
-        } else if (strcmp(word, "new") == 0) {
-            startNewGame();
-            return noMove;
-        } else if (strcmp(word, "protover") == 0) {
-            // The console answers the first words a front end sends before
-            // it says "xboard".
-            printFeatureLine(false);
-        } else if (strcmp(word, "ping") == 0) {
-            const char* p = endOfFirstWord(line);
-            int64_t n = 0;
-            if (readInt64(p, &n)) printf("pong %lld\n", static_cast<long long>(n));
-        } else if (strcmp(word, "force") == 0) {
-            forceMode = 1;
-        } else if (strcmp(word, "quit") == 0) {
-            return commandResult(CMD_QUIT);
-        } else if (strcmp(word, "easy") == 0) {
-            fputs("easy (ponder off)\n", stdout);
-        } else if (strcmp(word, "hard") == 0) {
-            fputs("hard (ponder not implemented)\n", stdout);
-        } else if (strcmp(word, "set_depth") == 0) {
-            int32_t depth = maxDepth;
-            numberAfterWord(line, "set_depth", &depth);
-            if (depth < 1) depth = 1;
-            if (depth > MAX_SET_DEPTH) depth = MAX_SET_DEPTH;
-            fixSearchDepth(depth);
-            printf("maximum search depth is %d plies\n", maxDepth);
-        } else if (strcmp(word, "st") == 0 || strcmp(word, "time") == 0) {
-            int32_t n = timePerMove;
-            numberAfterWord(line, word, &n);
-            setSecondsPerMove(convertTime(n));
-        } else if (strcmp(word, "level") == 0) {
-            int32_t moves = 0;
-            int32_t n = timePerMove;
-            const char* p = numberAfterWord(line, "level", &moves);
-            if (p != nullptr) readInt32(p, &n);
-            setSecondsPerMove(convertTime(n));
-        } else if (strcmp(word, "sd") == 0) {
-            int32_t depth = maxDepth;
-            numberAfterWord(line, "sd", &depth);
-            if (depth < 1) depth = 1;
-            fixSearchDepth(depth);
-        } else if (strcmp(word, "otim") == 0) {
-            // The opponent's clock plays no part in the time rules.
-        } else if (const char* reply = strcmp(word, "result") == 0 ? resultReply(line) : nullptr) {
-            printf("%s\n", reply);
-        } else if (strcmp(word, "xboard") == 0) {
-            fputs("feature done=0\n", stdout);
-            return commandResult(CMD_XBOARD);
-        } else {
-            const int32_t index = matchMoveText(word, list);
-            if (index >= 0) {
-                if (recordHasRoom()) return list.moves[index];
-                refuse("game record full", word);
-            } else {
-                refuse("unknown command", word);
-            }
-        }
+        Move result;
+        if (consoleHandler(word)(c, &result)) return result;
     }
 }
 

@@ -13,7 +13,7 @@
 
 int32_t inputEnded = 0;
 
-Move commandResult(int32_t code) {
+Move commandResult(Command code) {
     Move m = noMove;
     m.from = code;
     return m;
@@ -98,10 +98,8 @@ void printMoveLine(const Move& m) {
     line.add(text).send();
 }
 
-void printFeatureLine(bool xboardSession) {
-    TextLine line("feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1");
-    if (xboardSession) line.add(" setboard=1");
-    line.add(" done=1").send();
+void printFeatureLine() {
+    sendLine("feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 done=1");
 }
 
 const char* resultReply(const char* line) {

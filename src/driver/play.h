@@ -9,20 +9,22 @@
 #include "movegen/move.h"
 
 // Command results: a Move whose `from` is one of these is not a move.
-constexpr int32_t CMD_GO = -2;
-constexpr int32_t CMD_SELF = -3;
-constexpr int32_t CMD_UNDO = -4;
-// "quit": the session ends the run.
-constexpr int32_t CMD_QUIT = -5;
-// xboard's "remove": take back a move of each side.
-constexpr int32_t CMD_REMOVE = -6;
-// "xboard": the xboard protocol takes over the rest of the run.
-constexpr int32_t CMD_XBOARD = -7;
-// "uci" as the first command of the run: UCI takes over.
-constexpr int32_t CMD_UCI = -8;
+enum Command : int32_t {
+    CMD_GO = -2,
+    CMD_SELF = -3,
+    CMD_UNDO = -4,
+    // "quit": the session ends the run.
+    CMD_QUIT = -5,
+    // xboard's "remove": take back a move of each side.
+    CMD_REMOVE = -6,
+    // "xboard": the xboard protocol takes over the rest of the run.
+    CMD_XBOARD = -7,
+    // "uci" as the first command of the run: UCI takes over.
+    CMD_UCI = -8,
+};
 
-// A command code (CMD_GO, ...) handed back as a Move whose `from` is the code.
-Move commandResult(int32_t code);
+// A command handed back as a Move whose `from` is its code.
+Move commandResult(Command code);
 // The all-zero Move a reader hands back at the end of input.
 constexpr Move endOfInputMove{0, 0, 0, 0, 0, 0, 0, 0};
 
@@ -60,8 +62,8 @@ void printStatistics(int64_t elapsedSeconds);
 // The engine's move line: "move e7e5", a promotion's new kind in capitals
 // ("move e7e8N"), after an empty line.
 void printMoveLine(const Move& m);
-// The feature line that answers "protover"; xboard mode announces more of
-// what it does than the console.
-void printFeatureLine(bool xboardSession);
+// The console's feature line that answers "protover" (xboard mode announces
+// its own).
+void printFeatureLine();
 // The line that answers "result R", or null when R is no result.
 const char* resultReply(const char* line);

@@ -118,7 +118,6 @@ int32_t clampedNumber(const char* text) {
 }
 
 bool parseNumber(const char** text, int32_t* value) { return readInt32(*text, value); }
-bool parseNumber64(const char** text, int64_t* value) { return readInt64(*text, value); }
 
 bool hasMoveShape(const char* word) {
     const size_t n = strlen(word);

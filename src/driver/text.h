@@ -48,9 +48,8 @@ bool readClamped(const char*& p, int64_t maxValue, int64_t* value, bool wholeWor
 // The decimal value at the start of text, as the -t option reads it: blanks,
 // a sign, digits; 0 without digits, held at the 32-bit ends when too large.
 int32_t clampedNumber(const char* text);
-// The same readers in the form the console's command table names them.
+// readInt32 in the form the command line's readers call it.
 bool parseNumber(const char** text, int32_t* value);
-bool parseNumber64(const char** text, int64_t* value);
 
 // ---- Moves ----
 

@@ -31,24 +31,21 @@ inline int32_t reduceKey(int32_t k) {
 }
 
 // The rook of a castling move, from its corner to the square the king passed.
-inline void moveRook(Square* board, int32_t (*pieceList)[16], int32_t side, int32_t from, int32_t to) {
-    board[to] = board[from];
-    board[from] = emptySquare;
-    pieceList[side][board[to].slot] = to;
+inline void moveRook(Position& pos, int32_t side, int32_t from, int32_t to) {
+    pos.board[to] = pos.board[from];
+    pos.board[from] = emptySquare;
+    pos.pieceList[side][pos.board[to].slot] = to;
 }
 
 // 1 when sq holds a man of `opp` that a pawn fork counts (a knight, bishop,
 // rook, queen or king), else 0.
-inline int32_t forkTarget(const Square* board, int32_t opp, int32_t sq) {
-    return onBoard(sq) && board[sq].side == opp && board[sq].kind > PAWN ? 1 : 0;
+inline int32_t forkTarget(const Position& pos, int32_t opp, int32_t sq) {
+    return onBoard(sq) && pos.board[sq].side == opp && pos.board[sq].kind > PAWN ? 1 : 0;
 }
 
 }  // namespace
 
 void makeMove(Position& pos, Side side, const Move& move) {
-    Square* board = pos.board;
-    int32_t (*pieceList)[16] = pos.pieceList;
-    int32_t (*pawnFileCount)[8] = pos.pawnFileCount;
     const PlacementTable& placementTable = *pos.placement;
     // The record is read whole before anything is written: as far as the
     // compiler knows it could lie in any of the tables written below, and it
@@ -63,9 +60,9 @@ void makeMove(Position& pos, Side side, const Move& move) {
     // pawn becomes its new kind at once, in the cell and in the keys, though
     // its placement keeps the pawn's values.
     const int32_t arriving = special > 0 ? special : piece;
-    board[to] = {arriving, slot, side};
-    board[from] = emptySquare;
-    pieceList[side][slot] = to;
+    pos.board[to] = {arriving, slot, side};
+    pos.board[from] = emptySquare;
+    pos.pieceList[side][slot] = to;
 
     // Each key in one sum: the mover's addend leaves `from` (which gets the
     // empty square's) and enters `to`, whose old addend is that of the man
@@ -86,13 +83,13 @@ void makeMove(Position& pos, Side side, const Move& move) {
         // placement as if the pawn had stood on `to`.
         s.material[opp] -= special == -1 ? PAWN_UNIT : pieceValue[captured];
         s.placementScore[opp] -= placementTable[opp][captured][to];
-        pieceList[opp][move.capturedSlot] = -1;
-        if (captured == PAWN) pawnFileCount[opp][fileOf(to)] -= 1;
+        pos.pieceList[opp][move.capturedSlot] = -1;
+        if (captured == PAWN) pos.pawnFileCount[opp][fileOf(to)] -= 1;
         if (piece == PAWN) {
-            pawnFileCount[side][fileOf(to)] += 1;
-            pawnFileCount[side][fileOf(from)] -= 1;
+            pos.pawnFileCount[side][fileOf(to)] += 1;
+            pos.pawnFileCount[side][fileOf(from)] -= 1;
         }
-        if (special == -1) board[s.epSquare] = emptySquare;
+        if (special == -1) pos.board[s.epSquare] = emptySquare;
         s.lastIrreversiblePly = ply;
         // A capture on a corner takes the right of that corner's owner.
         switch (to) {
@@ -107,7 +104,7 @@ void makeMove(Position& pos, Side side, const Move& move) {
 
     if (piece == PAWN) {
         if (special > 0) {
-            pawnFileCount[side][fileOf(to)] -= 1;
+            pos.pawnFileCount[side][fileOf(to)] -= 1;
             s.material[side] += pieceValue[special] - PAWN_UNIT;
         }
         // A double step changes the rank by two and keeps the file: the
@@ -115,16 +112,16 @@ void makeMove(Position& pos, Side side, const Move& move) {
         if ((to ^ from) == 32) s.epSquare = to;
         // After a promotion both squares ahead are off the board.
         const int32_t ahead = to + pawnForward[side];
-        s.placementScore[side] += pawnForkBonus[forkTarget(board, opp, ahead - 1) + forkTarget(board, opp, ahead + 1)];
+        s.placementScore[side] += pawnForkBonus[forkTarget(pos, opp, ahead - 1) + forkTarget(pos, opp, ahead + 1)];
         s.lastIrreversiblePly = ply;
     } else if (piece == KING) {
         // Castling moves the rook on the board only: the keys go on
         // describing it on its corner.
         if (to - from == 2) {
-            moveRook(board, pieceList, side, to + 1, from + 1);
+            moveRook(pos, side, to + 1, from + 1);
             s.placementScore[side] += CASTLING_BONUS;
         } else if (from - to == 2) {
-            moveRook(board, pieceList, side, to - 2, from - 1);
+            moveRook(pos, side, to - 2, from - 1);
             s.placementScore[side] += CASTLING_BONUS;
         }
         s.castleKingside[side] = 0;
@@ -184,37 +181,35 @@ int32_t boardHashAfter(const Position& pos, Side side, const Move& move) {
 }
 
 void unmakeMove(Position& pos, Side side, const Move& move) {
-    Square* board = pos.board;
-    int32_t (*pieceList)[16] = pos.pieceList;
-    int32_t (*pawnFileCount)[8] = pos.pawnFileCount;
+
     const int32_t piece = move.piece, slot = move.slot, from = move.from, to = move.to;
     const int32_t captured = move.captured, special = move.special;
     const int32_t opp = 3 - side;
 
     // The mover goes back as the move's own piece, slot and side: a promoted
     // man becomes the pawn it was.
-    pieceList[side][slot] = from;
-    board[from] = {piece, slot, side};
-    board[to] = emptySquare;
+    pos.pieceList[side][slot] = from;
+    pos.board[from] = {piece, slot, side};
+    pos.board[to] = emptySquare;
 
     if (captured > 0) {
         const int32_t capturedSlot = move.capturedSlot;
         // En passant puts the pawn back beside `to`, where it was taken; the
         // pawn counts are by file, and its file is that of `to`.
         const int32_t taken = special == -1 ? to - pawnForward[side] : to;
-        board[taken] = {captured, capturedSlot, opp};
-        pieceList[opp][capturedSlot] = taken;
-        if (captured == PAWN) pawnFileCount[opp][fileOf(to)] += 1;
+        pos.board[taken] = {captured, capturedSlot, opp};
+        pos.pieceList[opp][capturedSlot] = taken;
+        if (captured == PAWN) pos.pawnFileCount[opp][fileOf(to)] += 1;
         if (piece == PAWN) {
-            pawnFileCount[side][fileOf(to)] -= 1;
-            pawnFileCount[side][fileOf(from)] += 1;
+            pos.pawnFileCount[side][fileOf(to)] -= 1;
+            pos.pawnFileCount[side][fileOf(from)] += 1;
         }
     }
     if (special > 0) {
-        pawnFileCount[side][fileOf(to)] += 1;
+        pos.pawnFileCount[side][fileOf(to)] += 1;
     } else if (piece == KING) {
-        if (to - from == 2) moveRook(board, pieceList, side, to - 1, to + 1);
-        else if (from - to == 2) moveRook(board, pieceList, side, to + 1, to - 2);
+        if (to - from == 2) moveRook(pos, side, to - 1, to + 1);
+        else if (from - to == 2) moveRook(pos, side, to + 1, to - 2);
     }
     assert(positionConsistent(pos));
 }

@@ -48,7 +48,7 @@ public:
         if (helpers.searching()) {
             // The node limit counts the nodes of every thread; a helper that
             // searched to the last depth has finished the search.
-            if (helpers.publishMain(w.searchNodes, limits.nodeLimit)) control_.stop(STOP_AND_PLAY);
+            if (helpers.publishMain(w.searchNodes, limits)) control_.stop(STOP_AND_PLAY);
             if (helpers.helperFinished() && w.rootPassesDone > 0) w.aborted = true;
         } else if (limits.nodeLimit > 0 && w.searchNodes >= limits.nodeLimit) {
             control_.stop(STOP_AND_PLAY);
@@ -64,7 +64,7 @@ public:
         return d.iterationDepth;
     }
     void beforeRootMove(Worker&, const Deepening& d) override {
-        control_.progress_ = {d.iterationDepth, d.searched, d.list->last + 1};
+        control_.progress_ = {d.iterationDepth, d.searched, d.list->last + 1, d.list->moves[d.searched]};
     }
     // The soft rule: past its limit, an iteration beyond depth 2 is broken
     // off once its best move holds the last score (not during a fail-low
@@ -79,6 +79,9 @@ public:
     // marked cut, and with several lines is not reported, the lines of the
     // last whole iteration standing.
     void report(Worker& w, const Deepening& d, SearchWindow started) override {
+        // An abandoned search has ended for its session, which may already
+        // be carrying out what ended it: no line of it may follow.
+        if (control_.stopRequest() == STOP_AND_DISCARD) return;
         const bool cut = d.searched < d.list->last + 1;
         if (d.lines > 1) {
             if (cut) return;
@@ -92,7 +95,9 @@ public:
             return;
         }
         line = d.rootLine;
-        const Bound bound = d.best <= started.alpha ? BOUND_UPPER : d.best >= started.beta ? BOUND_LOWER : BOUND_EXACT;
+        const Bound bound = scoreInWindow(d.best, started.alpha, started.beta) ? BOUND_EXACT
+                            : d.best <= started.alpha                         ? BOUND_UPPER
+                                                                              : BOUND_LOWER;
         IterationReport r{d.iterationDepth, d.best, d.elapsed, control_.elapsedMs(), &d.rootLine, bound, 1, cut};
         send(w, r);
     }
@@ -197,7 +202,7 @@ SearchResult Engine::go(const SearchRequest& request) {
     }
     control_.stop_.store(STOP_NONE, std::memory_order_relaxed);
     control_.limits_ = request.limits;
-    control_.progress_ = {0, 0, 0};
+    control_.progress_ = {0, 0, 0, Move{}};
     w.nodeCount = w.hitCount = w.addCount = 0;
     w.startSearch();
     w.fullLines = request.limits.fullLines;
@@ -211,8 +216,7 @@ SearchResult Engine::go(const SearchRequest& request) {
         control_.limits_.nodeLimit = plan.nodeLimit;
     assignSearch(request);
     // A side without a move wakes no helper.
-    helpers_.start(list.last >= 0, *request.root, request.side, request.limits.depth, control_.limits_.nodeLimit,
-                   request.rootMoves, request.limits.fullLines);
+    helpers_.start(list.last >= 0, *request.root, request.side, control_.limits_, request.rootMoves);
     MainRole role(*this, request);
     w.setRole(&role, helpers_.searching() ? POLL_INTERVAL / 4 : POLL_INTERVAL);
     Deepening d{};

@@ -69,6 +69,9 @@ SearchWindow failLowWindow(int32_t best) { return {-MATE_SCORE, upperEnd(best + 
 SearchWindow failHighWindow(int32_t best) { return {lowerEnd(best - 2), MATE_SCORE}; }
 SearchWindow nextDepthWindow(int32_t best) { return {lowerEnd(best - 50), upperEnd(best + 50)}; }
 int32_t raisedRootAlpha(int32_t score, int32_t beta) { return score >= beta ? beta - 1 : score; }
+bool scoreInWindow(int32_t best, int32_t alpha, int32_t beta) {
+    return best > alpha && (best < beta || best >= MATE_SCORE);
+}
 
 void Worker::listRootMoves(Side side, MoveList& list, const RootMoveFilter* filter) {
     generateMoves(pos, side, list);
@@ -198,7 +201,10 @@ void Worker::deepen(Deepening& d) {
             break;
         }
         ++rootPassesDone;
-        if (d.searched == list.last + 1) {
+        // Only a pass whose score is exact is finished: a helper that joins
+        // the main thread's depth late searches in a window from a far
+        // shallower pass, and the move of a failed window is no choice.
+        if (d.searched == list.last + 1 && (d.lines > 1 || scoreInWindow(d.best, started.alpha, started.beta))) {
             d.finished = {d.iterationDepth, d.best, d.haveBestMove ? d.bestMove : list.moves[0], d.searched,
                           list.last + 1};
             d.finishedLine = d.rootLine;

@@ -102,17 +102,15 @@ inline void Worker::store(Side side, int32_t depth, int32_t moveScore, int32_t a
 // Passes the capture of the man on t by the man on `from` through the
 // legality filter; `lazy`, when given, belongs to the current position.
 void Worker::addCapture(Side side, MoveList& list, int32_t from, int32_t t, int32_t special, LazySafety* lazy) {
-    const Square* board = pos.board;
-    Move m{board[from].kind, board[from].slot, from, t, board[t].kind, board[t].slot, special, 0};
+    Move m{pos.board[from].kind, pos.board[from].slot, from, t, pos.board[t].kind, pos.board[t].slot, special, 0};
     addIfLegal(pos, side, m, list, lazy ? lazy->of(pos, side) : nullptr);
 }
 
 void Worker::pawnCaptures(Side side, MoveList& list, int32_t sq, LazySafety* lazy) {
-    const Square* board = pos.board;
     const int32_t opp = otherSide[side];
     const int32_t ahead = sq + pawnForward[side];
     for (const int32_t t : {ahead - 1, ahead + 1}) {
-        if (!onBoard(t) || board[t].side != opp) continue;
+        if (!onBoard(t) || pos.board[t].side != opp) continue;
         if (rankOf(t) == promotionRank[side]) {
             for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) addCapture(side, list, sq, t, kind, lazy);
         } else {
@@ -120,8 +118,8 @@ void Worker::pawnCaptures(Side side, MoveList& list, int32_t sq, LazySafety* laz
         }
     }
     const int32_t ep = pos.state.epSquare;
-    if ((ep == sq - 1 || ep == sq + 1) && board[ep].side == opp) {
-        Move m{PAWN, board[sq].slot, sq, ahead + (ep - sq), board[ep].kind, board[ep].slot, -1, 0};
+    if ((ep == sq - 1 || ep == sq + 1) && pos.board[ep].side == opp) {
+        Move m{PAWN, pos.board[sq].slot, sq, ahead + (ep - sq), pos.board[ep].kind, pos.board[ep].slot, -1, 0};
         addIfLegal(pos, side, m, list, lazy ? lazy->of(pos, side) : nullptr);
     }
 }

@@ -21,7 +21,7 @@ constexpr bool hopelessScore(int32_t score) { return score <= -800; }
 // best first; 1 is the search of a single best line.
 constexpr int32_t MAX_ROOT_LINES = 64;
 // Most threads a search may use, the main thread included.
-constexpr int32_t MAX_SEARCH_THREADS = 256;
+constexpr int32_t MAX_SEARCH_THREADS = 1024;
 // Nodes between two looks at the clock, the node limit and the input.
 constexpr int32_t POLL_INTERVAL = 4096;
 
@@ -55,11 +55,13 @@ struct SearchOutput {
     void (*exit)(int32_t depth, int32_t searched);
 };
 // Where the main thread's running iteration stands: its depth, the root
-// moves it has searched and the moves it has (xboard's status line).
+// moves it has searched and the moves it has, and the move it searches now
+// (xboard's status line).
 struct RootProgress {
     int32_t depth;
     int32_t searched;
     int32_t total;
+    Move move;
 };
 
 // The running search as its input callback sees it, on the main thread:
@@ -161,3 +163,9 @@ SearchWindow failHighWindow(int32_t best);
 SearchWindow nextDepthWindow(int32_t best);
 // alpha after a root move scored `score` above it: stays below beta.
 int32_t raisedRootAlpha(int32_t score, int32_t beta);
+// True when a pass's best score lies inside the window it was searched in.
+// A mate found is exact however the window failed high: no score lies
+// beyond it, the search scores a mate alike at every distance, and it ends
+// there, so no exact line of the depth would follow. (Being mated fails
+// low, and the re-search that follows gives the exact line.)
+bool scoreInWindow(int32_t best, int32_t alpha, int32_t beta);

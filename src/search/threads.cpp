@@ -20,6 +20,10 @@ public:
         const uint64_t limit = pool_.nodeLimit_.load(std::memory_order_relaxed);
         if (limit > 0 && !pool_.stopAll_.load(std::memory_order_relaxed) && pool_.publishedNodes() >= limit)
             pool_.stopAll_.store(true, std::memory_order_relaxed);
+        if (!pool_.stopAll_.load(std::memory_order_relaxed)) {
+            const int64_t deadline = pool_.deadlineMs_.load(std::memory_order_relaxed);
+            if (deadline > 0 && clockMs() >= deadline) pool_.stopAll_.store(true, std::memory_order_relaxed);
+        }
         if (pool_.stopAtOnce_.load(std::memory_order_relaxed) ||
             (pool_.stopAll_.load(std::memory_order_relaxed) && w.rootPassesDone > 0))
             w.aborted = true;
@@ -151,8 +155,13 @@ void HelperPool::clearHistories() {
     for (int32_t i = 0; i < count_; ++i) helpers_[i].worker->clearHistory();
 }
 
-void HelperPool::start(bool wake, const Position& root, Side side, int32_t lastDepth, uint64_t nodeLimit,
-                       const RootMoveFilter* filter, bool fullLines) {
+void HelperPool::publishDeadline(const SearchLimits& limits) {
+    const bool limited = limits.milliseconds && limits.hardMs >= 0;
+    deadlineMs_.store(limited ? limits.startMs + limits.hardMs : 0, std::memory_order_relaxed);
+}
+
+void HelperPool::start(bool wake, const Position& root, Side side, const SearchLimits& limits,
+                       const RootMoveFilter* filter) {
     counted_ = false;
     if (count_ == 0 || !wake) return;
     // The helpers fill slots the log of filled slots does not see.
@@ -160,16 +169,17 @@ void HelperPool::start(bool wake, const Position& root, Side side, int32_t lastD
     stopAll_.store(false, std::memory_order_relaxed);
     stopAtOnce_.store(false, std::memory_order_relaxed);
     helperFinished_.store(false, std::memory_order_relaxed);
-    nodeLimit_.store(nodeLimit, std::memory_order_relaxed);
+    nodeLimit_.store(limits.nodeLimit, std::memory_order_relaxed);
     mainDepth_.store(0, std::memory_order_relaxed);
+    publishDeadline(limits);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (int32_t i = 0; i <= count_; ++i) published_[i].store(0, std::memory_order_relaxed);
         root_ = &root;
         side_ = side;
-        lastDepth_ = lastDepth;
+        lastDepth_ = limits.depth;
         filter_ = filter;
-        fullLines_ = fullLines;
+        fullLines_ = limits.fullLines;
         busy_ = count_;
         ++job_;
     }
@@ -191,10 +201,11 @@ void HelperPool::stop(bool discard) {
     searching_ = false;
 }
 
-bool HelperPool::publishMain(uint64_t mainNodes, uint64_t nodeLimit) {
+bool HelperPool::publishMain(uint64_t mainNodes, const SearchLimits& limits) {
     published_[0].store(mainNodes, std::memory_order_relaxed);
-    nodeLimit_.store(nodeLimit, std::memory_order_relaxed);
-    return nodeLimit > 0 && mainNodes + helperNodes() >= nodeLimit;
+    nodeLimit_.store(limits.nodeLimit, std::memory_order_relaxed);
+    publishDeadline(limits);
+    return limits.nodeLimit > 0 && mainNodes + helperNodes() >= limits.nodeLimit;
 }
 
 void HelperPool::publishMainDepth(int32_t depth) {

@@ -32,12 +32,11 @@ public:
     // The worker of helper `i` (0 the first); read between searches only.
     Worker& worker(int32_t i) { return *helpers_[i].worker; }
 
-    // When `wake`, wakes the helpers for the search of `side` from `root` to
-    // `lastDepth`, under the node limit `nodeLimit` (0 for none), without
+    // When `wake`, wakes the helpers for the search of `side` from `root`
+    // under `limits` (its depth, node limit, deadline and full lines), without
     // waiting for them: each copies the root itself, which stays unchanged
     // until stop(). Starts the counts of a search afresh either way.
-    void start(bool wake, const Position& root, Side side, int32_t lastDepth, uint64_t nodeLimit, const RootMoveFilter* filter,
-               bool fullLines);
+    void start(bool wake, const Position& root, Side side, const SearchLimits& limits, const RootMoveFilter* filter);
     // True while a search runs with the helpers.
     bool searching() const { return searching_; }
     // Tells the helpers to stop, without waiting: at once when `discard`,
@@ -46,9 +45,10 @@ public:
     // Tells the helpers to stop as signal does and waits until all are idle.
     void stop(bool discard);
     // The main thread's part of the poll while helpers search: publishes
-    // its node count and the node limit; true when the nodes summed over
-    // the threads have reached the limit.
-    bool publishMain(uint64_t mainNodes, uint64_t nodeLimit);
+    // its node count, the node limit and the deadline (a ponder hit takes up
+    // a clock midway); true when the nodes summed over the threads have
+    // reached the limit.
+    bool publishMain(uint64_t mainNodes, const SearchLimits& limits);
     // True once a helper has searched to the last depth or found a mate.
     bool helperFinished() const { return helperFinished_.load(std::memory_order_relaxed); }
     // Tells the helpers the depth of the main thread's iteration.
@@ -76,6 +76,7 @@ private:
     void helperLoop(Helper* h);
     void searchJob(Helper& h);
     void endHelpers(int32_t from, int32_t to);
+    void publishDeadline(const SearchLimits& limits);
     uint64_t publishedNodes() const;
 
     TransTable& table_;
@@ -106,4 +107,8 @@ private:
     std::atomic<uint64_t> published_[MAX_SEARCH_THREADS];
     std::atomic<uint64_t> nodeLimit_{0};  // the search's node limit, 0 for none
     std::atomic<int32_t> mainDepth_{0};   // the main thread's iteration
+    // The clock reading at which the search must end (its hard limit), 0 for
+    // none: a helper past it stops by itself, so that on more threads than
+    // cores the main thread need not wait a turn of every helper to be heard.
+    std::atomic<int64_t> deadlineMs_{0};
 };

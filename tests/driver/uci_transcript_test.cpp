@@ -33,7 +33,7 @@ const std::string handshake =
     "id name Larkspur Chess 1.1\n"
     "id author Quorvath\n"
     "option name Hash type spin default 24 min 1 max 1048576\n"
-    "option name Threads type spin default 1 min 1 max 256\n"
+    "option name Threads type spin default 1 min 1 max 1024\n"
     "option name Ponder type check default false\n"
     "option name MultiPV type spin default 1 min 1 max 64\n"
     "option name Move Overhead type spin default 50 min 0 max 5000\n"

@@ -51,7 +51,7 @@ TEST_F(EvalTablesTest, KingProximity) {
     EXPECT_EQ(8, kingProximity(sq("e4"), sq("e4")));
     EXPECT_EQ(7, kingProximity(sq("f5"), sq("e4")));
     EXPECT_EQ(1, kingProximity(sq("a1"), sq("h8")));
-    EXPECT_EQ(0, kingProximity(0x0F, sq("a8")));  // off the pos.board, 15 files away
+    EXPECT_EQ(0, kingProximity(0x0F, sq("a8")));  // off the board, 15 files away
 }
 
 TEST_F(EvalTablesTest, HistoryAgesBySixteenAndStaysDefinedAtTheTop) {

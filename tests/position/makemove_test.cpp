@@ -20,7 +20,7 @@ struct MoveCase {
     Keys keys;
 };
 
-// The keys after `m`: the full sum of the pos.board, except that castling still
+// The keys after `m`: the full sum of the board, except that castling still
 // counts the rook on its corner and en passant counts the taken pawn as if
 // it had stood on the capture square.
 void expectKeysAfter(const Move& m, int32_t side, Keys keys, int32_t epBefore) {
@@ -350,14 +350,12 @@ private:
     }
 
     void check(const Ledger& ledger, const char* when) {
-    Position& pos = *PositionTest::current;
         if (failed_) return;
         const std::string mismatch = runningWordsMismatch(ledger);
         if (!mismatch.empty()) fail(std::string(when) + ": " + mismatch);
     }
 
     void fail(const std::string& what) {
-    Position& pos = *PositionTest::current;
         std::string line;
         for (const Move& m : path_) line += PositionTest::text(m) + " ";
         ADD_FAILURE() << what << " after the line " << line;

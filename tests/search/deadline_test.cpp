@@ -101,7 +101,6 @@ protected:
     // The same search every time: the position, an empty table, no history,
     // the random sequence at the same point, and the limits given.
     int32_t prepare(const SearchLimits& limits, int32_t depth = 30) {
-    Position& pos = SearchTest::current->pos;
         const int32_t side = setUpFen(middlegame);
         clearTransTable();
         worker.clearHistory();

@@ -26,7 +26,6 @@ protected:
     // The most nodes one of those searches took.
     uint64_t mostNodes = 0;
     std::multiset<std::string> movesAt(int32_t elo, const char* fen, int32_t searches) {
-    Position& pos = SearchTest::current->pos;
         mostNodes = 0;
         engine->levelDraws().seed(2024);
         strengthLevel = elo;

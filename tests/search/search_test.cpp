@@ -17,7 +17,6 @@ protected:
     // (a horizon node leaves its terms in placementScore; its caller would put
     // them back) and the generator reseeded.
     int32_t staticScore(int32_t side, uint32_t seed, const PositionState root) {
-    Position& pos = SearchTest::current->pos;
         pos.state = root;
         seedRandom(seed);
         const int32_t e = evaluate(side);
@@ -28,7 +27,6 @@ protected:
 
     // Stores an entry for the position after `move` as the move loop would.
     void storeAfter(int32_t side, const Move& move, int32_t depth, int32_t moveScore, int32_t alpha, int32_t beta) {
-    Position& pos = SearchTest::current->pos;
         const PositionState saved = pos.state;
         makeMove(pos, side, move);
         storeTransTable(side, depth, moveScore, alpha, beta);
