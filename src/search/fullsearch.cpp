@@ -139,6 +139,19 @@ void FullWorker::poll() {
     w_->poll();
 }
 
+// The worker's counts of hits and entries written, as the protocols'
+// statistics show them; each wraps around instead of overflowing.
+bool FullWorker::probe(uint64_t key, FullEntry& entry) {
+    if (!table_->probe(key, entry)) return false;
+    w_->hitCount = static_cast<int32_t>(static_cast<uint32_t>(w_->hitCount) + 1);
+    return true;
+}
+
+void FullWorker::store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound) {
+    table_->store(key, move, score, eval, depth, bound);
+    w_->addCount = static_cast<int32_t>(static_cast<uint32_t>(w_->addCount) + 1);
+}
+
 inline void FullWorker::countNode() {
     w_->nodeCount = static_cast<int32_t>(static_cast<uint32_t>(w_->nodeCount) + 1);
     ++w_->searchNodes;
@@ -267,7 +280,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     }
     const uint64_t key = nodeKey(*pos_, side);
     FullEntry entry{};
-    const bool hit = table_->probe(key, entry);
+    const bool hit = probe(key, entry);
     const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
     if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
@@ -358,7 +371,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     // Every move was pruned: the node stands on its static score.
     if (moveNumber == 0) return staticEval;
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
-    table_->store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), staticEval, depth, bound);
+    store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), staticEval, depth, bound);
     return best;
 }
 
@@ -370,7 +383,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
     const uint64_t key = nodeKey(*pos_, side);
     FullEntry entry{};
-    const bool hit = table_->probe(key, entry);
+    const bool hit = probe(key, entry);
     if (hit && beta - alpha == 1 && boundHolds(entry.bound, scoreFromTable(entry.score, ply), alpha, beta))
         return scoreFromTable(entry.score, ply);
     MoveList list;
@@ -421,7 +434,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         }
     }
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
-    table_->store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply),
+    store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply),
                     inCheck ? 0 : standPat, 0, bound);
     return best;
 }
