@@ -4,6 +4,7 @@
 // while it thinks. A UCI engine neither resigns nor claims: the front end
 // adjudicates.
 #include <cstring>
+#include <memory>
 
 #include "driver/driver.h"
 #include "driver/options.h"
@@ -93,13 +94,18 @@ bool forcedMate(Position& pos, int32_t side, int32_t plies, bool wins) {
 // The line's moves as made, and the states before them, while it is played out.
 Move lineMoves[MAX_SEARCH_PLY + 4];
 PositionState lineStates[MAX_SEARCH_PLY + 4];
+// Where a line is played out: a copy of the game's position, since the
+// search's helpers may still be reading the game's own while the main
+// thread reports. Made when the session starts.
+std::unique_ptr<Position> linePosition;
 
 // Plies to the mate a mate score announces: the line played out on the
 // board, then at most three more plies searched for the mate. The line may
 // stop short of the mate (a table hit ends it) or belong to a bound, so its
 // length alone proves nothing. -1 when no mate is found.
 int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
-    Position& pos = gamePosition();
+    Position& pos = *linePosition;
+    pos.copyRootFrom(gamePosition());
     int32_t side = sideToMove;
     int32_t played = 0;
     for (int32_t i = line.count; i >= 1; --i) {
@@ -401,6 +407,7 @@ char commandLine[LONG_LINE_SIZE];
 }  // namespace
 
 SessionEnd runUci() {
+    if (!linePosition) linePosition = std::make_unique<Position>();
     chooseSessionSearch(true);
     showStats = 1;
     searchOutput = {printInfo, printNothing};
