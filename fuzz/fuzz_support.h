@@ -25,8 +25,8 @@ namespace fuzzing {
 constexpr int32_t MAX_DEPTH = 1;
 
 inline void holdDepth() {
-    searchDepthCap = MAX_DEPTH;
-    if (maxDepth > MAX_DEPTH) maxDepth = MAX_DEPTH;
+    thinking.depthCap = MAX_DEPTH;
+    if (play.maxDepth > MAX_DEPTH) play.maxDepth = MAX_DEPTH;
 }
 
 // The bytes a run reads as its input.
@@ -133,7 +133,7 @@ inline void expectSameGame(const reference::RefGame& game, const std::string& pl
                 fail("board differs from the replayed game at",
                      reference::squareName(reference::squareAt(file, rank)) + " after " + played);
     const int32_t refSide = game.board().sideToMove() == reference::Color::White ? WHITE : BLACK;
-    if (sideToMove != refSide) fail("wrong side to move after", played);
+    if (currentGame.sideToMove != refSide) fail("wrong side to move after", played);
     const std::string rights = game.board().castlingField();
     const struct {
         int32_t held;

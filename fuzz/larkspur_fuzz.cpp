@@ -36,7 +36,7 @@ void checkGame() {
     const int target = game.board().enPassantTarget();
     int32_t expectedEp = -1;
     if (target >= 0) {
-        const int pawn = sideToMove == WHITE ? target - 8 : target + 8;
+        const int pawn = currentGame.sideToMove == WHITE ? target - 8 : target + 8;
         expectedEp = reference::rankOfSquare(pawn) * 16 + reference::fileOfSquare(pawn);
     }
     if (gamePosition().state.epSquare != expectedEp)

@@ -48,14 +48,14 @@ std::string engineFen() {
         if (empty > 0) fen += static_cast<char>('0' + empty);
         if (rank > 0) fen += '/';
     }
-    fen += sideToMove == WHITE ? " w " : " b ";
+    fen += currentGame.sideToMove == WHITE ? " w " : " b ";
     std::string rights;
     if (gamePosition().state.castleKingside[WHITE]) rights += 'K';
     if (gamePosition().state.castleQueenside[WHITE]) rights += 'Q';
     if (gamePosition().state.castleKingside[BLACK]) rights += 'k';
     if (gamePosition().state.castleQueenside[BLACK]) rights += 'q';
     fen += rights.empty() ? "-" : rights;
-    const int32_t target = epTarget(sideToMove);
+    const int32_t target = epTarget(currentGame.sideToMove);
     fen += target < 0 ? " -" : " " + reference::squareName(target);
     fen += " 0 1";
     return fen;
@@ -73,7 +73,7 @@ struct Image {
         std::memcpy(slots, gamePosition().pieceList, sizeof gamePosition().pieceList);
         std::memcpy(pawns, gamePosition().pawnFileCount, sizeof gamePosition().pawnFileCount);
         words = gamePosition().state;
-        side = sideToMove;
+        side = currentGame.sideToMove;
     }
     // The placement sum runs from the last search root, which zeroes it,
     // so it is the one word a replay need not give back.
@@ -82,7 +82,7 @@ struct Image {
         std::memcpy(now.placementScore, words.placementScore, sizeof now.placementScore);
         return std::memcmp(cells, gamePosition().board, sizeof gamePosition().board) == 0 && std::memcmp(slots, gamePosition().pieceList, sizeof gamePosition().pieceList) == 0 &&
                std::memcmp(pawns, gamePosition().pawnFileCount, sizeof gamePosition().pawnFileCount) == 0 &&
-               std::memcmp(&words, &now, sizeof now) == 0 && side == sideToMove;
+               std::memcmp(&words, &now, sizeof now) == 0 && side == currentGame.sideToMove;
     }
 };
 
@@ -91,26 +91,26 @@ Image atEnd;
 void checkGame() {
     if (!positionConsistent(gamePosition())) fuzzing::fail("board and piece lists disagree", "");
     const int32_t end = gamePosition().state.ply;
-    if (gameStartPly < 0 || end < gameStartPly || end > MAX_GAME_PLIES)
-        fuzzing::fail("plies out of range:", std::to_string(gameStartPly) + ".." + std::to_string(end));
+    if (currentGame.startPly < 0 || end < currentGame.startPly || end > MAX_GAME_PLIES)
+        fuzzing::fail("plies out of range:", std::to_string(currentGame.startPly) + ".." + std::to_string(end));
 
     // Back to where the game was set up, and forward again.
     atEnd.take();
-    while (gamePosition().state.ply > gameStartPly) takeBack();
+    while (gamePosition().state.ply > currentGame.startPly) takeBack();
     if (!positionConsistent(gamePosition())) fuzzing::fail("board and piece lists disagree at the set-up position", "");
     const std::string startFen = engineFen();
-    for (int32_t i = gameStartPly; i < end; ++i) playGameMove(gamePosition().record[i]);
+    for (int32_t i = currentGame.startPly; i < end; ++i) playGameMove(gamePosition().record[i]);
     if (!atEnd.same()) fuzzing::fail("taking the moves back and playing them again changed the position from", startFen);
 
     reference::RefGame game;
     std::string error;
     if (!game.start(startFen, &error)) fuzzing::fail("the reference rules refuse the set-up position", startFen + ": " + error);
-    const std::string played = fuzzing::replayRecord(game, gameStartPly, startFen + " moves ");
+    const std::string played = fuzzing::replayRecord(game, currentGame.startPly, startFen + " moves ");
     fuzzing::expectSameGame(game, played);
 
     // Only the position right after a double step has an en-passant pawn;
     // before any move the set-up's own is what the engine read.
-    if (end > gameStartPly && epTarget(sideToMove) != game.board().enPassantTarget())
+    if (end > currentGame.startPly && epTarget(currentGame.sideToMove) != game.board().enPassantTarget())
         fuzzing::fail("epSquare", std::to_string(gamePosition().state.epSquare) + " after " + played);
 }
 

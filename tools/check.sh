@@ -4,15 +4,20 @@
 #   2. a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer,
 #      halting on the first report, and the same tests,
 #   3. a build with ThreadSanitizer, failing on any report, and the same
-#      tests, the protocol dialogues among them, and a search on 4 threads,
+#      tests, the protocol dialogues among them, and a search on 4 threads
+#      (at most LARKSPUR_JOBS),
 #   4. a short coverage-guided fuzz run of the option parser and the
 #      command reader with the game loop behind it,
 #   5. a self-play soak under the sanitizer build, every move checked by an
-#      independent rules module, and a soak over UCI on 4 threads under
-#      ThreadSanitizer, every move checked by the same module.
+#      independent rules module, and a soak over UCI on 4 threads (at most
+#      LARKSPUR_JOBS) under ThreadSanitizer, every move checked by the same
+#      module,
+#   6. the WebAssembly build and the page, tested under Node and in headless
+#      Chromium (tools/web.sh test, which installs what it needs).
 # Usage: tools/check.sh [--quick]   (--quick: steps 1 to 3 only)
-# LARKSPUR_JOBS sets how many compilers, tests and games run at once here
-# and in the scripts this one calls (default: the cores available).
+# LARKSPUR_JOBS sets how many compilers, tests, fuzzers, games and search
+# threads run at once here and in the scripts this one calls (default: the
+# cores available).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${LARKSPUR_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -54,8 +59,9 @@ cmake --build build-tsan -j"$jobs"
 # see the sanitizer's own second of waiting at the end of every process.
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 atexit_sleep_ms=0"
 ctest --test-dir build-tsan -LE slow --output-on-failure -j"$jobs"
-# The bench on 4 threads: the helpers, the shared table and the stop.
-build-tsan/larkspur-bench 5 4 >/dev/null
+# The bench on 4 threads (or the job count, when smaller): the helpers, the
+# shared table and the stop.
+build-tsan/larkspur-bench 5 $((jobs < 4 ? jobs : 4)) >/dev/null
 unset TSAN_OPTIONS
 
 if [ "${1:-}" = "--quick" ]; then exit 0; fi
@@ -68,8 +74,13 @@ fi
 if [ -x tools/soak.sh ]; then
   step "Self-play soak"
   SOAK_BUILD=build-sanitize tools/soak.sh
-  step "Self-play soak over UCI on 4 threads under ThreadSanitizer"
+  step "Self-play soak over UCI on $((jobs < 4 ? jobs : 4)) threads under ThreadSanitizer"
   SOAK_BUILD=build-tsan tools/soak.sh --uci
+fi
+
+if [ -f tools/web.sh ]; then
+  step "WebAssembly build and the page in a browser"
+  bash tools/web.sh test
 fi
 
 step "All checks passed"

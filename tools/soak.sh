@@ -16,7 +16,9 @@
 # build-asan; it is configured as a Debug build with the sanitizers and the
 # two programs are built in it).
 #
-# With --uci the program plays itself over UCI on 4 threads, built with
+# With --uci the program plays itself over UCI on 4 threads (fewer when
+# LARKSPUR_JOBS is smaller, and then as many games at once as the jobs
+# leave room for), built with
 # ThreadSanitizer (SOAK_BUILD default build-tsan, configured as a
 # RelWithDebInfo build with it): one process a game, from the same
 # openings, each move asked for with "position startpos moves ..." and a
@@ -52,7 +54,8 @@ if [ "${1:-}" = "--uci-game" ]; then
         *) go="go infinite" ;;
     esac
     hash=$([ $((n / 2 % 2)) -eq 1 ] && echo 1 || echo 24)
-    label="uci threads=4 ${go#go } hash=$hash opening=$plies"
+    threads=${SOAK_THREADS:-4}
+    label="uci threads=$threads ${go#go } hash=$hash opening=$plies"
     log=$out/uci-$n.log
     err=$out/uci-$n.err
     list=$out/uci-$n.moves
@@ -81,7 +84,7 @@ if [ "${1:-}" = "--uci-game" ]; then
     fault=""
     summary=""
     silence="it stopped reading"
-    if ! { send uci && expect uciok && send "setoption name Threads value 4" &&
+    if ! { send uci && expect uciok && send "setoption name Threads value $threads" &&
            send "setoption name Hash value $hash" && send ucinewgame && send isready && expect readyok; }; then
         fault="no uciok or readyok: $silence"
     fi
@@ -189,7 +192,11 @@ rm -rf "$out"
 mkdir -p "$out"
 start=$(date +%s)
 if $uci; then
-    seq 1 "$games" | xargs -P "$jobs" -L 1 "$0" --uci-game | tee "$out/results.txt"
+    # Threads and games at once within the job count: each game's threads
+    # count as jobs.
+    SOAK_THREADS=$((jobs < 4 ? jobs : 4))
+    export SOAK_THREADS
+    seq 1 "$games" | xargs -P "$((jobs / SOAK_THREADS))" -L 1 "$0" --uci-game | tee "$out/results.txt"
 else
     {
         n=1

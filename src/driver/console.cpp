@@ -11,9 +11,7 @@
 #include "position/position.h"
 #include "search/search.h"
 
-int32_t showBoard = 1;
-int32_t goBlocked = 1;
-int32_t commandsRead = 0;
+ConsoleSettings consoleSettings;
 
 namespace {
 
@@ -49,31 +47,31 @@ void refuse(const char* reason, const char* word) { printf("Error (%s): %s\n", r
 // A fresh game in every respect: tables, position, side to move, record.
 void startNewGame() {
     startFreshGame();
-    computerSide = BLACK;
-    forceMode = 0;
-    depthLimit = 0;
+    play.computerSide = BLACK;
+    play.forceMode = 0;
+    play.depthLimit = 0;
 }
 
 // ---- The console's turn in the play loop ----
 
-Move readTurn() { return readCommand(sideToMove); }
+Move readTurn() { return readCommand(currentGame.sideToMove); }
 
 bool searchMove() {
     drawBoard();
-    return think({consoleLimits(timePerMove, maxDepth), nullptr, false});
+    return think({consoleLimits(play.timePerMove, play.maxDepth), nullptr, false});
 }
 
 void printMove(const Move& m) { printMoveLine(m); }
 
 void afterMove(int32_t mover) {
-    if (showBoard) drawBoard();
+    if (consoleSettings.showBoard) drawBoard();
     announceGameEnd(mover);
 }
 
 void takeBackCommand(int32_t) {
     takeBack();
     drawBoard();
-    forceMode = 1;
+    play.forceMode = 1;
 }
 
 int32_t switchesTo(int32_t code) {
@@ -173,25 +171,25 @@ bool listCommand(const ConsoleLine& c, Move*) {
     return false;
 }
 
-bool goCommand(const ConsoleLine&, Move* result) { return !goBlocked && handBack(CMD_GO, result); }
+bool goCommand(const ConsoleLine&, Move* result) { return !consoleSettings.goBlocked && handBack(CMD_GO, result); }
 
 bool selfCommand(const ConsoleLine&, Move* result) { return handBack(CMD_SELF, result); }
 
 bool undoCommand(const ConsoleLine& c, Move* result) {
-    if (gamePosition().state.ply > gameStartPly) return handBack(CMD_UNDO, result);
+    if (gamePosition().state.ply > currentGame.startPly) return handBack(CMD_UNDO, result);
     refuse("no move to take back", c.word);
     return false;
 }
 
 bool blackCommand(const ConsoleLine&, Move*) {
-    computerSide = BLACK;
-    goBlocked = 1;
+    play.computerSide = BLACK;
+    consoleSettings.goBlocked = 1;
     return false;
 }
 
 bool whiteCommand(const ConsoleLine&, Move*) {
-    computerSide = WHITE;
-    goBlocked = 0;
+    play.computerSide = WHITE;
+    consoleSettings.goBlocked = 0;
     return false;
 }
 
@@ -216,7 +214,7 @@ bool pingCommand(const ConsoleLine& c, Move*) {
 }
 
 bool forceCommand(const ConsoleLine&, Move*) {
-    forceMode = 1;
+    play.forceMode = 1;
     return false;
 }
 
@@ -233,18 +231,18 @@ bool hardCommand(const ConsoleLine&, Move*) {
 }
 
 bool setDepthCommand(const ConsoleLine& c, Move*) {
-    int32_t depth = maxDepth;
+    int32_t depth = play.maxDepth;
     numberAfterWord(c.line, "set_depth", &depth);
     if (depth < 1) depth = 1;
     if (depth > MAX_SET_DEPTH) depth = MAX_SET_DEPTH;
     fixSearchDepth(depth);
-    printf("maximum search depth is %d plies\n", maxDepth);
+    printf("maximum search depth is %d plies\n", play.maxDepth);
     return false;
 }
 
 // "st N" and "time N": N converted to whole seconds.
 bool secondsCommand(const ConsoleLine& c, Move*) {
-    int32_t n = timePerMove;
+    int32_t n = play.timePerMove;
     numberAfterWord(c.line, c.word, &n);
     setSecondsPerMove(convertTime(n));
     return false;
@@ -253,7 +251,7 @@ bool secondsCommand(const ConsoleLine& c, Move*) {
 // "level MOVES N": N converted to whole seconds, the moves passed over.
 bool levelCommand(const ConsoleLine& c, Move*) {
     int32_t moves = 0;
-    int32_t n = timePerMove;
+    int32_t n = play.timePerMove;
     const char* p = numberAfterWord(c.line, "level", &moves);
     if (p != nullptr) readInt32(p, &n);
     setSecondsPerMove(convertTime(n));
@@ -261,7 +259,7 @@ bool levelCommand(const ConsoleLine& c, Move*) {
 }
 
 bool sdCommand(const ConsoleLine& c, Move*) {
-    int32_t depth = maxDepth;
+    int32_t depth = play.maxDepth;
     numberAfterWord(c.line, "sd", &depth);
     if (depth < 1) depth = 1;
     fixSearchDepth(depth);
@@ -338,8 +336,8 @@ Move readCommand(int32_t side) {
         if (length > LINE_SIZE - 1) refuse("line too long", "the rest of the line was dropped");
         takeWord(line, word, LINE_SIZE);
         if (word[0] == '\0') continue;
-        const ConsoleLine c{line, word, list, commandsRead == 0};
-        commandsRead = 1;
+        const ConsoleLine c{line, word, list, consoleSettings.commandsRead == 0};
+        consoleSettings.commandsRead = 1;
         Move result;
         if (consoleHandler(word)(c, &result)) return result;
     }

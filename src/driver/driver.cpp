@@ -15,24 +15,24 @@ extern "C" void onInterrupt(int signalNumber) { signal(signalNumber, onInterrupt
 }  // namespace
 
 void resetSettings() {
-    timePerMove = NO_TIME_LIMIT;
-    maxDepth = 4;
+    play.timePerMove = NO_TIME_LIMIT;
+    play.maxDepth = 4;
     resetPlayControl();
     resetOptions();
-    showBoard = 1;
-    showStats = 1;
-    goBlocked = 1;
-    sideToMove = 1;
-    gameStartPly = 0;
+    consoleSettings.showBoard = 1;
+    play.showStats = 1;
+    consoleSettings.goBlocked = 1;
+    currentGame.sideToMove = 1;
+    currentGame.startPly = 0;
     inputEnded = 0;
-    commandsRead = 0;
-    gameOver = 0;
-    verdictPly = -1;
-    resignCount = 0;
+    consoleSettings.commandsRead = 0;
+    currentGame.over = 0;
+    currentGame.verdictPly = -1;
+    thinking.resignCount = 0;
     resetSearchCounts();
-    currentMove = noMove;
-    rootMoveFilter.count = 0;
-    searchDepthCap = MAX_SEARCH_DEPTH;
+    thinking.currentMove = noMove;
+    thinking.rootMoveFilter.count = 0;
+    thinking.depthCap = MAX_SEARCH_DEPTH;
 }
 
 void parseOptions(int argc, char** argv) {
@@ -41,21 +41,21 @@ void parseOptions(int argc, char** argv) {
         if (arg == nullptr || arg[0] != '-') return;
         switch (arg[1]) {
         case 'S':
-            showBoard = 1;
-            showStats = 1;
+            consoleSettings.showBoard = 1;
+            play.showStats = 1;
             break;
         case 's':
-            showBoard = 1;
+            consoleSettings.showBoard = 1;
             break;
         case 'p':
-            if (arg[2] == 'W') computerSide = 1;
-            if (arg[2] == 'C') playBothSides = 1;
-            if (arg[2] == 'S') forceMode = 1;
+            if (arg[2] == 'W') play.computerSide = 1;
+            if (arg[2] == 'C') play.playBothSides = 1;
+            if (arg[2] == 'S') play.forceMode = 1;
             break;
         case 't':
             // Like a decimal conversion of what follows the t: no digits give
             // 0, and a value beyond 32 bits is held at the nearest end.
-            timePerMove = clampedNumber(arg + 2);
+            play.timePerMove = clampedNumber(arg + 2);
             break;
         case 'x':
             signal(SIGINT, SIG_IGN);
@@ -82,7 +82,7 @@ int runProgram(int argc, char** argv) {
     chooseSessionSearch(false);
     setUpTables();
     startGameRecord();
-    searchOutput = {printThinkingLine, printExitLine};
+    thinking.output = {printThinkingLine, printExitLine};
 
     // Each session hands the run on to the next, or ends it.
     SessionEnd end{SessionMode::CONSOLE, 0};

@@ -46,12 +46,16 @@ SessionEnd runUci();
 
 // ---- The console ----
 
-// Draw the board after every move.
-extern int32_t showBoard;
-// While set, "go" is passed over at the console; "white" clears it.
-extern int32_t goBlocked;
-// Set once the run has read a command; only the first may be "uci".
-extern int32_t commandsRead;
+struct ConsoleSettings {
+    // Draw the board after every move.
+    int32_t showBoard = 1;
+    // While set, "go" is passed over at the console; "white" clears it.
+    int32_t goBlocked = 1;
+    // Set once the run has read a command; only the first may be "uci".
+    int32_t commandsRead = 0;
+};
+extern ConsoleSettings consoleSettings;
+
 
 // Reads lines until one is a legal move of `side` or a command that hands
 // control back; answers every other command on the spot. At the end of input

@@ -15,30 +15,10 @@
 #include "search/levels.h"
 #include "search/search.h"
 
-int32_t sideToMove = 1;
-int32_t gameStartPly = 0;
-int32_t verdictPly = -1;
-int32_t gameOver = 0;
-int32_t computerSide = 2;
-int32_t forceMode = 0;
-int32_t playBothSides = 0;
-int32_t depthLimit = 0;
-int32_t timePerMove = NO_TIME_LIMIT;
-int32_t maxDepth = 4;
-int32_t multiPv = 1;
-int32_t strengthLevel = 0;
-int32_t showStats = 1;
-Move currentMove;
-RootMoveFilter rootMoveFilter;
-SearchOutput searchOutput;
-int32_t searchDepthCap = MAX_SEARCH_DEPTH;
-SearchCounts searchCounts;
-int32_t resignCount = 0;
+GameState currentGame;
+PlayControl play;
+Thinking thinking;
 
-// Once the input has ended, nobody is left to wait for a deeper answer: a
-// search with a limit of its own still plays at the latest this long after
-// the end was seen.
-int64_t inputEndGraceMs = 500;
 
 namespace {
 
@@ -93,31 +73,67 @@ bool inputEndStopsSearch() {
     if (runningPlan.endsWithInput) return true;
     const int64_t now = clockMs();
     if (inputEndSeenMs < 0) inputEndSeenMs = now;
-    return now - inputEndSeenMs >= inputEndGraceMs;
+    return now - inputEndSeenMs >= thinking.inputEndGraceMs;
+}
+
+// The running search has met a line of what follows it: the lines from
+// there on are not its own, but for a "quit", which ends the run whatever
+// it came after. quitScan is the next of them to look at for one.
+bool lookEnded = false;
+uint64_t quitScan = 0;
+
+// Hands one waiting line to the plan; false when the lines behind it are not
+// the running search's to look at.
+bool lookAtLine(uint64_t number, SearchControl& control) {
+    char line[LINE_SIZE];
+    copyWaitingLine(number, line, LINE_SIZE);
+    switch (runningPlan.onLine(line)) {
+    case LINE_WAITS:
+        return true;
+    case LINE_HANDLED:
+        dropWaitingLine(number);
+        return true;
+    case LINE_MOVE_NOW:
+        dropWaitingLine(number);
+        control.stop(STOP_AND_PLAY);
+        return true;
+    case LINE_ABANDONS:
+        // The lines behind it belong to whatever the session does next.
+        control.stop(STOP_AND_DISCARD);
+        return false;
+    case LINE_NEXT_SEARCH_MOVE_NOW:
+        control.stop(STOP_AND_PLAY);
+        lookEnded = true;
+        return false;
+    case LINE_NEXT_SEARCH:
+        lookEnded = true;
+        return false;
+    }
+    return true;
+}
+
+// Looks behind the line that ended the look for a "quit", and hands it to
+// the plan.
+void lookForQuit(uint64_t end, SearchControl& control) {
+    if (quitScan <= unseenLine) quitScan = unseenLine + 1;
+    for (; quitScan < end; ++quitScan) {
+        char line[LINE_SIZE];
+        copyWaitingLine(quitScan, line, LINE_SIZE);
+        const char* p = line;
+        if (isWord(nextWord(p), "quit")) {
+            lookAtLine(quitScan, control);
+            return;
+        }
+    }
 }
 
 void lookAtInput(SearchControl& control) {
     if (runningPlan.onLine == nullptr) return;
     const uint64_t end = endOfWaitingLines();
-    for (; unseenLine < end; ++unseenLine) {
-        char line[LINE_SIZE];
-        copyWaitingLine(unseenLine, line, LINE_SIZE);
-        switch (runningPlan.onLine(line)) {
-        case LINE_WAITS:
-            break;
-        case LINE_HANDLED:
-            dropWaitingLine(unseenLine);
-            break;
-        case LINE_MOVE_NOW:
-            dropWaitingLine(unseenLine);
-            control.stop(STOP_AND_PLAY);
-            break;
-        case LINE_ABANDONS:
-            // The lines behind it belong to whatever the session does next.
-            control.stop(STOP_AND_DISCARD);
-            return;
-        }
-    }
+    for (; !lookEnded && unseenLine < end; ++unseenLine)
+        if (!lookAtLine(unseenLine, control)) break;
+    if (lookEnded && control.stopRequest() != STOP_AND_DISCARD) lookForQuit(end, control);
+    if (control.stopRequest() == STOP_AND_DISCARD) return;
     // Once the input has ended no stop can come, nor can one get in while
     // the lines waiting fill the buffer: the search plays what it has rather
     // than run on for ever.
@@ -125,12 +141,12 @@ void lookAtInput(SearchControl& control) {
         control.stop(STOP_AND_PLAY);
 }
 
-// The console's thinking lines while showStats is set, or the protocol's.
+// The console's thinking lines while play.showStats is set, or the protocol's.
 void printIteration(const IterationReport& report) {
-    if (showStats) searchOutput.iteration(report);
+    if (play.showStats) thinking.output.iteration(report);
 }
 void printExit(int32_t depth, int32_t searched) {
-    if (showStats) searchOutput.exit(depth, searched);
+    if (play.showStats) thinking.output.exit(depth, searched);
 }
 const SearchOutput thinkingOutput{printIteration, printExit};
 
@@ -166,7 +182,7 @@ const bool madeAtStart = (gamePosition(), true);
 
 const PvLine& lastSearchLine() { return lastResult.line; }
 
-void resetSearchCounts() { searchCounts = {0, 0, 0}; }
+void resetSearchCounts() { thinking.counts = {0, 0, 0}; }
 
 StopRequest stopRequested() { return engine().control().stopRequest(); }
 
@@ -174,14 +190,14 @@ void requestStop(StopRequest request) { engine().control().stop(request); }
 
 void applyResignationRule(const SearchResult& result) {
     if (!result.hopeless) {
-        resignCount = 0;
+        thinking.resignCount = 0;
         return;
     }
     sendLine("LarkspurChess thinking about resigning");
-    if (++resignCount == 3) {
+    if (++thinking.resignCount == 3) {
         sendLine("LarkspurChess resigns");
         sendLine("resign");
-        gameOver = 1;
+        currentGame.over = 1;
     }
 }
 
@@ -195,34 +211,34 @@ void setUpTables() {
 void startGameRecord() {
     PositionState& state = gamePosition().state;
     state.ply = 0;
-    gameStartPly = 0;
+    currentGame.startPly = 0;
     // The set-up leaves the running placement sums alone; a game starts
     // them from zero, so that nothing of an earlier game shows through.
     state.placementScore[WHITE] = 0;
     state.placementScore[BLACK] = 0;
-    sideToMove = WHITE;
+    currentGame.sideToMove = WHITE;
 }
 
 void startFreshGame() {
     setUpTables();
     startGameRecord();
-    gameOver = 0;
-    verdictPly = -1;
+    currentGame.over = 0;
+    currentGame.verdictPly = -1;
 }
 
 bool setUpGameFromFen(const char* fen, char* error, int errorSize) {
     int32_t side = WHITE;
     if (!setupFromFen(gamePosition(), fen, &side, error, errorSize)) return false;
-    sideToMove = side;
-    gameStartPly = gamePosition().state.ply;
-    gameOver = 0;
-    verdictPly = -1;
+    currentGame.sideToMove = side;
+    currentGame.startPly = gamePosition().state.ply;
+    currentGame.over = 0;
+    currentGame.verdictPly = -1;
     return true;
 }
 
 void listGameMoves(MoveList& list) {
     list.last = -1;
-    generateMoves(gamePosition(), sideToMove, list);
+    generateMoves(gamePosition(), currentGame.sideToMove, list);
     sortByCaptureThenScore(list);
 }
 
@@ -246,27 +262,27 @@ void playGameMove(const Move& move) {
     Position& pos = gamePosition();
     pos.record[pos.state.ply] = move;
     pos.plyHistory[pos.state.ply] = pos.state;
-    makeMove(pos, sideToMove, move);
-    sideToMove = otherSide[sideToMove];
+    makeMove(pos, currentGame.sideToMove, move);
+    currentGame.sideToMove = otherSide[currentGame.sideToMove];
 }
 
 void takeBack() {
     Position& pos = gamePosition();
     int32_t p = pos.state.ply;
     const Move m = pos.record[p - 1];
-    int32_t mover = otherSide[sideToMove];
+    int32_t mover = otherSide[currentGame.sideToMove];
     // Putting the men back is the search's unmake; every state word comes
     // back from the copy stored when ply p - 1 was reached.
     unmakeMove(pos, mover, m);
     pos.state = pos.plyHistory[p - 1];
-    sideToMove = mover;
+    currentGame.sideToMove = mover;
 }
 
 void takeBackAndReopen() {
     takeBack();
-    if (gameOver && verdictPly > gamePosition().state.ply) {
-        gameOver = 0;
-        verdictPly = -1;
+    if (currentGame.over && currentGame.verdictPly > gamePosition().state.ply) {
+        currentGame.over = 0;
+        currentGame.verdictPly = -1;
     }
 }
 
@@ -291,8 +307,8 @@ bool makeRoomInRecord() {
     }
     state.ply -= shift;
     state.lastIrreversiblePly -= shift;
-    gameStartPly = 0;
-    if (verdictPly >= 0) verdictPly = verdictPly >= shift ? verdictPly - shift : -1;
+    currentGame.startPly = 0;
+    if (currentGame.verdictPly >= 0) currentGame.verdictPly = currentGame.verdictPly >= shift ? currentGame.verdictPly - shift : -1;
     return true;
 }
 
@@ -307,8 +323,8 @@ GameVerdict judgeGameEnd(int32_t mover) {
     if (pos.state.ply - pos.state.lastIrreversiblePly >= 100) verdict.drawClaim = GAME_FIFTY_MOVES;
     else if (repetitionCount(pos, true) >= 3) verdict.drawClaim = GAME_REPETITION;
     if (verdict.end != GAME_GOES_ON || verdict.drawClaim != GAME_GOES_ON) {
-        gameOver = 1;
-        verdictPly = pos.state.ply;
+        currentGame.over = 1;
+        currentGame.verdictPly = pos.state.ply;
     }
     return verdict;
 }
@@ -316,64 +332,70 @@ GameVerdict judgeGameEnd(int32_t mover) {
 // ---- Play control ----
 
 void resetPlayControl() {
-    computerSide = BLACK;
-    forceMode = 0;
-    playBothSides = 0;
-    depthLimit = 0;
+    play.computerSide = BLACK;
+    play.forceMode = 0;
+    play.playBothSides = 0;
+    play.depthLimit = 0;
 }
 
 void settleEngineSide() {
-    if (playBothSides) computerSide = sideToMove;
-    if (forceMode) computerSide = otherSide[sideToMove];
+    if (play.playBothSides) play.computerSide = currentGame.sideToMove;
+    if (play.forceMode) play.computerSide = otherSide[currentGame.sideToMove];
 }
 
-bool enginesTurn() { return sideToMove == computerSide && !gameOver && recordHasRoom(); }
+bool enginesTurn() { return currentGame.sideToMove == play.computerSide && !currentGame.over && recordHasRoom(); }
 
 void fixSearchDepth(int32_t depth) {
-    maxDepth = depth;
-    timePerMove = NO_TIME_LIMIT;
+    play.maxDepth = depth;
+    play.timePerMove = NO_TIME_LIMIT;
 }
 
 void setSecondsPerMove(int32_t seconds) {
     restoreTimeControlDepth();
-    timePerMove = seconds;
+    play.timePerMove = seconds;
 }
 
-void limitSearchDepth(int32_t depth) { maxDepth = depthLimit = depth; }
+void limitSearchDepth(int32_t depth) { play.maxDepth = play.depthLimit = depth; }
 
-void restoreTimeControlDepth() { maxDepth = depthLimit > 0 ? depthLimit : FULL_SEARCH_DEPTH; }
+void restoreTimeControlDepth() { play.maxDepth = play.depthLimit > 0 ? play.depthLimit : FULL_SEARCH_DEPTH; }
 
-void setNextSearchDepth(int32_t depth) { maxDepth = depth; }
+void setNextSearchDepth(int32_t depth) { play.maxDepth = depth; }
 
 // ---- Thinking ----
 
 bool think(const ThinkPlan& plan) {
-    runningPlan = plan;
-    inputEndSeenMs = -1;
-    unseenLine = firstWaitingLine();
-    SearchRequest request{&gamePosition(), sideToMove, plan.limits};
-    request.limits.fullLines = analysisMode;
-    request.limits.depth = std::clamp(std::min(maxDepth, searchDepthCap), 1, MAX_SEARCH_DEPTH);
-    request.lines = multiPv;
-    request.level = strengthLevel;
-    request.rootMoves = rootMoveFilter.count > 0 ? &rootMoveFilter : nullptr;
+    startLookingAtInput(plan);
+    SearchRequest request{&gamePosition(), currentGame.sideToMove, plan.limits};
+    request.limits.fullLines = play.analysisMode;
+    request.limits.depth = std::clamp(std::min(play.maxDepth, thinking.depthCap), 1, MAX_SEARCH_DEPTH);
+    request.lines = play.multiPv;
+    request.level = play.strengthLevel;
+    request.rootMoves = thinking.rootMoveFilter.count > 0 ? &thinking.rootMoveFilter : nullptr;
     request.lookAtInput = plan.onLine != nullptr ? lookAtInput : nullptr;
     request.output = &thinkingOutput;
     lastResult = engine().go(request);
-    searchCounts = {lastResult.nodeCount, lastResult.hitCount, lastResult.addCount};
+    thinking.counts = {lastResult.nodeCount, lastResult.hitCount, lastResult.addCount};
     if (plan.resign) applyResignationRule(lastResult);
     // The game changed under an abandoned search: nothing may be played.
-    if (gameOver || lastResult.stop == STOP_AND_DISCARD) return false;
-    currentMove = lastResult.move;
+    if (currentGame.over || lastResult.stop == STOP_AND_DISCARD) return false;
+    thinking.currentMove = lastResult.move;
     Move legal;
-    if (!findLegalMove(sideToMove, currentMove, &legal)) return false;
-    currentMove = legal;
+    if (!findLegalMove(currentGame.sideToMove, thinking.currentMove, &legal)) return false;
+    thinking.currentMove = legal;
     return true;
 }
 
 void pollThinkInput() { lookAtInput(engine().control()); }
 
 uint64_t nextUnseenLine() { return unseenLine; }
+
+void startLookingAtInput(const ThinkPlan& plan) {
+    runningPlan = plan;
+    inputEndSeenMs = -1;
+    unseenLine = firstWaitingLine();
+    lookEnded = false;
+    quitScan = 0;
+}
 
 void startSearchClock(const MoveBudget& budget) { engine().control().startClock(budget); }
 

@@ -20,14 +20,18 @@ Engine& engine();
 // The game's position and record.
 Position& gamePosition();
 
-// Side whose turn it is in the game.
-extern int32_t sideToMove;
-// Ply of the game's first position: 0, or the ply a FEN set the game up at.
-extern int32_t gameStartPly;
-// Ply of the position the game-end check judged final; -1 while none is.
-extern int32_t verdictPly;
-// The game has ended: the engine plays no move in it.
-extern int32_t gameOver;
+// The rest of the game: whose turn it is, where it started, whether it has
+// ended.
+struct GameState {
+    Side sideToMove = WHITE;
+    // Ply of the game's first position: 0, or the ply a FEN set the game up at.
+    int32_t startPly = 0;
+    // Ply of the position the game-end check judged final; -1 while none is.
+    int32_t verdictPly = -1;
+    // The game has ended: the engine plays no move in it.
+    int32_t over = 0;
+};
+extern GameState currentGame;
 
 // A new game for the engine and the initial position for the game.
 void setUpTables();
@@ -69,34 +73,45 @@ struct GameVerdict {
     GameEnd end;
     GameEnd drawClaim;
 };
-// Judges the position after a game move of `mover`; sets gameOver and
-// verdictPly when the game is over. Prints nothing.
+// Judges the position after a game move of `mover`; sets currentGame.over and
+// currentGame.verdictPly when the game is over. Prints nothing.
 GameVerdict judgeGameEnd(int32_t mover);
 
 // ---- Play control ----
 
-// Side the engine plays: 1 White, 2 Black.
-extern int32_t computerSide;
 // The console's whole seconds a move; no limit at the start.
 constexpr int32_t NO_TIME_LIMIT = 33554432;
-extern int32_t timePerMove;
-// The deepest iteration of the next search.
-extern int32_t maxDepth;
-// Root lines the search scores exactly and reports (MultiPV).
-extern int32_t multiPv;
-// The level in force: 0 for full strength, else LEVEL_MIN_ELO..LEVEL_MAX_ELO.
-extern int32_t strengthLevel;
-// Thinking lines and the exit line are printed while set.
-extern int32_t showStats;
-// The engine plays neither side; the moves of both are entered.
-extern int32_t forceMode;
-// The engine plays whichever side is to move.
-extern int32_t playBothSides;
-// Depth that xboard's "sd" fixed, kept through later time commands; 0 for none.
-extern int32_t depthLimit;
 
 // The deepest a search under a clock may go: in practice, no depth limit.
 constexpr int32_t FULL_SEARCH_DEPTH = MAX_SEARCH_DEPTH;
+
+// Which side the engine plays and how it searches, as the protocols set it.
+struct PlayControl {
+    // Side the engine plays: 1 White, 2 Black.
+    Side computerSide = BLACK;
+    // The engine plays neither side; the moves of both are entered.
+    int32_t forceMode = 0;
+    // The engine plays whichever side is to move.
+    int32_t playBothSides = 0;
+    // Depth that xboard's "sd" fixed, kept through later time commands; 0 for none.
+    int32_t depthLimit = 0;
+    // The console's whole seconds a move.
+    int32_t timePerMove = NO_TIME_LIMIT;
+    // The deepest iteration of the next search.
+    int32_t maxDepth = 4;
+    // Root lines the search scores exactly and reports (MultiPV).
+    int32_t multiPv = 1;
+    // The level in force: 0 for full strength, else LEVEL_MIN_ELO..LEVEL_MAX_ELO.
+    int32_t strengthLevel = 0;
+    // Thinking lines and the exit line are printed while set.
+    int32_t showStats = 1;
+    // Set by UCI_AnalyseMode and by xboard's analysis: lines are shown full length.
+    bool analysisMode = false;
+    // Set by the Ponder option (UCI) and by "hard" (xboard): the engine may
+    // think on the opponent's time.
+    bool ponderAllowed = false;
+};
+extern PlayControl play;
 
 // Sets the play control to its start values.
 void resetPlayControl();
@@ -124,6 +139,11 @@ enum LineDuringSearch : int32_t {
     LINE_HANDLED,   // done on the spot; the reader passes over it
     LINE_MOVE_NOW,  // handled, and the engine plays its best move so far
     LINE_ABANDONS,  // the search stops without a move; the line waits
+    // The line belongs to what follows the search (the next search's set-up
+    // or its start): it waits, and so does every line behind it, unlooked at.
+    LINE_NEXT_SEARCH,
+    // The same, and the search plays its best move so far.
+    LINE_NEXT_SEARCH_MOVE_NOW,
 };
 
 // How the next search runs: its limits, and how its input is looked at.
@@ -133,33 +153,20 @@ struct ThinkPlan {
     // does not look at its input (the console).
     LineDuringSearch (*onLine)(const char* line);
     // A search with no limit of its own ends when the input closes, since no
-    // stop can come any more; any other ends at the latest inputEndGraceMs
+    // stop can come any more; any other ends at the latest thinking.inputEndGraceMs
     // after it.
     bool endsWithInput;
     // The resignation rule is applied to the search's score.
     bool resign = true;
 };
 
-// How long a search with a limit of its own goes on once the input has
-// ended: half a second. Tests that feed a script set it longer, so that
-// the script's end never cuts a search whose depth they check.
-extern int64_t inputEndGraceMs;
 
 // Searches for the side to move under `plan` and leaves the choice in
-// currentMove. False when no legal move came of it (a resignation, or a
+// thinking.currentMove. False when no legal move came of it (a resignation, or a
 // search that was abandoned or offered nothing).
 bool think(const ThinkPlan& plan);
-// The move the play loop acts on next: the engine's choice, or the reader's.
-extern Move currentMove;
 // The principal line of the last search.
 const PvLine& lastSearchLine();
-// The root moves the next search may choose from (UCI's searchmoves);
-// empty for all.
-extern RootMoveFilter rootMoveFilter;
-// Where thinking lines go while showStats is set; each protocol sets its own.
-extern SearchOutput searchOutput;
-// Every search is held at this depth at most: tests and fuzzers lower it.
-extern int32_t searchDepthCap;
 // The counts of the last search, or zero since resetSearchCounts: the
 // console's statistics lines.
 struct SearchCounts {
@@ -167,10 +174,27 @@ struct SearchCounts {
     int32_t hits;
     int32_t adds;
 };
-extern SearchCounts searchCounts;
 void resetSearchCounts();
-// Consecutive searches that ended hopeless: the third in a row resigns.
-extern int32_t resignCount;
+// What the sessions keep of the engine's searches.
+struct Thinking {
+    // The move the play loop acts on next: the engine's choice, or the reader's.
+    Move currentMove = noMove;
+    // The root moves the next search may choose from (UCI's searchmoves);
+    // empty for all.
+    RootMoveFilter rootMoveFilter{};
+    // Where thinking lines go while showStats is set; each protocol sets its own.
+    SearchOutput output{};
+    SearchCounts counts{};
+    // Consecutive searches that ended hopeless: the third in a row resigns.
+    int32_t resignCount = 0;
+    // Every search is held at this depth at most: tests and fuzzers lower it.
+    int32_t depthCap = MAX_SEARCH_DEPTH;
+    // How long a search with a limit of its own goes on once the input has
+    // ended: half a second. Tests that feed a script set it longer, so that
+    // the script's end never cuts a search whose depth they check.
+    int64_t inputEndGraceMs = 500;
+};
+extern Thinking thinking;
 // Counts a hopeless search, printing that the engine thinks about
 // resigning and, at the third in a row, its resignation, which ends the
 // game; a better one resets the count.
@@ -186,6 +210,10 @@ void requestStop(StopRequest request);
 void pollThinkInput();
 // The next waiting line the running search has not looked at.
 uint64_t nextUnseenLine();
+// Makes `plan` the one whose lines pollThinkInput hands on, from the first
+// waiting line: think does it for its search, and a session that waits for
+// a stop with no search run (no legal move) does it itself.
+void startLookingAtInput(const ThinkPlan& plan);
 // Takes up a clock in the middle of a search (a ponder hit): the budget
 // counts from now, and the search plays once it is spent.
 void startSearchClock(const MoveBudget& budget);

@@ -1,5 +1,7 @@
 #include "driver/input.h"
 
+#include "driver/host_input.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -210,6 +212,7 @@ struct StandardInput {
 };
 StandardInput& standardInput = *new StandardInput;
 
+#if !defined(LARKSPUR_HOST_INPUT)
 void readStandardInput() {
     StandardInput& in = standardInput;
     for (;;) {
@@ -221,6 +224,7 @@ void readStandardInput() {
         in.ring.push(in.line, keptLength(length), length, true);
     }
 }
+#endif
 
 // A script is read in the caller's thread, a line at a time as the ring
 // has room for it; a line read while the ring is full waits here.
@@ -254,10 +258,26 @@ bool pullScriptLine() {
     return true;
 }
 
+// Brings in every line that has arrived: a script's lines at once, the
+// host's lines where the host holds standard input.
 void pullWholeScript() {
     if (scripted)
         while (pullScriptLine()) {
         }
+#if defined(LARKSPUR_HOST_INPUT)
+    else
+        pullHostInput(standardInput.ring);
+#endif
+}
+
+// Waits until line `number` of standard input has arrived; false when the
+// input ends first or the ring is full. The reader thread brings the line,
+// or the host, which then has the turn meanwhile.
+bool waitForStandardInput(uint64_t number) {
+#if defined(LARKSPUR_HOST_INPUT)
+    waitForHostInput(standardInput.ring, number);
+#endif
+    return standardInput.ring.waitFor(number);
 }
 
 }  // namespace
@@ -275,11 +295,14 @@ void startInput(FILE* in) {
     }
     current = &standardInput.ring;
     scripted = false;
-    // Standard input has one reader for the life of the process.
+    // Standard input has one reader for the life of the process (the host,
+    // where it holds standard input).
+#if !defined(LARKSPUR_HOST_INPUT)
     if (!standardInput.started) {
         standardInput.started = true;
         std::thread(readStandardInput).detach();
     }
+#endif
 }
 
 int64_t takeLine(char* buf, int32_t size) {
@@ -288,7 +311,7 @@ int64_t takeLine(char* buf, int32_t size) {
         if (length >= 0) return length;
         if (scripted) {
             if (!pullScriptLine()) return -1;
-        } else if (!current->waitFor(current->firstWaiting()) && current->ended()) {
+        } else if (!waitForStandardInput(current->firstWaiting()) && current->ended()) {
             // The end may have come with lines still waiting behind a
             // dropped one: take them first.
             const int64_t last = current->take(buf, size);
@@ -311,7 +334,7 @@ bool waitForLine(uint64_t number) {
             if (!pullScriptLine()) return false;
         return true;
     }
-    return current->waitFor(number);
+    return waitForStandardInput(number);
 }
 
 void copyWaitingLine(uint64_t number, char* buf, int32_t size) { current->copy(number, buf, size); }

@@ -9,8 +9,6 @@
 #include "search/levels.h"
 #include "search/search.h"
 
-bool analysisMode = false;
-bool ponderAllowed = false;
 
 namespace {
 
@@ -21,12 +19,12 @@ bool limitStrength = false;
 int32_t levelElo = LEVEL_MAX_ELO;
 bool setLimitStrength(int64_t v) {
     limitStrength = v != 0;
-    strengthLevel = limitStrength ? levelElo : 0;
+    play.strengthLevel = limitStrength ? levelElo : 0;
     return true;
 }
 bool setLevelElo(int64_t v) {
     levelElo = static_cast<int32_t>(v);
-    strengthLevel = limitStrength ? levelElo : 0;
+    play.strengthLevel = limitStrength ? levelElo : 0;
     return true;
 }
 bool clearHash(int64_t) {
@@ -41,11 +39,11 @@ bool setSearch(int64_t v) {
 // The command line's choice of search: -1 none.
 int32_t commandLineSearch = -1;
 bool setPonder(int64_t v) {
-    ponderAllowed = v != 0;
+    play.ponderAllowed = v != 0;
     return true;
 }
 bool setMultiPv(int64_t v) {
-    multiPv = static_cast<int32_t>(v);
+    play.multiPv = static_cast<int32_t>(v);
     return true;
 }
 bool setMoveOverhead(int64_t v) {
@@ -53,7 +51,7 @@ bool setMoveOverhead(int64_t v) {
     return true;
 }
 bool setAnalyseMode(int64_t v) {
-    analysisMode = v != 0;
+    play.analysisMode = v != 0;
     return true;
 }
 

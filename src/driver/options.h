@@ -56,8 +56,3 @@ void chooseSessionSearch(bool fullByDefault);
 // The command line's choice: 1 full, 0 the written search.
 void chooseSearchFromCommandLine(bool full);
 
-// Set by UCI_AnalyseMode and by xboard's analysis: lines are shown full length.
-extern bool analysisMode;
-// Set by the Ponder option (UCI) and by "hard" (xboard): the engine may
-// think on the opponent's time.
-extern bool ponderAllowed;

@@ -35,51 +35,51 @@ int32_t runPlayLoop(const PlayProtocol& protocol) {
                 if (stopRequested() == STOP_AND_DISCARD)
                     commandWaits = true;
                 else
-                    gameOver = 1;
+                    currentGame.over = 1;
                 continue;
             }
-            protocol.printMove(currentMove);
+            protocol.printMove(thinking.currentMove);
         } else if (!commandWaits && protocol.ponder != nullptr && protocol.ponder()) {
             // The opponent's move is played; the engine's reply follows it.
-            protocol.printMove(currentMove);
+            protocol.printMove(thinking.currentMove);
         } else {
-            currentMove = protocol.readTurn();
+            thinking.currentMove = protocol.readTurn();
             commandWaits = false;
             if (inputEnded) return -1;
-            switch (currentMove.from) {
+            switch (thinking.currentMove.from) {
             case CMD_GO:
-                computerSide = sideToMove;
-                forceMode = 0;
+                play.computerSide = currentGame.sideToMove;
+                play.forceMode = 0;
                 continue;
             case CMD_SELF:
-                computerSide = otherSide[sideToMove];
-                forceMode = 1;
+                play.computerSide = otherSide[currentGame.sideToMove];
+                play.forceMode = 1;
                 continue;
             case CMD_UNDO:
             case CMD_REMOVE:
-                protocol.takeBackCommand(currentMove.from);
+                protocol.takeBackCommand(thinking.currentMove.from);
                 continue;
             case CMD_QUIT:
                 return -1;
             default:
-                if (currentMove.from >= 0) break;
-                if (const int32_t next = protocol.switchesTo(currentMove.from); next >= 0) return next;
+                if (thinking.currentMove.from >= 0) break;
+                if (const int32_t next = protocol.switchesTo(thinking.currentMove.from); next >= 0) return next;
                 continue;
             }
         }
 
         // The statistics follow a move of the side the engine plays at that
         // moment, typed or its own.
-        if (showStats && sideToMove == computerSide) printStatistics(time(nullptr) - startTime);
-        playGameMove(currentMove);
-        protocol.afterMove(otherSide[sideToMove]);
+        if (play.showStats && currentGame.sideToMove == play.computerSide) printStatistics(time(nullptr) - startTime);
+        playGameMove(thinking.currentMove);
+        protocol.afterMove(otherSide[currentGame.sideToMove]);
     }
 }
 
 void printStatistics(int64_t elapsed) {
     if (elapsed <= 0) elapsed = 1;
     TextLine counts;
-    const SearchCounts& c = searchCounts;
+    const SearchCounts& c = thinking.counts;
     counts.add("Nodes = ").add(c.nodes).add(" Hits = ").add(c.hits).add(" Adds = ").add(c.adds);
     counts.send();
     int64_t rate = (static_cast<int64_t>(c.nodes) + c.hits) / elapsed;

@@ -49,7 +49,7 @@ struct PlayProtocol {
     int32_t (*switchesTo)(int32_t code);
     // Thinks on the opponent's time when the session wants it (null when it
     // never does): true when the opponent's move came, was the one expected,
-    // and the engine's reply to it is ready in currentMove.
+    // and the engine's reply to it is ready in thinking.currentMove.
     bool (*ponder)();
 };
 

@@ -4,9 +4,9 @@
 // while it thinks. A UCI engine neither resigns nor claims: the front end
 // adjudicates.
 #include <cstring>
-#include <memory>
 
 #include "driver/driver.h"
+#include "version.h"
 #include "driver/options.h"
 #include "movegen/movegen.h"
 #include "position/geometry.h"
@@ -38,12 +38,24 @@ bool waitForStop = false;
 // "quit" arrived during the search.
 bool quitting = false;
 
+// A line that sets up or starts the next search: it and every line behind
+// it wait for the bestmove, so that a "stop" or "ponderhit" queued for the
+// next search is not used up by this one. A search that only a stop could
+// end ends here as on a stop: every "go" gets its bestmove.
+LineDuringSearch lineForNextSearch() {
+    if (!waitForStop) return LINE_NEXT_SEARCH;
+    waitForStop = false;
+    pondering = false;
+    return LINE_NEXT_SEARCH_MOVE_NOW;
+}
+
 // What a search must do at once: answer "isready", stop on "stop", take up
 // the clock on "ponderhit", end on "quit". Everything else waits until the
 // bestmove is out.
 LineDuringSearch duringSearch(const char* line) {
     const char* p = line;
     const Word w = nextWord(p);
+    if (isWord(w, "go") || isWord(w, "position") || isWord(w, "ucinewgame")) return lineForNextSearch();
     if (isWord(w, "isready")) {
         sendLine("readyok");
         return LINE_HANDLED;
@@ -94,19 +106,14 @@ bool forcedMate(Position& pos, int32_t side, int32_t plies, bool wins) {
 // The line's moves as made, and the states before them, while it is played out.
 Move lineMoves[MAX_SEARCH_PLY + 4];
 PositionState lineStates[MAX_SEARCH_PLY + 4];
-// Where a line is played out: a copy of the game's position, since the
-// search's helpers may still be reading the game's own while the main
-// thread reports. Made when the session starts.
-std::unique_ptr<Position> linePosition;
 
 // Plies to the mate a mate score announces: the line played out on the
 // board, then at most three more plies searched for the mate. The line may
 // stop short of the mate (a table hit ends it) or belong to a bound, so its
 // length alone proves nothing. -1 when no mate is found.
 int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
-    Position& pos = *linePosition;
-    pos.copyRootFrom(gamePosition());
-    int32_t side = sideToMove;
+    Position& pos = gamePosition();
+    int32_t side = currentGame.sideToMove;
     int32_t played = 0;
     for (int32_t i = line.count; i >= 1; --i) {
         MoveList list;
@@ -122,7 +129,7 @@ int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
         side = otherSide[side];
         ++played;
     }
-    const bool endSideWins = (side == sideToMove) == rootSideWins;
+    const bool endSideWins = (side == currentGame.sideToMove) == rootSideWins;
     int32_t distance = -1;
     for (int32_t extra = endSideWins ? 1 : 0; extra <= 3 && distance < 0; extra += 2)
         if (forcedMate(pos, side, extra, endSideWins)) distance = played + extra;
@@ -153,7 +160,7 @@ void printInfo(const IterationReport& report) {
     const uint64_t nps = ms > 0 ? nodes * 1000 / static_cast<uint64_t>(ms) : nodes * 1000;
     TextLine out("info depth ");
     out.add(report.cut && report.depth > 1 ? report.depth - 1 : report.depth);
-    if (multiPv > 1) out.add(" multipv ").add(report.lineIndex);
+    if (play.multiPv > 1) out.add(" multipv ").add(report.lineIndex);
     addScore(out, report.score, *report.line);
     // A bound says how a window failed; its line is not the depth's line.
     if (report.bound != BOUND_EXACT) out.add(report.bound == BOUND_LOWER ? " lowerbound" : " upperbound");
@@ -270,7 +277,7 @@ void go(const char* p) {
     int64_t white = -1, black = -1, whiteIncrement = 0, blackIncrement = 0, value = 0;
     int64_t depth = MAX_UCI_DEPTH, nodes = 0;
     bool infinite = false, ponder = false;
-    rootMoveFilter.count = 0;
+    thinking.rootMoveFilter.count = 0;
     for (Word w = nextWord(p); w.length > 0; w = nextWord(p)) {
         if (isWord(w, "wtime") && readAmount(p, MAX_CLOCK_MS, &value)) white = value;
         else if (isWord(w, "btime") && readAmount(p, MAX_CLOCK_MS, &value)) black = value;
@@ -300,11 +307,11 @@ void go(const char* p) {
                     p = q;
                     break;
                 }
-                if (rootMoveFilter.count < MOVE_LIST_CAPACITY) rootMoveFilter.moves[rootMoveFilter.count++] = list.moves[index];
+                if (thinking.rootMoveFilter.count < MOVE_LIST_CAPACITY) thinking.rootMoveFilter.moves[thinking.rootMoveFilter.count++] = list.moves[index];
             }
         }
     }
-    if (sideToMove == WHITE) {
+    if (currentGame.sideToMove == WHITE) {
         clock.timeLeftMs = white;
         clock.incrementMs = whiteIncrement;
     } else {
@@ -322,7 +329,7 @@ void go(const char* p) {
     plan.limits.nodeLimit = static_cast<uint64_t>(nodes);
     plan.resign = false;
     setNextSearchDepth(static_cast<int32_t>(depth));
-    gameOver = 0;
+    currentGame.over = 0;
     resetSearchCounts();
 
     makeRoomInRecord();
@@ -332,11 +339,13 @@ void go(const char* p) {
     if (legal.last >= 0 && recordHasRoom()) {
         haveMove = think(plan);
     } else {
+        // No search runs, but an infinite one still waits for its stop.
+        startLookingAtInput(plan);
         const Position& pos = gamePosition();
-        const bool mated = legal.last < 0 && squareAttacked(pos, sideToMove, pos.pieceList[sideToMove][0]);
+        const bool mated = legal.last < 0 && squareAttacked(pos, currentGame.sideToMove, pos.pieceList[currentGame.sideToMove][0]);
         sendLine(mated ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
     }
-    rootMoveFilter.count = 0;
+    thinking.rootMoveFilter.count = 0;
     // An infinite or ponder search that ended by itself still waits for its stop.
     while (waitForStop && !quitting) {
         pollThinkInput();
@@ -349,9 +358,9 @@ void go(const char* p) {
         return;
     }
     TextLine out("bestmove ");
-    out.add(currentMove);
+    out.add(thinking.currentMove);
     const PvLine& line = lastSearchLine();
-    if (line.count >= 2 && line.moves[line.count].from == currentMove.from && line.moves[line.count].to == currentMove.to)
+    if (line.count >= 2 && line.moves[line.count].from == thinking.currentMove.from && line.moves[line.count].to == thinking.currentMove.to)
         out.add(" ponder ").add(line.moves[line.count - 1]);
     out.send();
 }
@@ -401,30 +410,43 @@ void setOptionLine(const char* p) {
     line.send();
 }
 
+// A position line cut to what the buffer holds would set up a game the front
+// end never sent, even with the other side to move: it is refused whole.
+void refuseLongPosition(int64_t length) {
+    TextLine("info string position refused: the line has ")
+        .add(length)
+        .add(" characters, more than the ")
+        .add(LONG_LINE_SIZE - 1)
+        .add(" this program reads; the position stays as it was")
+        .send();
+}
+
 // The line being carried out: a copy of its own, as long as a UCI line may be.
 char commandLine[LONG_LINE_SIZE];
 
 }  // namespace
 
 SessionEnd runUci() {
-    if (!linePosition) linePosition = std::make_unique<Position>();
     chooseSessionSearch(true);
-    showStats = 1;
-    searchOutput = {printInfo, printNothing};
+    play.showStats = 1;
+    thinking.output = {printInfo, printNothing};
     printIdentity();
     for (;;) {
-        if (takeLine(commandLine, LONG_LINE_SIZE) < 0) return {SessionMode::EXIT, 0};
+        const int64_t length = takeLine(commandLine, LONG_LINE_SIZE);
+        if (length < 0) return {SessionMode::EXIT, 0};
         const char* p = commandLine;
         const Word w = nextWord(p);
         if (isWord(w, "quit")) {
             return {SessionMode::EXIT, 0};
+        } else if (isWord(w, "position") && length > LONG_LINE_SIZE - 1) {
+            refuseLongPosition(length);
         } else if (isWord(w, "isready")) {
             sendLine("readyok");
         } else if (isWord(w, "uci")) {
             printIdentity();
         } else if (isWord(w, "ucinewgame")) {
             startFreshGame();
-            resignCount = 0;
+            thinking.resignCount = 0;
         } else if (isWord(w, "position")) {
             setPosition(p);
         } else if (isWord(w, "go")) {

@@ -14,6 +14,7 @@
 #include "movegen/movegen.h"
 #include "position/position.h"
 #include "search/search.h"
+#include "version.h"
 
 namespace {
 
@@ -47,10 +48,30 @@ bool readDigits(const char*& p, int64_t maxValue, int64_t* value) {
     return true;
 }
 
+// Seconds with an optional fraction ("1", "0.5", "1.25"), at most
+// `maxSeconds` whole ones, in milliseconds: three places, further digits
+// dropped.
+bool readSeconds(const char*& p, int64_t maxSeconds, int64_t* ms) {
+    int64_t whole = 0, fraction = 0;
+    if (!readDigits(p, maxSeconds, &whole)) return false;
+    if (*p == '.') {
+        ++p;
+        int places = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (places < 3) fraction = fraction * 10 + (*p - '0');
+            ++places;
+            ++p;
+        }
+        for (; places < 3; ++places) fraction *= 10;
+    }
+    *ms = whole * 1000 + fraction;
+    return true;
+}
+
 // "level MPS BASE INC": BASE in minutes or m:ss, INC in seconds with an
 // optional fraction. All three must read, or nothing changes.
 bool readLevel(const char* p, XboardClock* clock) {
-    int64_t moves = 0, minutes = 0, seconds = 0, increment = 0, fraction = 0;
+    int64_t moves = 0, minutes = 0, seconds = 0, incrementMs = 0;
     skipBlanks(p);
     if (!readDigits(p, MAX_LEVEL_MOVES, &moves) || !atWordEnd(p)) return false;
     skipBlanks(p);
@@ -61,22 +82,11 @@ bool readLevel(const char* p, XboardClock* clock) {
     }
     if (!atWordEnd(p)) return false;
     skipBlanks(p);
-    if (!readDigits(p, MAX_LEVEL_MINUTES, &increment)) return false;
-    if (*p == '.') {
-        ++p;
-        // Milliseconds: three places, further digits dropped.
-        int places = 0;
-        while (*p >= '0' && *p <= '9') {
-            if (places < 3) fraction = fraction * 10 + (*p - '0');
-            ++places;
-            ++p;
-        }
-        for (; places < 3; ++places) fraction *= 10;
-    }
+    if (!readSeconds(p, MAX_LEVEL_MINUTES, &incrementMs)) return false;
     if (!atWordEnd(p)) return false;
     clock->movesPerControl = static_cast<int32_t>(moves);
     clock->baseMs = (minutes * 60 + seconds) * 1000;
-    clock->incrementMs = increment * 1000 + fraction;
+    clock->incrementMs = incrementMs;
     clock->timeLeftMs = clock->baseMs;
     clock->moveTimeMs = -1;
     return true;
@@ -93,9 +103,17 @@ bool readArgument(const char* line, int64_t minValue, int64_t maxValue, int64_t*
 
 // ---- The clock of the next move ----
 
+// A move with no time command and no depth limit in force: as after "st 5",
+// so that no front end that never set a clock waits for ever.
+constexpr int64_t DEFAULT_MOVE_MS = 5000;
+
 SearchLimits limitsForMove() {
     MoveBudget budget{-1, -1};
-    if (xclock.inForce) {
+    if (!xclock.inForce && play.maxDepth >= FULL_SEARCH_DEPTH) {
+        ClockInput in;
+        in.moveTimeMs = DEFAULT_MOVE_MS;
+        budget = planMoveBudget(in);
+    } else if (xclock.inForce) {
         ClockInput in;
         if (xclock.moveTimeMs >= 0) {
             in.moveTimeMs = xclock.moveTimeMs;
@@ -103,7 +121,7 @@ SearchLimits limitsForMove() {
             in.timeLeftMs = xclock.timeLeftMs >= 0 ? xclock.timeLeftMs : xclock.baseMs;
             in.incrementMs = xclock.incrementMs;
             if (xclock.movesPerControl > 0) {
-                const int32_t movesMade = (gamePosition().state.ply - gameStartPly) / 2;
+                const int32_t movesMade = (gamePosition().state.ply - currentGame.startPly) / 2;
                 in.movesToGo = xclock.movesPerControl - movesMade % xclock.movesPerControl;
             }
         }
@@ -114,7 +132,7 @@ SearchLimits limitsForMove() {
 
 // A comment line for logs and people; front ends pass over it.
 void printBudget(const SearchLimits& limits) {
-    if (!showStats || limits.targetMs < 0) return;
+    if (!play.showStats || limits.targetMs < 0) return;
     TextLine line("# budget ");
     line.add(limits.targetMs).add(" ms, hard limit ").add(limits.hardMs).add(" ms").send();
 }
@@ -151,8 +169,8 @@ void addComboChoices(TextLine& line, const EngineOption& o) {
 // table follow as option features.
 void printFeatures() {
     sendLine("feature done=0");
-    sendLine("feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 "
-             "setboard=1 analyze=1 memory=1 smp=1");
+    sendLine("feature colors=1 myname=\"Larkspur Chess " LARKSPUR_VERSION
+             "\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 setboard=1 analyze=1 memory=1 smp=1");
     for (int32_t i = 0; i < engineOptionCount; ++i) {
         const EngineOption& o = engineOptions[i];
         if ((o.protocols & FOR_XBOARD) == 0) continue;
@@ -190,13 +208,27 @@ void setNamedOption(const char* name, int32_t nameLength, const char* value) {
     }
 }
 
-// "option NAME=VALUE", or "option NAME" for a button.
-void optionCommand(const char* p) {
+// "option NAME=VALUE", or "option NAME" for a button, for the options
+// xboard mode offers. A name it does not offer, or a line that does not
+// read as either form, is answered as the protocol answers commands it
+// refuses, quoting the line.
+void optionCommand(const char* line) {
+    const char* p = endOfFirstWord(line);
     skipBlanks(p);
     const char* equals = strchr(p, '=');
     const char* end = equals != nullptr ? equals : p + strlen(p);
     while (end > p && isBlank(end[-1])) --end;
-    setNamedOption(p, static_cast<int32_t>(end - p), equals != nullptr ? equals + 1 : "");
+    const int32_t nameLength = static_cast<int32_t>(end - p);
+    const EngineOption* option = findOption(p, nameLength);
+    const char* refusal = nullptr;
+    if (nameLength == 0) refusal = "bad option";
+    else if (option == nullptr || (option->protocols & FOR_XBOARD) == 0) refusal = "unknown option";
+    else if ((equals == nullptr) != (option->kind == OptionKind::BUTTON)) refusal = "bad option";
+    if (refusal != nullptr) {
+        TextLine("Error (").add(refusal).add("): ").add(line).send();
+        return;
+    }
+    setNamedOption(p, nameLength, equals != nullptr ? equals + 1 : "");
 }
 
 // The clock commands that may come at any time: "time" and "otim".
@@ -224,6 +256,18 @@ void answerPing(const char* line) {
     if (readArgument(line, INT64_MIN, INT64_MAX, &n)) TextLine("pong ").add(n).send();
 }
 
+// A refused FEN is named in the message: a person sees what was wrong, and
+// a front end can tell the message of its own probe (PyChess sends the
+// empty board to end an analysis) from a real fault.
+void refuseSetboard(const char* fen) {
+    skipBlanks(fen);
+    int32_t length = static_cast<int32_t>(strlen(fen));
+    while (length > 0 && isBlank(fen[length - 1])) --length;
+    TextLine line("tellusererror Illegal position");
+    if (length > 0) line.add(": ").add(fen, length);
+    line.send();
+}
+
 // ---- Input while the engine thinks on its move ----
 
 // Commands after which the engine must not play the move it is thinking of.
@@ -234,9 +278,17 @@ bool endsTheSearch(const char* word) {
     return false;
 }
 
+void moveWordOf(const char* line, char* word);
+
 LineDuringSearch duringSearch(const char* line) {
     char word[LINE_SIZE];
     takeWord(line, word, LINE_SIZE);
+    // A move sent early belongs to the next turn, and so does everything
+    // behind it (a "?" there is meant for the reply): the engine plays what
+    // it has, so that nothing waits on a search no line can reach any more.
+    char move[8];
+    moveWordOf(line, move);
+    if (hasMoveShape(move)) return LINE_NEXT_SEARCH_MOVE_NOW;
     if (strcmp(word, "?") == 0) return LINE_MOVE_NOW;
     // "quit" after "?" lets the move out first.
     if (strcmp(word, "quit") == 0 && stopRequested() == STOP_AND_PLAY) return LINE_WAITS;
@@ -287,7 +339,7 @@ LineDuringSearch duringPonder(const char* line) {
         return LINE_HANDLED;
     }
     if (strcmp(word, "post") == 0 || strcmp(word, "nopost") == 0) {
-        showStats = word[0] == 'p';
+        play.showStats = word[0] == 'p';
         return LINE_HANDLED;
     }
     // Nothing to hurry, and pondering is wanted: these change nothing.
@@ -298,10 +350,10 @@ LineDuringSearch duringPonder(const char* line) {
 // Ponders when the engine plays the side not to move and expects a reply:
 // the reply is played, and the engine searches the position after it
 // without a clock until the real reply comes. True when it was the expected
-// one and the engine's move is ready in currentMove; otherwise the game is
+// one and the engine's move is ready in thinking.currentMove; otherwise the game is
 // as it was, and the line that ended the pondering waits for the reader.
 bool ponder() {
-    if (!ponderAllowed || forceMode || playBothSides || gameOver || computerSide != otherSide[sideToMove]) return false;
+    if (!play.ponderAllowed || play.forceMode || play.playBothSides || currentGame.over || play.computerSide != otherSide[currentGame.sideToMove]) return false;
     if (gamePosition().state.ply != expectedReplyPly || !recordHasRoom()) return false;
     MoveList list;
     listGameMoves(list);
@@ -311,14 +363,14 @@ bool ponder() {
         if (m.from == expectedReply.from && m.to == expectedReply.to && m.special == expectedReply.special) index = i;
     }
     if (index < 0) return false;
-    const int32_t opponent = sideToMove;
+    const int32_t opponent = currentGame.sideToMove;
     const Move reply = list.moves[index];
     playGameMove(reply);
     // A reply that ends the game leaves nothing to ponder on.
     const GameVerdict verdict = judgeGameEnd(opponent);
     if (verdict.end != GAME_GOES_ON || verdict.drawClaim != GAME_GOES_ON) {
-        gameOver = 0;
-        verdictPly = -1;
+        currentGame.over = 0;
+        currentGame.verdictPly = -1;
         takeBack();
         return false;
     }
@@ -354,7 +406,10 @@ void printAnalysisStatus() {
     const SearchStatus status = searchStatus();
     const RootProgress p = status.progress;
     line.add(status.elapsedMs / 10).addChar(' ').addUnsigned(status.nodes).addChar(' ').add(p.depth);
-    line.addChar(' ').add(p.total - p.searched).addChar(' ').add(p.total).send();
+    line.addChar(' ').add(p.total - p.searched).addChar(' ').add(p.total);
+    // The move being searched, so that the front end can show "3/49 e2e4".
+    if (p.total > 0) line.addChar(' ').add(p.move);
+    line.send();
 }
 
 LineDuringSearch duringAnalysis(const char* line) {
@@ -382,10 +437,10 @@ bool xboardLine(const char* line, const MoveList& list, Move* result);
 // position and the search starts again there; "exit" ends the analysis.
 // Returns false when the input ended or "quit" came.
 bool analyze() {
-    const int32_t depthBefore = maxDepth;
-    const int32_t showBefore = showStats;
-    const bool fullLinesBefore = analysisMode;
-    analysisMode = true;
+    const int32_t depthBefore = play.maxDepth;
+    const int32_t showBefore = play.showStats;
+    const bool fullLinesBefore = play.analysisMode;
+    play.analysisMode = true;
     bool goOn = true;
     for (;;) {
         MoveList list;
@@ -394,11 +449,11 @@ bool analyze() {
             ThinkPlan plan{clockLimits({-1, -1}), duringAnalysis, true};
             plan.resign = false;
             setNextSearchDepth(FULL_SEARCH_DEPTH);
-            showStats = 1;
+            play.showStats = 1;
             resetSearchCounts();
-            const bool over = gameOver;
+            const bool over = currentGame.over;
             think(plan);
-            gameOver = over;
+            currentGame.over = over;
         }
         // The search has ended: by a line for the reader, or by itself.
         char line[LINE_SIZE];
@@ -410,7 +465,7 @@ bool analyze() {
         takeWord(line, word, LINE_SIZE);
         if (strcmp(word, "exit") == 0) {
             // Back as in force mode: the front end says who plays next.
-            forceMode = 1;
+            play.forceMode = 1;
             break;
         }
         if (strcmp(word, "quit") == 0) {
@@ -419,15 +474,15 @@ bool analyze() {
         }
         if (duringAnalysis(line) == LINE_HANDLED || strcmp(word, "analyze") == 0) continue;
         if (strcmp(word, "undo") == 0) {
-            if (gamePosition().state.ply > gameStartPly) takeBackAndReopen();
+            if (gamePosition().state.ply > currentGame.startPly) takeBackAndReopen();
             continue;
         }
         Move m;
         listGameMoves(list);
         if (xboardLine(line, list, &m) && m.from >= 0) playGameMove(m);
     }
-    analysisMode = fullLinesBefore;
-    showStats = showBefore;
+    play.analysisMode = fullLinesBefore;
+    play.showStats = showBefore;
     setNextSearchDepth(depthBefore);
     return goOn;
 }
@@ -458,10 +513,201 @@ void afterMove(int32_t mover) { announceXboardResult(mover); }
 void takeBackCommand(int32_t code) {
     takeBackAndReopen();
     if (code == CMD_REMOVE) takeBackAndReopen();
-    else forceMode = 1;
+    else play.forceMode = 1;
 }
 
 int32_t switchesTo(int32_t) { return -1; }
+
+// One line of xboard's commands at rest, as its handler sees it.
+struct XboardLine {
+    const char* line;
+    const char* word;
+    const MoveList& moves;  // the legal moves of the side to move
+};
+
+// A handler answers on the spot and returns false, or returns true when the
+// line hands control back to the play loop, with the move or command code
+// in *result (noMove for a changed game).
+using XboardHandler = bool (*)(const XboardLine& c, Move* result);
+
+bool handBack(Command code, Move* result) {
+    *result = commandResult(code);
+    return true;
+}
+
+bool goCommand(const XboardLine&, Move* result) { return handBack(CMD_GO, result); }
+bool quitCommand(const XboardLine&, Move* result) { return handBack(CMD_QUIT, result); }
+bool selfCommand(const XboardLine&, Move* result) { return handBack(CMD_SELF, result); }
+
+bool forceCommand(const XboardLine&, Move*) {
+    play.forceMode = 1;
+    return false;
+}
+
+bool newCommand(const XboardLine&, Move*) {
+    startFreshGame();
+    play.computerSide = BLACK;
+    play.forceMode = 0;
+    // The depth limit goes; a time control set before holds again.
+    play.depthLimit = 0;
+    restoreTimeControlDepth();
+    xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
+    xclock.timeLeftMs = xclock.baseMs;
+    return true;
+}
+
+bool setboardCommand(const XboardLine& c, Move*) {
+    char error[128];
+    if (!setUpGameFromFen(endOfFirstWord(c.line), error, sizeof error)) refuseSetboard(endOfFirstWord(c.line));
+    return true;
+}
+
+bool undoCommand(const XboardLine&, Move* result) {
+    return gamePosition().state.ply > currentGame.startPly && handBack(CMD_UNDO, result);
+}
+
+bool removeCommand(const XboardLine&, Move* result) {
+    return gamePosition().state.ply - currentGame.startPly >= 2 && handBack(CMD_REMOVE, result);
+}
+
+bool whiteCommand(const XboardLine&, Move*) {
+    play.computerSide = WHITE;
+    return false;
+}
+
+bool blackCommand(const XboardLine&, Move*) {
+    play.computerSide = BLACK;
+    return false;
+}
+
+bool timeCommand(const XboardLine& c, Move*) {
+    clockCommand(c.word, c.line);
+    return false;
+}
+
+bool levelCommand(const XboardLine& c, Move*) {
+    if (readLevel(endOfFirstWord(c.line), &xclock)) {
+        xclock.inForce = true;
+        restoreTimeControlDepth();
+    }
+    return false;
+}
+
+// Seconds, a fraction allowed: python-chess sends "st 1.0".
+bool stCommand(const XboardLine& c, Move*) {
+    const char* p = endOfFirstWord(c.line);
+    skipBlanks(p);
+    int64_t ms = 0;
+    if (readSeconds(p, MAX_CLOCK_MS / 1000 - 1, &ms) && atWordEnd(p)) {
+        xclock.moveTimeMs = ms;
+        xclock.inForce = true;
+        restoreTimeControlDepth();
+    }
+    return false;
+}
+
+bool sdCommand(const XboardLine& c, Move*) {
+    int64_t n = 0;
+    if (readArgument(c.line, 1, INT32_MAX, &n)) {
+        limitSearchDepth(static_cast<int32_t>(n));
+        xclock.inForce = false;
+    }
+    return false;
+}
+
+bool postCommand(const XboardLine& c, Move*) {
+    play.showStats = c.word[0] == 'p';
+    return false;
+}
+
+bool pingCommand(const XboardLine& c, Move*) {
+    answerPing(c.line);
+    return false;
+}
+
+bool protoverCommand(const XboardLine&, Move*) {
+    printFeatures();
+    return false;
+}
+
+bool xboardCommand(const XboardLine&, Move*) {
+    sendLine("feature done=0");
+    return false;
+}
+
+bool ponderCommand(const XboardLine& c, Move*) {
+    play.ponderAllowed = c.word[0] == 'h';
+    return false;
+}
+
+bool memoryCommand(const XboardLine& c, Move*) {
+    setNamedOption("Hash", 4, endOfFirstWord(c.line));
+    return false;
+}
+
+bool coresCommand(const XboardLine& c, Move*) {
+    setNamedOption("Threads", 7, endOfFirstWord(c.line));
+    return false;
+}
+
+bool optionLine(const XboardLine& c, Move*) {
+    optionCommand(c.line);
+    return false;
+}
+
+// The analysis runs until "exit"; "quit" or the end of input during it
+// ends the run.
+bool analyzeCommand(const XboardLine&, Move* result) {
+    if (!analyze()) return handBack(CMD_QUIT, result);
+    return true;
+}
+
+// The front end has ended the game: the engine plays neither side until it
+// is told to go again.
+bool resultCommand(const XboardLine& c, Move*) {
+    play.forceMode = 1;
+    if (const char* reply = resultReply(c.line)) sendLine(reply);
+    return false;
+}
+
+// Nothing to hurry, and no analysis to end or tell of.
+bool idleCommand(const XboardLine&, Move*) { return false; }
+
+// A word that is no command is a move of the side to move, or refused.
+bool moveOrRefusal(const XboardLine& c, Move* result) {
+    char move[8];
+    moveWordOf(c.line, move);
+    const int32_t index = matchMoveText(move, c.moves);
+    if (index >= 0) {
+        if (recordHasRoom()) {
+            *result = c.moves.moves[index];
+            return true;
+        }
+        TextLine("Illegal move (game record full): ").add(move).send();
+    } else if (hasMoveShape(move)) {
+        TextLine("Illegal move: ").add(move).send();
+    }
+    return false;
+}
+
+struct XboardCommand {
+    const char* word;
+    XboardHandler run;
+};
+
+constexpr XboardCommand xboardCommands[] = {
+    {"go", goCommand},           {"force", forceCommand},       {"quit", quitCommand},
+    {"new", newCommand},         {"setboard", setboardCommand}, {"undo", undoCommand},
+    {"back", undoCommand},       {"remove", removeCommand},     {"white", whiteCommand},
+    {"black", blackCommand},     {"self", selfCommand},         {"time", timeCommand},
+    {"otim", idleCommand},       {"level", levelCommand},       {"st", stCommand},
+    {"sd", sdCommand},           {"post", postCommand},         {"nopost", postCommand},
+    {"ping", pingCommand},       {"protover", protoverCommand}, {"xboard", xboardCommand},
+    {"easy", ponderCommand},     {"hard", ponderCommand},       {"memory", memoryCommand},
+    {"cores", coresCommand},     {"option", optionLine},        {"analyze", analyzeCommand},
+    {"result", resultCommand},   {"?", idleCommand},            {"exit", idleCommand},
+    {".", idleCommand},
+};
 
 // The command of one line at rest. True when it hands control back to the
 // play loop, with the move or command code in *result.
@@ -469,113 +715,11 @@ bool xboardLine(const char* line, const MoveList& list, Move* result) {
     char word[LINE_SIZE];
     takeWord(line, word, LINE_SIZE);
     if (word[0] == '\0') return false;
-    int64_t n = 0;
     *result = noMove;
-
-    if (strcmp(word, "go") == 0) {
-        *result = commandResult(CMD_GO);
-        return true;
-    } else if (strcmp(word, "force") == 0) {
-        forceMode = 1;
-    } else if (strcmp(word, "quit") == 0) {
-        *result = commandResult(CMD_QUIT);
-        return true;
-    } else if (strcmp(word, "new") == 0) {
-        startFreshGame();
-        computerSide = BLACK;
-        forceMode = 0;
-        // The depth limit goes; a time control set before holds again.
-        depthLimit = 0;
-        restoreTimeControlDepth();
-        xclock.inForce = xclock.baseMs >= 0 || xclock.moveTimeMs >= 0;
-        xclock.timeLeftMs = xclock.baseMs;
-        return true;
-    } else if (strcmp(word, "setboard") == 0) {
-        char error[128];
-        if (!setUpGameFromFen(endOfFirstWord(line), error, sizeof error)) sendLine("tellusererror Illegal position");
-        return true;
-    } else if (strcmp(word, "undo") == 0 || strcmp(word, "back") == 0) {
-        if (gamePosition().state.ply > gameStartPly) {
-            *result = commandResult(CMD_UNDO);
-            return true;
-        }
-    } else if (strcmp(word, "remove") == 0) {
-        if (gamePosition().state.ply - gameStartPly >= 2) {
-            *result = commandResult(CMD_REMOVE);
-            return true;
-        }
-    } else if (strcmp(word, "white") == 0) {
-        computerSide = WHITE;
-    } else if (strcmp(word, "black") == 0) {
-        computerSide = BLACK;
-    } else if (strcmp(word, "self") == 0) {
-        *result = commandResult(CMD_SELF);
-        return true;
-    } else if (clockCommand(word, line)) {
-    } else if (strcmp(word, "level") == 0) {
-        if (readLevel(endOfFirstWord(line), &xclock)) {
-            xclock.inForce = true;
-            restoreTimeControlDepth();
-        }
-    } else if (strcmp(word, "st") == 0) {
-        if (readArgument(line, 0, MAX_CLOCK_MS / 1000, &n)) {
-            xclock.moveTimeMs = n * 1000;
-            xclock.inForce = true;
-            restoreTimeControlDepth();
-        }
-    } else if (strcmp(word, "sd") == 0) {
-        if (readArgument(line, 1, INT32_MAX, &n)) {
-            limitSearchDepth(static_cast<int32_t>(n));
-            xclock.inForce = false;
-        }
-    } else if (strcmp(word, "post") == 0) {
-        showStats = 1;
-    } else if (strcmp(word, "nopost") == 0) {
-        showStats = 0;
-    } else if (strcmp(word, "ping") == 0) {
-        answerPing(line);
-    } else if (strcmp(word, "protover") == 0) {
-        printFeatures();
-    } else if (strcmp(word, "xboard") == 0) {
-        sendLine("feature done=0");
-    } else if (strcmp(word, "easy") == 0) {
-        ponderAllowed = false;
-    } else if (strcmp(word, "hard") == 0) {
-        ponderAllowed = true;
-    } else if (strcmp(word, "memory") == 0) {
-        setNamedOption("Hash", 4, endOfFirstWord(line));
-    } else if (strcmp(word, "cores") == 0) {
-        setNamedOption("Threads", 7, endOfFirstWord(line));
-    } else if (strcmp(word, "option") == 0) {
-        optionCommand(endOfFirstWord(line));
-    } else if (strcmp(word, "analyze") == 0) {
-        if (!analyze()) {
-            *result = commandResult(CMD_QUIT);
-            return true;
-        }
-        return true;
-    } else if (strcmp(word, "result") == 0) {
-        // The front end has ended the game: the engine plays neither side
-        // until it is told to go again.
-        forceMode = 1;
-        if (const char* reply = resultReply(line)) sendLine(reply);
-    } else if (strcmp(word, "?") == 0 || strcmp(word, "exit") == 0 || strcmp(word, ".") == 0) {
-        // Nothing to hurry, and no analysis to end or tell of.
-    } else {
-        char move[8];
-        moveWordOf(line, move);
-        const int32_t index = matchMoveText(move, list);
-        if (index >= 0) {
-            if (recordHasRoom()) {
-                *result = list.moves[index];
-                return true;
-            }
-            TextLine("Illegal move (game record full): ").add(move).send();
-        } else if (hasMoveShape(move)) {
-            TextLine("Illegal move: ").add(move).send();
-        }
-    }
-    return false;
+    const XboardLine c{line, word, list};
+    for (const XboardCommand& command : xboardCommands)
+        if (strcmp(word, command.word) == 0) return command.run(c, result);
+    return moveOrRefusal(c, result);
 }
 
 }  // namespace
@@ -600,12 +744,7 @@ Move readXboardCommand() {
             return endOfInputMove;
         }
         Move result;
-        if (xboardLine(line, list, &result)) {
-            if (result.from == CMD_QUIT && inputClosed() && firstWaitingLine() == endOfWaitingLines()) {
-                // The input may have ended during an analysis.
-            }
-            return result;
-        }
+        if (xboardLine(line, list, &result)) return result;
     }
 }
 
@@ -613,8 +752,8 @@ SessionEnd runXboard() {
     chooseSessionSearch(true);
     xclock = XboardClock{};
     expectedReplyPly = -1;
-    ponderAllowed = false;
-    searchOutput = {printThinking, printExit};
+    play.ponderAllowed = false;
+    thinking.output = {printThinking, printExit};
     const PlayProtocol xboard{readXboardCommand, searchMove, printMove, afterMove, takeBackCommand, switchesTo, ponder};
     runPlayLoop(xboard);
     return {SessionMode::EXIT, 0};

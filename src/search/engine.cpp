@@ -141,7 +141,8 @@ private:
     const time_t startSeconds_;
 };
 
-Engine::Engine() : main_(std::make_unique<Worker>(0, table_, eval_)), helpers_(table_, eval_) {
+Engine::Engine()
+    : root_(std::make_unique<Position>()), main_(std::make_unique<Worker>(0, table_, eval_)), helpers_(table_, eval_) {
     control_.engine_ = this;
     initEvalTables(eval_);
 }
@@ -195,7 +196,8 @@ Worker& Engine::worker(int32_t index) {
 
 SearchResult Engine::go(const SearchRequest& request) {
     Worker& w = *main_;
-    w.pos.copyRootFrom(*request.root);
+    root_->copyRootFrom(*request.root);
+    w.pos.copyRootFrom(*root_);
     if (request.prepareEvaluation && eval_.gamePhase < 3) {
         w.ageHistory();
         prepareEvalTables(eval_, w.pos, request.side);
@@ -216,7 +218,7 @@ SearchResult Engine::go(const SearchRequest& request) {
         control_.limits_.nodeLimit = plan.nodeLimit;
     assignSearch(request);
     // A side without a move wakes no helper.
-    helpers_.start(list.last >= 0, *request.root, request.side, control_.limits_, request.rootMoves);
+    helpers_.start(list.last >= 0, *root_, request.side, control_.limits_, request.rootMoves);
     MainRole role(*this, request);
     w.setRole(&role, helpers_.searching() ? POLL_INTERVAL / 4 : POLL_INTERVAL);
     Deepening d{};

@@ -79,6 +79,10 @@ private:
     FullTable fullTable_;
     SearchKind search_ = SearchKind::CLASSIC;
     EvalTables eval_{};
+    // The root of the running search, copied from the request as it starts:
+    // the helpers copy it while the caller may use its own position (to
+    // show a line of the search, say).
+    std::unique_ptr<Position> root_;
     std::unique_ptr<Worker> main_;
     HelperPool helpers_;
     SearchControl control_;

@@ -104,7 +104,7 @@ struct RootMoveFilter {
 
 struct SearchRequest {
     // The root position, with the record of the game that led to it, and
-    // its side to move. The position stays unchanged until the search ends.
+    // its side to move; read as the search starts.
     const Position* root;
     Side side;
     SearchLimits limits;

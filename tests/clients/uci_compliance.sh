@@ -4,14 +4,15 @@
 # skipped (exit 77) when it is not found.
 #   uci_compliance.sh ENGINE
 # fastchess is taken from $FASTCHESS, else ../fastchess/fastchess beside the
-# checkout (build it there with ../shared/tools/build-fastchess.sh ../fastchess).
+# checkout.
 set -u
 engine=$1
 checkout=$(cd "$(dirname "$0")/../.." && pwd)
 fastchess=${FASTCHESS:-$checkout/../fastchess/fastchess}
 if [ ! -x "$fastchess" ]; then
-    echo "skipped: no fastchess at $fastchess (set FASTCHESS, or build it with" \
-         "../shared/tools/build-fastchess.sh ../fastchess)"
+    echo "skipped: this test needs fastchess, a UCI match runner (its source:" \
+         "https://github.com/Disservin/fastchess; build it with 'make' there)." \
+         "Set FASTCHESS to the program it builds, or put it at $fastchess."
     exit 77
 fi
 dir=$(mktemp -d)

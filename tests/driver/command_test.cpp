@@ -230,8 +230,8 @@ TEST_F(CommandReader, DepthAndTimeSettings) {
     for (const Case& c : cases) {
         SetUp();
         readAll(c.script);
-        EXPECT_EQ(maxDepth, c.depth) << c.script;
-        EXPECT_EQ(timePerMove, c.seconds) << c.script;
+        EXPECT_EQ(play.maxDepth, c.depth) << c.script;
+        EXPECT_EQ(play.timePerMove, c.seconds) << c.script;
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(CommandReader, GoIsPassedOverAtTheConsoleUntilWhite) {
         } else {
             EXPECT_TRUE(got.empty()) << c.script;
         }
-        EXPECT_EQ(computerSide, c.engineSide) << c.script;
+        EXPECT_EQ(play.computerSide, c.engineSide) << c.script;
     }
 }
 
@@ -287,25 +287,25 @@ TEST_F(CommandReader, NothingToTakeBack) {
 
 TEST_F(CommandReader, ForceEntersForceMode) {
     readAll("force\n");
-    EXPECT_EQ(forceMode, 1);
+    EXPECT_EQ(play.forceMode, 1);
     EXPECT_EQ(output_, prompts(2));
 }
 
 TEST_F(CommandReader, NewStartsAFreshGame) {
     playGameMove(WHITE, "e2e4");
     playGameMove(BLACK, "e7e5");
-    gameOver = 1;
-    forceMode = 1;
-    computerSide = 1;
-    sideToMove = 1;
+    currentGame.over = 1;
+    play.forceMode = 1;
+    play.computerSide = 1;
+    currentGame.sideToMove = 1;
     std::vector<Move> got = readAll("new\ne2e4\n");
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].from, -1);
     EXPECT_EQ(gamePosition().state.ply, 0);
-    EXPECT_EQ(sideToMove, 1);
-    EXPECT_EQ(gameOver, 0);
-    EXPECT_EQ(forceMode, 0);
-    EXPECT_EQ(computerSide, 2);
+    EXPECT_EQ(currentGame.sideToMove, 1);
+    EXPECT_EQ(currentGame.over, 0);
+    EXPECT_EQ(play.forceMode, 0);
+    EXPECT_EQ(play.computerSide, 2);
     EXPECT_EQ(gamePosition().board[20].kind, PAWN);
     EXPECT_EQ(gamePosition().board[52].kind, 0);
     // The read after "new" matches against the new position.
@@ -377,7 +377,7 @@ TEST_F(CommandReader, LongAndBinaryLinesAreHarmless) {
     // Numbers far beyond 32 bits are no numbers.
     SetUp();
     readAll("ping 123456789012345678901234567890\nsd 99999999999999999999\n");
-    EXPECT_EQ(maxDepth, 4);
+    EXPECT_EQ(play.maxDepth, 4);
     EXPECT_EQ(output_, prompts(3));
 }
 

@@ -3,11 +3,13 @@
 // search, and whole games played to their end.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "driver/driver_support.h"
 #include "support/reference_rules.h"
+#include "version.h"
 
 namespace {
 
@@ -52,6 +54,30 @@ TEST(ConsoleTranscript, BannerThenThePromptAndStatusZeroAtTheEnd) {
         EXPECT_EQ(out, expected) << input;
         EXPECT_EQ(status, 0) << input;
     }
+}
+
+// --help and --version answer and end the run; broken, both started a game
+// in silence. The version is CMake's one number, which the man page made at
+// build time carries too.
+TEST(ConsoleTranscript, HelpAndVersionAnswerWithoutAGame) {
+    for (const char* option : {"--help", "-h", "--version"}) {
+        SCOPED_TRACE(option);
+        int status = -1;
+        const std::string out = runBinary({"-x", option}, "e2e4\n", &status);
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out.find(banner), std::string::npos) << out;
+        if (std::string(option) == "--version") {
+            EXPECT_EQ(out, "Larkspur Chess " LARKSPUR_VERSION "\n");
+            continue;
+        }
+        for (const char* told : {"usage: larkspur", "-pW", "-pC", "-pS", "-tSECONDS", "bench", "xboard", "uci",
+                                 "man 6 larkspur", "README.md"})
+            EXPECT_NE(out.find(told), std::string::npos) << told << " in:\n" << out;
+    }
+    std::ifstream manPage(LARKSPUR_MAN_PAGE);
+    std::string title;
+    std::getline(manPage, title);
+    EXPECT_NE(title.find("\"Larkspur Chess " LARKSPUR_VERSION "\""), std::string::npos) << title;
 }
 
 TEST(ConsoleTranscript, RepliesToCommandsAndTheErrorReply) {

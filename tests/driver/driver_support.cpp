@@ -13,6 +13,7 @@
 #include "driver/driver.h"
 #include "driver/game.h"
 #include "position/position.h"
+#include "version.h"
 
 namespace drivertest {
 
@@ -22,8 +23,8 @@ const char* const consoleFeatureLine =
     "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 done=1\n";
 const char* const xboardFeatures =
     "feature done=0\n"
-    "feature colors=1 myname=\"Larkspur Chess\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 setboard=1 "
-    "analyze=1 memory=1 smp=1\n"
+    "feature colors=1 myname=\"Larkspur Chess " LARKSPUR_VERSION
+    "\" time=1 pause=0 sigint=0 sigterm=0 name=1 reuse=0 ping=1 setboard=1 analyze=1 memory=1 smp=1\n"
     "feature option=\"MultiPV -spin 1 1 64\"\n"
     "feature option=\"Move Overhead -spin 50 0 5000\"\n"
     "feature option=\"UCI_LimitStrength -check 0\"\n"
@@ -165,6 +166,35 @@ std::string Session::readUntil(const std::string& marker) {
     return chunk;
 }
 
+std::string Session::readUntilWithin(const std::string& marker, int times, int ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        size_t end = 0;
+        int found = 0;
+        for (size_t at = pending_.find(marker); at != std::string::npos && found < times;
+             at = pending_.find(marker, at + marker.size())) {
+            ++found;
+            end = at + marker.size();
+        }
+        if (found == times) {
+            std::string chunk = pending_.substr(0, end);
+            pending_.erase(0, end);
+            return chunk;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd fd{out_, POLLIN, 0};
+        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
+        char buf[65536];
+        ssize_t r = read(out_, buf, sizeof buf);
+        if (r <= 0) break;
+        pending_.append(buf, static_cast<size_t>(r));
+    }
+    std::string chunk;
+    chunk.swap(pending_);
+    return chunk;
+}
+
 std::string Session::finish(int* status) {
     if (in_ >= 0) close(in_);
     in_ = -1;
@@ -272,14 +302,14 @@ std::string runInProcess(const std::vector<std::string>& args, const std::string
     fixedRandomSeed = 12345;
     // A script ends at once; a slow build must still finish the searches
     // it asks for.
-    const int64_t oldGrace = inputEndGraceMs;
-    inputEndGraceMs = 60000;
+    const int64_t oldGrace = thinking.inputEndGraceMs;
+    thinking.inputEndGraceMs = 60000;
     commandInput = in;
     int result = 0;
     std::string out = captureOutput(
         [&] { result = runProgram(static_cast<int>(argv.size() - 1), argv.data()); });
     commandInput = nullptr;
-    inputEndGraceMs = oldGrace;
+    thinking.inputEndGraceMs = oldGrace;
     fixedRandomSeed = oldSeed;
     fclose(in);
     if (status) *status = result;

@@ -35,6 +35,10 @@ public:
     // silent for a minute, or ends, stops the wait: the result then lacks
     // the marker.
     std::string readUntil(const std::string& marker);
+    // Like readUntil, but waits for `marker` to appear `times` times, and
+    // for at most `ms` milliseconds in all: a program still searching then
+    // gives what it wrote so far.
+    std::string readUntilWithin(const std::string& marker, int times, int ms);
     // Closes the program's input and returns the rest of its output and its
     // exit status (-1 when it did not exit normally).
     std::string finish(int* status);

@@ -18,6 +18,11 @@ using drivertest::Session;
 using drivertest::splitLines;
 using Clock = std::chrono::steady_clock;
 
+// "At once" as a sanitizer build on a loaded machine can show it: the end
+// waits half a second for a search with a limit of its own, and a program
+// that waited for a deep search would take minutes.
+constexpr std::chrono::seconds GENEROUS{3};
+
 std::string lines(const std::string& line, int count) {
     std::string text;
     for (int i = 0; i < count; ++i) text += line + "\n";
@@ -52,8 +57,8 @@ TEST(ProgramEnd, QuitWithManyLinesBehindItEndsAtOnce) {
         engine.send(c.input);
         const Clock::time_point sent = Clock::now();
         int status = -1;
-        EXPECT_TRUE(engine.endsWithin(1000, &status));
-        EXPECT_LT(Clock::now() - sent, std::chrono::seconds(1));
+        EXPECT_TRUE(engine.endsWithin(3000, &status));
+        EXPECT_LT(Clock::now() - sent, GENEROUS);
         EXPECT_EQ(status, 0);
     }
 }
@@ -71,7 +76,7 @@ TEST(ProgramEnd, TheEndOfInputEndsTheProgramAtOnce) {
         const Clock::time_point start = Clock::now();
         int status = -1;
         runBinary({}, input, &status);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+        EXPECT_LT(Clock::now() - start, GENEROUS);
         EXPECT_EQ(status, 0);
     }
 }
@@ -95,7 +100,7 @@ TEST(ProgramEnd, AStopBeforeQuitGetsItsMoveOut) {
         engine.send(c.stop);
         int status = -1;
         std::string rest;
-        EXPECT_TRUE(engine.endsWithin(1000, &status, &rest));
+        EXPECT_TRUE(engine.endsWithin(3000, &status, &rest));
         EXPECT_EQ(countLinesStarting(rest, c.moveLine), 1) << rest;
         EXPECT_EQ(status, 0);
     }
@@ -109,6 +114,12 @@ TEST(ProgramOutput, EveryLineReachesThePipeWhole) {
     const Case cases[] = {
         {"uci\nposition startpos\ngo depth 7\n", "bestmove"},
         {"xboard\nprotover 2\nnew\npost\nsd 6\ngo\n", "\nmove "},
+        // The console's replies to a result.
+        {"result 1-0 {White mates}\nresult 0-1\nresult *\nping 5\n", "pong 5\n"},
+        // Three hopeless searches: the resignation's constant lines.
+        {"xboard\nprotover 2\nnew\npost\nforce\nsetboard 4k3/8/8/8/8/8/qq6/7K w - - 0 1\nsd 2\ngo\nforce\nundo\n"
+         "go\nforce\nundo\ngo\n",
+         "\nresign\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);

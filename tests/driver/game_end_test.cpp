@@ -76,24 +76,24 @@ protected:
 TEST_P(GameEnd, FoolsMateIsAnnouncedAfterTheMatingMoveOnly) {
     std::vector<std::string> v = play({"f2f3", "e7e5", "g2g4"});
     EXPECT_EQ(v, (std::vector<std::string>{"", "", ""}));
-    EXPECT_EQ(gameOver, 0);
+    EXPECT_EQ(currentGame.over, 0);
     v = play({"d8h4"});
     EXPECT_EQ(v[0], xboard() ? "0-1 {Black mates}\n" : "computer mates\n");
-    EXPECT_EQ(gameOver, 1);
+    EXPECT_EQ(currentGame.over, 1);
 }
 
 TEST_P(GameEnd, WhiteMateNamesWhite) {
     std::vector<std::string> v =
         play({"e2e4", "e7e5", "f1c4", "b8c6", "d1h5", "g8f6", "h5f7"});
     EXPECT_EQ(v.back(), xboard() ? "1-0 {White mates}\n" : "computer mates\n");
-    EXPECT_EQ(gameOver, 1);
+    EXPECT_EQ(currentGame.over, 1);
 }
 
 TEST_P(GameEnd, Stalemate) {
     startFrom("7k/8/6K1/8/8/8/8/5Q2 w - - 0 1");
     std::vector<std::string> v = play({"f1f7"});
     EXPECT_EQ(v[0], xboard() ? "1/2-1/2 {Stalemate}\n" : "draw\n");
-    EXPECT_EQ(gameOver, 1);
+    EXPECT_EQ(currentGame.over, 1);
 }
 
 TEST_P(GameEnd, FiftyMoveClaimAtOneHundredPliesNotAtNinetyNine) {
@@ -102,11 +102,11 @@ TEST_P(GameEnd, FiftyMoveClaimAtOneHundredPliesNotAtNinetyNine) {
     std::vector<std::string> v = play({"b1c3"});
     EXPECT_EQ(gamePosition().state.ply - gamePosition().state.lastIrreversiblePly, 99);
     EXPECT_EQ(v[0], "");
-    EXPECT_EQ(gameOver, 0);
+    EXPECT_EQ(currentGame.over, 0);
     v = play({"e8d8"});
     EXPECT_EQ(gamePosition().state.ply - gamePosition().state.lastIrreversiblePly, 100);
     EXPECT_EQ(v[0], xboard() ? "1/2-1/2 {Draw by fifty move rule}\n" : "Claim a draw!\ndraw\n");
-    EXPECT_EQ(gameOver, 1);
+    EXPECT_EQ(currentGame.over, 1);
 }
 
 TEST_P(GameEnd, KnightShuffleIsClaimedWhenAPositionStandsTheThirdTime) {
@@ -115,11 +115,11 @@ TEST_P(GameEnd, KnightShuffleIsClaimedWhenAPositionStandsTheThirdTime) {
     std::vector<std::string> v =
         play({"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8"});
     EXPECT_EQ(v, std::vector<std::string>(8, ""));
-    EXPECT_EQ(gameOver, 0);
+    EXPECT_EQ(currentGame.over, 0);
     v = play({"g1f3"});
     EXPECT_EQ(gamePosition().state.ply, 9);
     EXPECT_EQ(v[0], xboard() ? "1/2-1/2 {Draw by repetition}\n" : "Claim a draw!\ndraw\n");
-    EXPECT_EQ(gameOver, 1);
+    EXPECT_EQ(currentGame.over, 1);
 }
 
 TEST_P(GameEnd, APositionThatOnlySharesTheFirstKeyIsNoRepetition) {
@@ -129,7 +129,7 @@ TEST_P(GameEnd, APositionThatOnlySharesTheFirstKeyIsNoRepetition) {
     gamePosition().plyHistory[5].boardHash = (gamePosition().plyHistory[5].boardHash + 1) % KEY_MODULUS;
     std::vector<std::string> v = play({"g1f3"});
     EXPECT_EQ(v[0], "");
-    EXPECT_EQ(gameOver, 0);
+    EXPECT_EQ(currentGame.over, 0);
 }
 
 TEST_P(GameEnd, AMateOnTheHundredthQuietPly) {

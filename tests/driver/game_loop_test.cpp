@@ -42,13 +42,13 @@ TEST(Options, AreReadUpToTheFirstWordWithoutADash) {
         resetSettings();
         parseOptions(static_cast<int>(storage.size()), argv.data());
         std::string name = c.args.empty() ? "(none)" : c.args[0];
-        EXPECT_EQ(computerSide, c.engineSide) << name;
-        EXPECT_EQ(playBothSides, c.bothSides) << name;
-        EXPECT_EQ(forceMode, c.force) << name;
-        EXPECT_EQ(timePerMove, c.seconds) << name;
-        EXPECT_EQ(maxDepth, 4) << name;
-        EXPECT_EQ(showBoard, 1) << name;
-        EXPECT_EQ(showStats, 1) << name;
+        EXPECT_EQ(play.computerSide, c.engineSide) << name;
+        EXPECT_EQ(play.playBothSides, c.bothSides) << name;
+        EXPECT_EQ(play.forceMode, c.force) << name;
+        EXPECT_EQ(play.timePerMove, c.seconds) << name;
+        EXPECT_EQ(play.maxDepth, 4) << name;
+        EXPECT_EQ(consoleSettings.showBoard, 1) << name;
+        EXPECT_EQ(play.showStats, 1) << name;
     }
 }
 
@@ -80,13 +80,13 @@ TEST(TakeBack, RestoresThePositionBeforeEveryKindOfMove) {
     for (const Case& c : cases) {
         runInProcess({"-pS"}, lines(c.before));
         const PositionImage before = PositionImage::take(gamePosition());
-        const int32_t moverBefore = sideToMove;
+        const int32_t moverBefore = currentGame.sideToMove;
         std::string out = runInProcess({"-pS"}, lines(c.before) + c.move + "\nundo\n");
         EXPECT_EQ(out.find("Error"), std::string::npos) << c.name;
         EXPECT_TRUE(PositionImage::take(gamePosition()) == before) << c.name;
         EXPECT_TRUE(positionConsistent(gamePosition())) << c.name;
-        EXPECT_EQ(sideToMove, moverBefore) << c.name;
-        EXPECT_EQ(forceMode, 1) << c.name;
+        EXPECT_EQ(currentGame.sideToMove, moverBefore) << c.name;
+        EXPECT_EQ(play.forceMode, 1) << c.name;
     }
 }
 
@@ -97,8 +97,8 @@ TEST(TakeBack, UndoAfterEFourEFiveLeavesBlackToMoveAndTheEngineWaiting) {
     EXPECT_EQ(gamePosition().board[68].kind, 0);      // e5
     EXPECT_EQ(gamePosition().board[52].kind, PAWN);   // e4
     EXPECT_EQ(gamePosition().state.ply, 1);
-    EXPECT_EQ(sideToMove, BLACK);
-    EXPECT_EQ(forceMode, 1);
+    EXPECT_EQ(currentGame.sideToMove, BLACK);
+    EXPECT_EQ(play.forceMode, 1);
     EXPECT_EQ(out.find("\nmove "), std::string::npos);
 }
 
@@ -127,12 +127,12 @@ TEST(GameLoop, EveryRunStartsAfresh) {
     EXPECT_EQ(gamePosition().state.ply, 1);
     std::string out = runInProcess({}, "");
     EXPECT_EQ(out, std::string(drivertest::banner) + drivertest::prompt);
-    EXPECT_EQ(forceMode, 0);
-    EXPECT_EQ(maxDepth, 4);
-    EXPECT_EQ(depthLimit, 0);
+    EXPECT_EQ(play.forceMode, 0);
+    EXPECT_EQ(play.maxDepth, 4);
+    EXPECT_EQ(play.depthLimit, 0);
     EXPECT_EQ(gamePosition().state.ply, 0);
-    EXPECT_EQ(sideToMove, WHITE);
-    EXPECT_EQ(goBlocked, 1);
+    EXPECT_EQ(currentGame.sideToMove, WHITE);
+    EXPECT_EQ(consoleSettings.goBlocked, 1);
 }
 
 TEST(GameLoop, QuitAndEndOfInputEndWithStatusZero) {

@@ -89,13 +89,13 @@ TEST(EngineOptions, TheEffectsReachTheSearchAndANewRunStartsFromTheDefaults) {
     runInProcess({}, "uci\nsetoption name Move Overhead value 321\nsetoption name MultiPV value 7\n"
                      "setoption name Ponder value true\nisready\n");
     EXPECT_EQ(lagMarginMs, 321);
-    EXPECT_EQ(multiPv, 7);
-    EXPECT_TRUE(ponderAllowed);
+    EXPECT_EQ(play.multiPv, 7);
+    EXPECT_TRUE(play.ponderAllowed);
     runInProcess({}, "uci\nisready\n");
     EXPECT_EQ(lagMarginMs, LAG_MARGIN_MS);
-    EXPECT_EQ(multiPv, 1);
-    EXPECT_FALSE(ponderAllowed);
-    EXPECT_FALSE(analysisMode);
+    EXPECT_EQ(play.multiPv, 1);
+    EXPECT_FALSE(play.ponderAllowed);
+    EXPECT_FALSE(play.analysisMode);
 }
 
 // The table, the threads and the level take effect as the options are set,
@@ -105,34 +105,34 @@ TEST(EngineOptions, HashThreadsAndLevelTakeEffect) {
                      "setoption name UCI_Elo value 1500\nisready\n");
     EXPECT_EQ(engine().hashMegabytes(), 3);
     EXPECT_EQ(engine().threads(), 3);
-    EXPECT_EQ(strengthLevel, 0);
+    EXPECT_EQ(play.strengthLevel, 0);
     runInProcess({}, "uci\nsetoption name UCI_Elo value 1500\nsetoption name UCI_LimitStrength value true\n"
                      "isready\n");
-    EXPECT_EQ(strengthLevel, 1500);
+    EXPECT_EQ(play.strengthLevel, 1500);
     EXPECT_EQ(engine().hashMegabytes(), TRANS_DEFAULT_MB);
     EXPECT_EQ(engine().threads(), 1);
     runInProcess({}, "uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 900\n"
                      "setoption name UCI_LimitStrength value false\nisready\n");
-    EXPECT_EQ(strengthLevel, 0);
+    EXPECT_EQ(play.strengthLevel, 0);
     runInProcess({}, "xboard\nprotover 2\nmemory 5\ncores 2\noption UCI_LimitStrength=1\noption UCI_Elo=1000\n");
     EXPECT_EQ(engine().hashMegabytes(), 5);
     EXPECT_EQ(engine().threads(), 2);
-    EXPECT_EQ(strengthLevel, 1000);
+    EXPECT_EQ(play.strengthLevel, 1000);
     runInProcess({}, "uci\nisready\n");
     EXPECT_EQ(engine().hashMegabytes(), TRANS_DEFAULT_MB);
     EXPECT_EQ(engine().threads(), 1);
-    EXPECT_EQ(strengthLevel, 0);
+    EXPECT_EQ(play.strengthLevel, 0);
 }
 
 TEST(EngineOptions, XboardReachesTheSameTable) {
     runInProcess({}, "xboard\nprotover 2\noption MultiPV=9\noption Move Overhead = 77\nhard\n"
                      "option Ponder=1\noption Nonsense=2\n");
-    EXPECT_EQ(multiPv, 9);
+    EXPECT_EQ(play.multiPv, 9);
     EXPECT_EQ(lagMarginMs, 77);
-    EXPECT_TRUE(ponderAllowed);
+    EXPECT_TRUE(play.ponderAllowed);
     runInProcess({}, "xboard\nprotover 2\noption MultiPV=1000\nhard\neasy\n");
-    EXPECT_EQ(multiPv, 64);
-    EXPECT_FALSE(ponderAllowed);
+    EXPECT_EQ(play.multiPv, 64);
+    EXPECT_FALSE(play.ponderAllowed);
 }
 
 // The search each mode plays, by the command line and the Search option:

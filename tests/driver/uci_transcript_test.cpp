@@ -5,9 +5,12 @@
 // separate reference rules in the position the dialogue should have reached.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "driver/game.h"
 #include "position/position.h"
 #include "support/reference_rules.h"
+#include "version.h"
 
 namespace {
 
@@ -30,7 +34,7 @@ using drivertest::splitLines;
 
 const std::string startFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const std::string handshake =
-    "id name Larkspur Chess 1.1\n"
+    "id name Larkspur Chess " LARKSPUR_VERSION "\n"
     "id author Quorvath\n"
     "option name Hash type spin default 24 min 1 max 1048576\n"
     "option name Threads type spin default 1 min 1 max 1024\n"
@@ -101,7 +105,7 @@ void expectEngineGameIs(const reference::RefBoard& position) {
         }
     }
     EXPECT_EQ(engine, position.placement()) << position.fen();
-    EXPECT_EQ(sideToMove == WHITE, position.sideToMove() == reference::Color::White) << position.fen();
+    EXPECT_EQ(currentGame.sideToMove == WHITE, position.sideToMove() == reference::Color::White) << position.fen();
 }
 
 std::string repeated(const std::string& text, int times) {
@@ -188,10 +192,19 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
          "4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", {}, "info string bad position: illegal move b7b8k"},
         {"a move for the side not to move", "position startpos moves e7e5", startFen, {},
          "info string bad position: illegal move e7e5"},
-        {"a word of 100,000 letters", "position startpos moves e2e4 " + std::string(100000, 'a') + " e7e5",
+        {"a word of 10,000 letters", "position startpos moves e2e4 " + std::string(10000, 'a') + " e7e5",
          startFen, {"e2e4"}, "info string bad position: illegal move aaaaaaaaaaaaaaaa\n"},
-        {"a FEN of 100,000 characters", "position fen " + std::string(100000, '8'), startFen, afterBefore,
+        {"an empty FEN", "position fen   ", startFen, afterBefore, "info string bad position: no placement field"},
+        {"an empty FEN before the moves", "position fen moves e2e4", startFen, afterBefore,
+         "info string bad position: no placement field"},
+        {"a FEN of 1,000 characters", "position fen " + std::string(1000, '8'), startFen, afterBefore,
          "info string bad position: the FEN is too long"},
+        // Longer than the program reads: cut, it would set up a position
+        // the front end never sent (here with White to move, not Black).
+        {"a line of 40,000 plies", "position startpos moves " + repeated(shuffle, 10000), startFen, afterBefore,
+         "info string position refused: the line has 200024 characters, more than the 79999 this program reads"},
+        {"a word of 100,000 letters", "position startpos moves e2e4 " + std::string(100000, 'a'), startFen,
+         afterBefore, "info string position refused: "},
     };
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +251,9 @@ TEST(UciTranscript, GoLimitsAtTheirEnds) {
     // The root keeps to the moves named, as far as they are legal.
     const std::string out = afterHandshake(runInProcess({}, "uci\ngo depth 2 searchmoves a2a3 e7e5 depth 1\n"));
     EXPECT_NE(out.find("bestmove a2a3"), std::string::npos) << out;
+    // b1a3 is the first move the generator gives at the start.
+    const std::string first = afterHandshake(runInProcess({}, "uci\ngo depth 2 searchmoves b1a3\n"));
+    EXPECT_NE(first.find("bestmove b1a3"), std::string::npos) << first;
 }
 
 TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
@@ -273,6 +289,25 @@ TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
             expectOneLegalBestMove(out, referencePosition(c.fen, {}));
         }
     }
+}
+
+// "score cp" is the engine's score in pawns of 106 units, times 100, as
+// xboard's thinking lines show it unconverted: a late endgame, scored
+// without noise, gives the same search in both.
+TEST(UciTranscript, CentipawnsAreTheScoreTimes100Over106) {
+    const std::string fen = "7k/8/8/8/3K4/8/8/RQ6 w - - 0 1";
+    const std::string uci = afterHandshake(runInProcess({}, "uci\nposition fen " + fen + "\ngo depth 2\n"));
+    const std::string xboard = runInProcess({}, "xboard\nforce\nsetboard " + fen + "\npost\nsd 2\ngo\n");
+    std::vector<std::string> converted, shown;
+    for (const std::string& line : splitLines(xboard)) {
+        std::istringstream fields(line);
+        int depth = 0, score = 0;
+        if (line.empty() || !std::isdigit(static_cast<unsigned char>(line[0])) || !(fields >> depth >> score)) continue;
+        converted.push_back("info depth " + std::to_string(depth) + " score cp " + std::to_string(score * 100 / 106));
+    }
+    for (const std::string& line : linesStarting(uci, "info depth ")) shown.push_back(line.substr(0, line.find(" nodes")));
+    ASSERT_FALSE(converted.empty()) << xboard;
+    EXPECT_EQ(shown, converted) << uci << xboard;
 }
 
 TEST(UciTranscript, QuietCommandsAndUnknownWordsChangeNothing) {
@@ -356,17 +391,22 @@ TEST(UciTranscript, InfiniteSearchAnswersReadyAndEndsOnStop) {
     EXPECT_EQ(status, 0);
 }
 
+// "quit" ends the run at once, also behind lines that wait for the next
+// search: the search it comes during is the last.
 TEST(UciTranscript, QuitDuringASearchEndsAtOnce) {
-    Session engine({});
-    engine.send("uci\nposition startpos\ngo infinite\n");
-    engine.readUntil("info depth 2 ");
-    const Clock::time_point asked = Clock::now();
-    engine.send("quit\n");
-    int status = -1;
-    const std::string rest = engine.finish(&status);
-    EXPECT_LT(msSince(asked), 2000);
-    EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
-    EXPECT_EQ(status, 0);
+    for (const char* behind : {"", "go movetime 20000\nisready\n"}) {
+        SCOPED_TRACE(behind);
+        Session engine({});
+        engine.send("uci\nposition startpos\ngo movetime 20000\n");
+        engine.readUntil("info depth 2 ");
+        const Clock::time_point asked = Clock::now();
+        engine.send(std::string(behind) + "quit\n");
+        int status = -1;
+        const std::string rest = engine.finish(&status);
+        EXPECT_LT(msSince(asked), 2000);
+        EXPECT_EQ(rest.find("bestmove"), std::string::npos) << rest;
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // A front end that goes away leaves no one to send stop: a search without a
@@ -374,7 +414,7 @@ TEST(UciTranscript, QuitDuringASearchEndsAtOnce) {
 TEST(UciTranscript, TheEndOfInputEndsASearchWithoutLimit) {
     // The last: lines that wait for the bestmove do not hold the search up.
     for (const char* go : {"go infinite", "go ponder", "go", "go winc 100 movestogo 5 searchmoves e2e4 d2d4",
-                           "go infinite\nposition startpos moves e2e4\nisready"}) {
+                           "go infinite\nsetoption name MultiPV value 2\nisready"}) {
         SCOPED_TRACE(go);
         Session engine({});
         engine.send(std::string("uci\nposition startpos\n") + go + "\n");
@@ -411,6 +451,109 @@ TEST(UciTranscript, AFullInputBufferEndsAnInfiniteSearch) {
     engine.send("quit\n");
     int status = -1;
     EXPECT_EQ(engine.finish(&status), "");
+    EXPECT_EQ(status, 0);
+}
+
+// A mate found ends the search: its depth's last line is exact, with the
+// mate's distance and a line that starts with the move played. Broken, the
+// last line was "score mate N lowerbound" without a line, after a depth-1
+// line of a losing move.
+TEST(UciTranscript, AMateFoundEndsWithTheExactLineOfItsDepth) {
+    // The written search's line stops at the mate's first move, the full
+    // search's runs to the mate and names the reply it expects.
+    const struct {
+        const char* fen;
+        const char* mate;
+        const char* score;
+        const char* search;
+        const char* bestmove;
+    } cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "score mate 1 ", "-c", "bestmove d1d8"},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "score mate 2 ", "-c",
+                  "bestmove d5f6"},
+                 {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "score mate 1 ", "-f", "bestmove d1d8"},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "score mate 2 ", "-f",
+                  "bestmove d5f6 ponder g7f6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.search);
+        const std::string out =
+            afterHandshake(runBinary({c.search}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
+        const std::vector<std::string> infos = linesStarting(out, "info depth");
+        ASSERT_FALSE(infos.empty()) << out;
+        const std::string& last = infos.back();
+        EXPECT_NE(last.find(c.score), std::string::npos) << last;
+        EXPECT_EQ(last.find("bound"), std::string::npos) << last;
+        EXPECT_NE(last.find(std::string(" pv ") + c.mate), std::string::npos) << last;
+        EXPECT_EQ(linesStarting(out, "bestmove "), std::vector<std::string>{c.bestmove}) << out;
+    }
+}
+
+// A client that writes ahead sends a search and the lines of the next in
+// one write: each search takes only the lines before the next one's set-up,
+// so that a stop or ponderhit queued for a later search is left to it, and
+// every go gets its bestmove at once. Broken, the second infinite or ponder
+// search ran for ever and the later timed searches their full two seconds.
+TEST(UciTranscript, EachSearchTakesOnlyTheLinesBeforeTheNextOne) {
+    struct Case {
+        const char* lines;
+        int searches;
+    };
+    const Case cases[] = {
+        {"go infinite\nstop\ngo infinite\nstop\n", 2},
+        {"setoption name Ponder value true\ngo ponder wtime 2000 btime 2000\nstop\nposition startpos moves d2d4\n"
+         "go ponder wtime 2000 btime 2000\nponderhit\n",
+         2},
+        {"go movetime 2000\nstop\ngo movetime 2000\nstop\ngo movetime 2000\nstop\ngo movetime 2000\nstop\n"
+         "go movetime 2000\nstop\ngo movetime 2000\nstop\n",
+         6},
+        // No legal move, so no search: the stop is still looked for.
+        {"position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo infinite\nstop\n", 1},
+        {"go depth 2\nposition fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\ngo infinite\nstop\n", 2},
+    };
+    for (const int threads : {1, 8}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(threads) + " threads: " + c.lines);
+            Session engine({});
+            engine.send("uci\nsetoption name Threads value " + std::to_string(threads) + "\nisready\n");
+            engine.readUntil("readyok\n");
+            const Clock::time_point sent = Clock::now();
+            engine.send(std::string("position startpos\n") + c.lines);
+            const std::string out = engine.readUntilWithin("bestmove ", c.searches, 8000);
+            EXPECT_EQ(countLines(out, "bestmove "), c.searches) << out;
+            // Each search is stopped by its own line; broken, 10 s or never.
+            EXPECT_LT(msSince(sent), 8000);
+            // Nothing searches any more: the next line is answered at rest.
+            engine.send("isready\n");
+            EXPECT_EQ(countLines(engine.readUntil("readyok\n"), "bestmove "), 0);
+            engine.send("quit\n");
+            int status = -1;
+            engine.finish(&status);
+            EXPECT_EQ(status, 0);
+        }
+    }
+}
+
+// The helpers start on their own and stop by the deadline themselves, so the
+// most threads a user may ask for keep a move time and answer isready while
+// they search. Broken, 256 threads took 4 to 11 s for "go movetime 100".
+TEST(UciTranscript, TheMostThreadsKeepAShortMoveTime) {
+    Session engine({});
+    engine.send("uci\nsetoption name Threads value 1024\nisready\n");
+    const std::string set = engine.readUntil("readyok\n");
+    EXPECT_EQ(set.find("info string"), std::string::npos) << set;
+    for (int i = 0; i < 2; ++i) {
+        const Clock::time_point sent = Clock::now();
+        engine.send("position startpos\ngo movetime 100\nisready\n");
+        const std::string out = engine.readUntil("bestmove ");
+        const int64_t ms = msSince(sent);
+        EXPECT_NE(out.find("readyok"), std::string::npos) << "isready is answered during the search:\n" << out;
+        EXPECT_NE(out.find("bestmove "), std::string::npos) << out;
+        // A correctness bound, loose enough for a sanitizer build on a
+        // loaded machine: the deadline is never missed by seconds.
+        EXPECT_LT(ms, 3000);
+    }
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
     EXPECT_EQ(status, 0);
 }
 

@@ -5,6 +5,7 @@
 // and never plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -105,6 +106,48 @@ TEST(XboardPonder, TheExpectedReplyIsAnsweredFromThePonderSearch) {
     EXPECT_EQ(status, 0);
 }
 
+// "?", "hard", "random", "post" and "ping" while the engine ponders change
+// nothing it searches: the expected reply after them is still a hit.
+TEST(XboardPonder, WordsThatLeaveThePonderSearchAlone) {
+    Session engine({});
+    const std::string before = firstReply(engine, "hard");
+    const std::string reply = expectedReply(before);
+    ASSERT_FALSE(reply.empty()) << before;
+    engine.readUntil("\n");
+    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    engine.send("?\nhard\nrandom\npost\nping 1\n");
+    const std::string during = engine.readUntil("pong 1\n");
+    ASSERT_NE(during.find("pong 1\n"), std::string::npos) << during;
+    engine.send(reply + "\nping 2\n");
+    const std::string after = engine.readUntil("pong 2\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    EXPECT_EQ((during + after).find("\n1 "), std::string::npos) << during << after;
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
+// "nopost" while the engine ponders holds for what follows: the hit and the
+// ponder on the next reply print no thinking line.
+TEST(XboardPonder, NopostWhilePonderingSilencesTheThinking) {
+    Session engine({});
+    const std::string before = firstReply(engine, "hard");
+    const std::string reply = expectedReply(before);
+    ASSERT_FALSE(reply.empty()) << before;
+    engine.readUntil("\n");
+    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    engine.readUntil("\n");
+    engine.send("nopost\n" + reply + "\nping 1\n");
+    std::string after = engine.readUntil("pong 1\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    engine.send("ping 2\n");
+    after += engine.readUntil("pong 2\n");
+    int status = -1;
+    after += engine.finish(&status);
+    EXPECT_TRUE(thinkingLines(after).empty()) << after;
+    EXPECT_EQ(status, 0);
+}
+
 TEST(XboardPonder, AnotherReplyIsSearchedAfresh) {
     Session engine({});
     const std::string before = firstReply(engine, "hard");
@@ -125,6 +168,36 @@ TEST(XboardPonder, AnotherReplyIsSearchedAfresh) {
     EXPECT_NE(after.find("\n1 "), std::string::npos) << after;
 }
 
+// A ponder search abandoned in the middle of an iteration prints nothing
+// more: broken, its last line came after the real reply, and xboard showed
+// it as the first line of the new search.
+TEST(XboardPonder, AnAbandonedPonderSearchPrintsNothingAfterTheReply) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nhard\npost\nst 0.3\ne2e4\n");
+    const std::string before = engine.readUntil("\nmove ");
+    const std::string expected = expectedReply(before);
+    ASSERT_FALSE(expected.empty()) << before;
+    engine.readUntil("\n");
+    // Deep enough that the next iteration is well under way when the reply comes.
+    ASSERT_NE(engine.readUntil("\n6 ").find("\n6 "), std::string::npos);
+    engine.readUntil("\n");
+    engine.send(std::string(expected == "d2d4" ? "g1f3" : "d2d4") + "\nping 1\n");
+    const std::string after = engine.readUntil("pong 1\n");
+    const std::vector<std::string> lines = splitLines(after);
+    const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return !thinkingMoves(l).empty(); });
+    ASSERT_NE(first, lines.end()) << after;
+    EXPECT_EQ(first->rfind("1 ", 0), 0u) << "the new search's depth 1 comes first:\n" << after;
+}
+
+// An analysis ended before its first depth is done shows no line of it:
+// broken, a depth-1 line of the one root move searched so far came out.
+TEST(XboardAnalysis, AnAnalysisEndedDuringDepthOneShowsNoLine) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\npost\nanalyze\nexit\nping 1\n");
+    const std::string out = engine.readUntil("pong 1\n");
+    EXPECT_TRUE(thinkingLines(out).empty()) << out;
+}
+
 TEST(XboardPonder, EasyAndForceLeaveTheEngineIdleOnTheOpponentsTime) {
     for (const char* setting : {"easy", "hard\nforce"}) {
         SCOPED_TRACE(setting);
@@ -139,6 +212,54 @@ TEST(XboardPonder, EasyAndForceLeaveTheEngineIdleOnTheOpponentsTime) {
         const std::string idle = engine.readUntil("pong 1\n");
         EXPECT_TRUE(thinkingLines(idle).empty()) << idle;
     }
+}
+
+// A reply that would end the game leaves nothing to ponder on. At the 99th
+// half-move of the fifty-move count the engine's line expects a king move,
+// which reaches the claim; the front end plays a pawn move instead, which
+// starts the count again, and the engine must answer it.
+TEST(XboardPonder, AnExpectedReplyThatEndsTheGameIsNotPlayedOn) {
+    const std::string fen = "3q3k/8/8/8/8/8/P7/4K3 b - - 98 80";
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nhard\npost\nsd 3\nforce\nsetboard " + fen + "\ngo\n");
+    const std::string before = engine.readUntil("\nmove ");
+    ASSERT_EQ(expectedReply(before).substr(0, 2), "e1") << before;
+    engine.send("a2a3\nping 1\n");
+    const std::string after = engine.readUntil("pong 1\n");
+    const std::vector<std::string> moves = engineMoves("\nmove " + after);
+    ASSERT_EQ(moves.size(), 2u) << after;
+    EXPECT_EQ(after.find("1/2-1/2"), std::string::npos) << after;
+    reference::RefGame game;
+    ASSERT_TRUE(game.start(fen));
+    for (const std::string& m : {moves[0], std::string("a2a3"), moves[1]})
+        EXPECT_TRUE(game.playText(m)) << m << " in " << after;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
+// The expected reply belongs to the ply it was expected at: after "new" the
+// engine, as Black, waits for White's first move without pondering, though
+// the reply it expected (b1c3 today) may be legal at the start as well. The
+// ponder on the first reply has run to its depth before "new" comes, so no
+// thinking line may follow it.
+TEST(XboardPonder, AReplyExpectedInAnEarlierGameIsNotPonderedOn) {
+    Session engine({});
+    firstReply(engine, "hard");
+    engine.readUntil("\n");
+    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    engine.readUntil("\n");
+    engine.send("new\nping 1\n");
+    std::string idle = engine.readUntil("pong 1\n");
+    ASSERT_NE(idle.find("pong 1\n"), std::string::npos) << idle;
+    engine.send("ping 2\n");
+    idle += engine.readUntil("pong 2\n");
+    engine.send("ping 3\nquit\n");
+    int status = -1;
+    idle += engine.finish(&status);
+    EXPECT_TRUE(thinkingLines(idle).empty()) << idle;
+    EXPECT_EQ(status, 0);
 }
 
 // The commands that end pondering are carried out as at rest: "new" starts a
@@ -175,7 +296,7 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
     ASSERT_NE(status.find("stat01:"), std::string::npos) << status;
     status += engine.readUntil("\n");
     const std::string statusLine = status.substr(status.find("stat01:"));
-    EXPECT_TRUE(fitsPattern(statusLine, "stat01: # # # # #\n")) << status;
+    EXPECT_TRUE(fitsPattern(statusLine, "stat01: # # # # # @@\n")) << status;
     // The depth being searched, and the moves of it left among Black's 20.
     std::istringstream fields(statusLine.substr(8));
     int64_t time = -1, nodes = -1, ply = -1, left = -1, total = -1;
@@ -204,20 +325,78 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
     EXPECT_TRUE(engineMoves(first + status + second + rest + after).empty());
 }
 
+// The words that mean nothing in analysis are passed over without breaking
+// it off: no search starts again at depth 1; "exit" after them ends it.
+TEST(XboardAnalysis, IdleWordsKeepTheSearchGoing) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nforce\ne2e4\npost\nanalyze\n");
+    ASSERT_NE(engine.readUntil("\n3 ").find("\n3 "), std::string::npos);
+    engine.send("?\nhint\nbk\npost\nnopost\nping 1\n");
+    const std::string during = "\n" + engine.readUntil("pong 1\n");
+    ASSERT_NE(during.find("pong 1\n"), std::string::npos) << during;
+    EXPECT_EQ(during.find("\n1 "), std::string::npos) << during;
+    // "exit" still ends it: the engine plays Black's move on "go".
+    engine.send("exit\nsd 2\ngo\nping 2\n");
+    const std::string after = engine.readUntil("pong 2\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
+// A mate found ends the search with an exact line of its depth, whose move
+// is the one played; broken, the last line was a bound and showed nothing,
+// or showed a losing move of the depth before.
+TEST(XboardAnalysis, AMateFoundIsShownWithItsMove) {
+    // The written search scores every mate 10000, the full search by its
+    // distance.
+    const struct {
+        const char* fen;
+        const char* mate;
+        const char* search;
+        const char* score;
+    } cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "-c", " 10000 "},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "-c", " 10000 "},
+                 {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "-f", " 9999 "},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "-f", " 9997 "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.search);
+        Session engine({c.search});
+        engine.send(std::string("xboard\nprotover 2\nnew\npost\nforce\nsetboard ") + c.fen + "\nanalyze\n");
+        std::string out = engine.readUntil(c.score);
+        out += engine.readUntil("\n");
+        engine.send("exit\nping 1\n");
+        out += engine.readUntil("pong 1\n");
+        const auto lines = thinkingLines(out);
+        ASSERT_FALSE(lines.empty()) << out;
+        EXPECT_EQ(lines.back()[0], c.mate) << out;
+        const std::vector<std::string> all = splitLines(out);
+        const auto last = std::find_if(all.rbegin(), all.rend(), [](const std::string& l) { return !thinkingMoves(l).empty(); });
+        EXPECT_NE(last->find(c.score), std::string::npos) << out;
+    }
+}
+
 // Commands in the wrong order change nothing: "exit" and "." at rest,
 // "analyze" twice, options by name with values in and out of range (held
-// at the end) or missing (told to the person).
+// at the end); a name not offered and a line that does not read are
+// answered with the protocol's error line.
 TEST(XboardAnalysis, OutOfOrderCommandsAndOptionsAreHarmless) {
     Session engine({});
     engine.send(
         "xboard\nprotover 2\nnew\nexit\n.\noption MultiPV=0\noption Move Overhead=999999\noption Nonsense=4\n"
-        "option Clear Hash\noption MultiPV\nforce\nanalyze\nanalyze\nexit\nexit\nsd 2\ngo\nping 9\n");
+        "option Clear Hash\noption MultiPV\noption =3\noption\noption Hash=64\nforce\nanalyze\nanalyze\nexit\nexit\nsd 2\ngo\nping 9\n");
     const std::string out = engine.readUntil("pong 9\n");
     EXPECT_EQ(engineMoves(out).size(), 1u) << out;
     std::vector<std::string> told;
     for (const std::string& line : splitLines(out))
-        if (line.rfind("tellusererror", 0) == 0) told.push_back(line);
-    EXPECT_EQ(told, std::vector<std::string>{"tellusererror MultiPV: bad value"}) << out;
+        if (line.rfind("tellusererror", 0) == 0 || line.rfind("Error", 0) == 0) told.push_back(line);
+    const std::vector<std::string> expected = {"Error (unknown option): option Nonsense=4",
+                                               "Error (bad option): option MultiPV", "Error (bad option): option =3",
+                                               "Error (bad option): option",
+                                               // A name of UCI's that xboard is never offered.
+                                               "Error (unknown option): option Hash=64"};
+    EXPECT_EQ(told, expected) << out;
     int status = -1;
     engine.finish(&status);
     EXPECT_EQ(status, 0);

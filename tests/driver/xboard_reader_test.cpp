@@ -176,10 +176,10 @@ TEST_F(XboardReader, SettingsTheCommandsLeave) {
         SetUp();
         std::vector<Move> got = readAll(c.script);
         EXPECT_TRUE(got.empty()) << c.script;
-        EXPECT_EQ(computerSide, c.engineSide) << c.script;
-        EXPECT_EQ(forceMode, c.force) << c.script;
-        EXPECT_EQ(showStats, c.stats) << c.script;
-        EXPECT_EQ(maxDepth, c.depth) << c.script;
+        EXPECT_EQ(::play.computerSide, c.engineSide) << c.script;
+        EXPECT_EQ(::play.forceMode, c.force) << c.script;
+        EXPECT_EQ(::play.showStats, c.stats) << c.script;
+        EXPECT_EQ(::play.maxDepth, c.depth) << c.script;
     }
 }
 
@@ -204,7 +204,7 @@ TEST_F(XboardReader, CommandsThatHandControlBack) {
         // Only new and setboard change the game here; take-backs are the loop's.
         if (c.result != -1) {
             EXPECT_TRUE(PositionImage::take(gamePosition()) == before) << c.word;
-            EXPECT_EQ(sideToMove, WHITE) << c.word;
+            EXPECT_EQ(currentGame.sideToMove, WHITE) << c.word;
         }
         SetUp();
         play("e2e4");
@@ -290,9 +290,9 @@ TEST_F(XboardReader, SetboardSetsUpTheGameTheFenDescribes) {
         ASSERT_EQ(got.size(), 2u) << c.fen;
         EXPECT_EQ(got[0], noMove) << c.fen;
         EXPECT_GE(got[1].from, 0) << c.fen;
-        EXPECT_EQ(sideToMove, c.side) << c.fen;
+        EXPECT_EQ(currentGame.sideToMove, c.side) << c.fen;
         EXPECT_EQ(gamePosition().state.ply - gamePosition().state.lastIrreversiblePly, c.halfmoves) << c.fen;
-        EXPECT_EQ(gameStartPly, gamePosition().state.ply) << c.fen;
+        EXPECT_EQ(currentGame.startPly, gamePosition().state.ply) << c.fen;
         // The record starts at the FEN: there is nothing to take back.
         got = readAll("undo\nremove\n");
         EXPECT_TRUE(got.empty()) << c.fen;
@@ -310,6 +310,8 @@ TEST_F(XboardReader, ARefusedFenLeavesTheGameAsItWas) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w KQkq - 0 1",
         // Impossible positions.
         "8/8/8/8/8/8/8/4K3 w - - 0 1",
+        // The probe PyChess sends to end an analysis.
+        "8/8/8/8/8/8/8/8 w - - 0 1",
         "4k3/8/8/8/8/8/8/4K1K1 w - - 0 1",
         "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",
         "4k3/8/8/8/8/8/8/p3K3 w - - 0 1",
@@ -322,10 +324,13 @@ TEST_F(XboardReader, ARefusedFenLeavesTheGameAsItWas) {
     const PositionImage before = PositionImage::take(gamePosition());
     for (const char* fen : fens) {
         std::vector<Move> got = readAll(std::string("setboard ") + fen + "\n");
-        EXPECT_EQ(output_, "\ntellusererror Illegal position\n\n") << fen;
+        // The refused FEN is named: PyChess passes over the message of the
+        // empty board it sends itself.
+        const std::string named = fen[0] == '\0' ? "" : std::string(": ") + fen;
+        EXPECT_EQ(output_, "\ntellusererror Illegal position" + named + "\n\n") << fen;
         EXPECT_TRUE(PositionImage::take(gamePosition()) == before) << fen;
-        EXPECT_EQ(sideToMove, WHITE) << fen;
-        EXPECT_EQ(gameStartPly, 0) << fen;
+        EXPECT_EQ(currentGame.sideToMove, WHITE) << fen;
+        EXPECT_EQ(currentGame.startPly, 0) << fen;
         EXPECT_TRUE(positionConsistent(gamePosition())) << fen;
     }
     // The game goes on where it stood.
@@ -430,7 +435,15 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         {"st 5\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
         {"st 5\nst -1\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
         {"st 5\nst 99999999999999\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
-        {"st 5\nst 2.5\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        // The longest the clock holds is taken, a second more is not.
+        {"st 5\nst 999999999\n", "", true, clockOf(-1, 0, 0, MAX_CLOCK_MS - 1000), FULL_SEARCH_DEPTH},
+        {"st 5\nst 1000000000\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        // Seconds with a fraction, as python-chess and "level" write them.
+        {"st 5\nst 2.5\n", "", true, clockOf(-1, 0, 0, 2500), FULL_SEARCH_DEPTH},
+        {"st 1.0\n", "", true, clockOf(-1, 0, 0, 1000), FULL_SEARCH_DEPTH},
+        {"st 0.25\n", "", true, clockOf(-1, 0, 0, 250), FULL_SEARCH_DEPTH},
+        {"st 5\nst 1.5x\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        {"st 5\nst .5\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
         {"st 5\nst\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
         {"st 2\n", "", true, clockOf(-1, 0, 0, 2000), FULL_SEARCH_DEPTH},
         // A fixed time a move stands whatever the clocks say.
@@ -445,7 +458,10 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         // "new" puts the clock back to the base and forgets the depth.
         {"level 40 5 0\ntime 6000\nnew\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
         {"sd 3\nnew\nlevel 40 5 0\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
-        {"sd 3\nnew\n", "", false, none, FULL_SEARCH_DEPTH},
+        // With neither a clock nor a depth a move is thought on as after "st 5".
+        {"sd 3\nnew\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        {"new\n", "", true, clockOf(-1, 0, 0, 5000), FULL_SEARCH_DEPTH},
+        {"sd 40\n", "", true, clockOf(-1, 0, 0, 5000), 40},
         {"level 40 5 0\nsd 3\nnew\n", "", true, clockOf(300000, 0, 40), FULL_SEARCH_DEPTH},
     };
     for (const Case& c : cases) {
@@ -459,7 +475,7 @@ TEST(XboardClock, TimeCommandsSetTheBudgetOfTheNextSearch) {
         const MoveBudget want = c.clock ? planMoveBudget(c.expected) : MoveBudget{-1, -1};
         EXPECT_EQ(searchLimits.targetMs, want.targetMs);
         EXPECT_EQ(searchLimits.hardMs, want.hardMs);
-        EXPECT_EQ(maxDepth, c.depth);
+        EXPECT_EQ(play.maxDepth, c.depth);
     }
 }
 

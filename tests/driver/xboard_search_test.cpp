@@ -69,7 +69,9 @@ TEST(XboardSearch, QueryMovesAtOnceAndTheRestFollowsTheMoveInOrder) {
         const auto asked = std::chrono::steady_clock::now();
         engine.send("?\n");
         const std::string before = engine.readUntil("\nmove ");
-        EXPECT_LT(msSince(asked), 1000);
+        // Loose enough for a sanitizer build on a loaded machine: a search
+        // that missed the "?" would run on for minutes.
+        EXPECT_LT(msSince(asked), 3000);
         ASSERT_NE(before.find("\nmove "), std::string::npos) << before;
         EXPECT_EQ(before.find("pong"), std::string::npos) << before;
         const std::string after = engine.readUntil("pong 5\n");
@@ -190,6 +192,55 @@ TEST(XboardSearch, QuitDuringTheSearchEndsTheProgramAtOnce) {
     EXPECT_LT(msSince(sent), 2000);
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(engineMoves(rest).empty()) << rest;
+}
+
+}  // namespace
+
+namespace {
+
+// A move sent early belongs to the next turn, and so does the "?" behind it:
+// the engine plays what it has, plays the early move, and the "?" makes its
+// reply at once, though "sd 30" and no clock would let that search run on.
+// Broken, the "?" was used up by the search it came during.
+TEST(XboardSearch, AQueryBehindAnEarlyMoveIsForTheReply) {
+    Session engine({});
+    startLongSearch(engine);
+    if (testing::Test::HasFatalFailure()) return;
+    const auto sent = std::chrono::steady_clock::now();
+    engine.send("h7h6\n?\nping 2\n");
+    const std::string out = engine.readUntil("pong 2\n");
+    EXPECT_LT(msSince(sent), 10000);
+    const std::vector<std::string> moves = engineMoves(out);
+    ASSERT_EQ(moves.size(), 2u) << out;
+    reference::RefGame game;
+    ASSERT_TRUE(game.start(endgame));
+    for (const std::string& m : {std::string("c2c3"), std::string("g7g6"), moves[0], std::string("h7h6"), moves[1]})
+        EXPECT_TRUE(game.playText(m)) << m << " in " << out;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
+}
+
+// The most threads a user may ask for keep a short fixed time a move, and
+// the ping behind the search comes right after the move. Broken, "cores
+// 9999" (held at 256) took seconds a move, and the ping waited as long.
+TEST(XboardSearch, TheMostThreadsKeepAShortFixedTime) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\ncores 1024\nst 0.1\nforce\nping 1\n");
+    ASSERT_NE(engine.readUntil("pong 1\n").find("pong 1\n"), std::string::npos);
+    const auto sent = std::chrono::steady_clock::now();
+    engine.send("go\nping 2\n");
+    const std::string out = engine.readUntil("pong 2\n");
+    // A correctness bound, loose enough for a sanitizer build on a loaded
+    // machine.
+    EXPECT_LT(msSince(sent), 3000);
+    EXPECT_EQ(engineMoves(out).size(), 1u) << out;
+    EXPECT_LT(out.find("\nmove "), out.find("pong 2")) << out;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
 }
 
 }  // namespace

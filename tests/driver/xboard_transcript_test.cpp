@@ -35,6 +35,29 @@ TEST(XboardTranscript, StartUpIsAnsweredWithTheFeatures) {
     EXPECT_EQ(status, 0);
 }
 
+// An empty or blank line, and the words that only mean something while the
+// engine thinks or analyses, get the prompt line of the next read alone.
+TEST(XboardTranscript, EmptyLinesAndIdleWordsAtRestAreReadAndPassedOver) {
+    int status = -1;
+    const std::string out = runBinary({}, "xboard\n\n  \n.\n?\nexit\nping 1\nquit\n", &status);
+    const std::string expected = std::string(banner) + prompt + "feature done=0\n" + "\n" + "\n" + "\n" + "\n" +
+                                 "\n" + "\n" + "pong 1\n" + "\n";
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(status, 0);
+}
+
+// Told to move where it has no move, mated or stalemated, the engine plays
+// nothing and goes on reading.
+TEST(XboardTranscript, NoMoveWhereTheEngineHasNone) {
+    for (const char* fen : {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        const std::string out =
+            runBinary({}, "xboard\nprotover 2\nnew\nforce\nsetboard " + std::string(fen) + "\ngo\nping 1\nquit\n");
+        EXPECT_TRUE(engineMoves(out).empty()) << out;
+        EXPECT_NE(out.find("pong 1\n"), std::string::npos) << out;
+    }
+}
+
 // One step of a front end's dialogue: the lines it sends, then how many
 // engine moves must follow before the step's pong.
 struct Step {

@@ -120,7 +120,10 @@ TEST_F(EvalTablesTest, PhaseChanges) {
         {"low material enters the endgame", 1, 40, 1499, 1499, WHITE, 2, 5, 20, false},
         {"opening straight to endgame", 0, 10, 1400, 1400, BLACK, 2, 5, 20, false},
         {"one side at 1500 is no endgame", 0, 10, 1500, 1400, BLACK, 0, 5, 0, true},
+        {"the other side at 1500 is no endgame", 0, 10, 1400, 1500, BLACK, 0, 5, 0, true},
         {"engine ahead enters the late endgame", 0, 10, 500, 299, WHITE, 3, 5, 20, false},
+        {"engine at 499 is not ahead enough", 0, 10, 499, 299, WHITE, 2, 5, 20, false},
+        {"the enemy at 300 is not low enough", 0, 10, 500, 300, WHITE, 2, 5, 20, false},
         {"same material, engine behind", 0, 10, 500, 299, BLACK, 2, 5, 20, false},
         {"late endgame from the middle game", 1, 30, 3900, 299, WHITE, 3, 5, 0, false},
     };

@@ -44,6 +44,11 @@ TEST_F(EvaluateTest, StructuralTermsByPhase) {
         {"shelter one rank in front", "4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", 0, 12, 0},
         {"shelter two ranks in front", "4k3/8/8/8/8/5PPP/8/6K1 w - - 0 1", 0, 6, 0},
         {"shelter in the endgame", "4k3/8/8/8/8/8/5PPP/6K1 w - - 0 1", 2, 0, 0},
+        // The files beside a king next to the edge: a- and c-pawns count for
+        // a king on b1, the a-pawns beside b8 as well; a king on the edge has
+        // one neighbouring file.
+        {"shelter of kings on the b-file", "1k6/pp6/8/8/8/P7/1PP5/1K6 w - - 0 1", 0, 4 + 4 + 2, 4 + 4},
+        {"shelter of kings on the edge", "7k/6pp/8/8/8/PP6/8/K7 w - - 0 1", 0, 2 + 2, 4 + 4},
         {"two pawns on the c-file", "4k3/8/8/8/8/2P5/1PP5/7K w - - 0 1", 2, -10, 0},
         {"three pawns on the c-file", "4k3/8/8/8/2P5/2P5/1PP5/7K w - - 0 1", 2, -15, 0},
         {"isolated d-pawn", "4k3/8/8/8/8/8/3P4/7K w - - 0 1", 2, -20, 0},
@@ -103,6 +108,13 @@ TEST_F(EvaluateTest, LateEndgameKingTerm) {
 
     setUpFen("8/8/8/8/8/2k5/8/K7 w - - 0 1");
     EXPECT_EQ(70, endgameKingTerm(pos, BLACK));  // two steps apart, the enemy king in the corner
+    // The enemy king on the h-file and on the eighth rank stands on the
+    // edge as much as on the a-file.
+    setUpFen("8/8/8/7k/8/8/8/K7 w - - 0 1");
+    EXPECT_EQ(80 - 5 * 7, endgameKingTerm(pos, WHITE));
+    setUpFen("4k3/8/8/8/4K3/8/8/8 w - - 0 1");
+    EXPECT_EQ(80 - 5 * 4, endgameKingTerm(pos, WHITE));
+    EXPECT_EQ(80 - 5 * 4 - 10 * 3, endgameKingTerm(pos, BLACK));
 }
 
 TEST_F(EvaluateTest, RepeatedPositionIsADrawWhateverTheMaterial) {

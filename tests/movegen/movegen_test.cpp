@@ -1,9 +1,12 @@
 // Legal move generation: the order of each generator, castling conditions,
 // pins, and the legality filter's line test against the full test.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "position/position_fixture.h"
+#include "support/reference_rules.h"
 
 namespace {
 
@@ -138,6 +141,39 @@ TEST_F(MoveGenTest, KingSafetyDecidesEveryMove) {
             moves += t;
         }
         EXPECT_EQ(c.moves, moves) << c.fen;
+    }
+}
+
+// The side-wide check test looks at the pawn squares beside the king's file
+// on its own: a king on the b- or g-file checked by a pawn on the edge file,
+// or a king on the edge checked from the file beside it, must leave the
+// side only the moves that answer the check, as the reference finds them.
+TEST_F(MoveGenTest, ChecksAtTheBoardsEdgeLeaveOnlyTheAnswers) {
+    const char* fens[] = {
+        "4k3/8/8/8/8/8/7p/1N4K1 w - - 0 1",   // h2 checks g1
+        "4k3/8/8/8/8/8/p7/1K4N1 w - - 0 1",   // a2 checks b1
+        "4k3/8/8/8/8/8/6p1/1N5K w - - 0 1",   // g2 checks h1
+        "4k3/8/8/8/8/8/1p6/K5N1 w - - 0 1",   // b2 checks a1
+        "1n4k1/7P/8/8/8/8/8/4K3 b - - 0 1",   // h7 checks g8
+        "1k4n1/P7/8/8/8/8/8/4K3 b - - 0 1",   // a7 checks b8
+        "7k/6P1/8/8/8/8/8/1n2K3 b - - 0 1",   // g7 checks h8
+        "k7/1P6/8/8/8/8/8/4K1n1 b - - 0 1",   // b7 checks a8
+        "4k3/8/8/8/8/1N6/2K5/n7 w - - 0 1",   // a knight in the corner checks c2
+    };
+    for (const char* fen : fens) {
+        const int32_t side = setUp(fen);
+        MoveList list;
+        generateMoves(pos, side, list);
+        std::vector<std::string> engine;
+        for (int i = 0; i <= list.last; ++i) engine.push_back(text(list.moves[i]));
+        reference::RefBoard ref;
+        ASSERT_TRUE(ref.setFen(fen)) << fen;
+        std::vector<std::string> expected;
+        for (const reference::RefMove& m : ref.legalMoves()) expected.push_back(reference::moveText(m));
+        std::sort(engine.begin(), engine.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(expected, engine) << fen;
+        EXPECT_EQ(static_cast<int32_t>(expected.size()), countMoves(pos, side)) << fen;
     }
 }
 

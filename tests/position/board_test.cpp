@@ -77,6 +77,13 @@ TEST_F(NewGameTest, ConsistencyCheckFindsABrokenSlot) {
     setUpInitialPosition(pos);
     pos.board[8] = Square{PAWN, 9, WHITE};  // an off-board cell
     EXPECT_FALSE(positionConsistent(pos));
+    // A cell of a side holding no kind, or one past the king, though its
+    // slot points back to it.
+    for (const int32_t kind : {0, KING + 1}) {
+        setUpInitialPosition(pos);
+        pos.board[1].kind = kind;
+        EXPECT_FALSE(positionConsistent(pos)) << kind;
+    }
 }
 
 }  // namespace

@@ -28,8 +28,19 @@ TEST_F(FenRefusal, EachImpossiblePositionIsRefusedWithItsReason) {
         {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "side to move must be w or b"},
         {"4k3/8/8/8/8/8/8/4K3 w Kx - 0 1", "bad castling rights"},
         {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", "bad en-passant square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", "bad en-passant square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e63 0 1", "bad en-passant square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - i6 0 1", "bad en-passant square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e0 0 1", "bad en-passant square"},
+        // The corners of the square's letters read, and the rank decides.
+        {"4k3/8/8/8/8/8/8/4K3 w - a1 0 1", "en-passant square on the wrong rank"},
+        {"4k3/8/8/8/8/8/8/4K3 w - h8 0 1", "en-passant square on the wrong rank"},
+        {"4k3/8/8/8/8/8/8/4K3 w KK - 0 1", "bad castling rights"},
+        {"4k3/8/8/8/8/8/8/4K3 w -K - 0 1", "bad castling rights"},
+        {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", "side to move must be w or b"},
         {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", "a rank with fewer than eight files"},
         {"4k3/8/8/8/8/8/8/4K4 w - - 0 1", "a rank with more than eight files"},
+        {"4k3/8/8/8/8/8/8/4K3N w - - 0 1", "a rank with more than eight files"},
         {"4k3/8/8/8/8/8/8/8/4K3 w - - 0 1", "more than eight ranks"},
         {"4k3/8/8/8/8/8/4K3 w - - 0 1", "fewer than eight ranks"},
         {"4k3/8/8/8/8/8/8/4X3 w - - 0 1", "bad piece letter"},
@@ -46,6 +57,20 @@ TEST_F(FenRefusal, EachImpossiblePositionIsRefusedWithItsReason) {
         {"4k3/4r3/8/8/8/8/8/4K3 b - - 0 1", "side not to move is in check"},
         {"4k3/8/8/8/8/8/5p2/4K3 w - - 0 1", ""},  // white to move in check: fine
         {"4k3/3P4/8/8/8/8/8/4K3 w - - 0 1", "side not to move is in check"},
+        {"4k3/8/8/8/8/8/3p4/4K3 b - - 0 1", "side not to move is in check"},
+        {"4k3/8/3N4/8/8/8/8/4K3 w - - 0 1", "side not to move is in check"},
+        {"4k3/8/8/1B6/8/8/8/4K3 w - - 0 1", "side not to move is in check"},
+        {"4k3/8/8/8/Q7/8/8/6K1 w - - 0 1", "side not to move is in check"},
+        {"4k3/8/8/8/8/8/8/4Q1K1 w - - 0 1", "side not to move is in check"},
+        {"8/8/8/8/8/8/3k4/3K4 w - - 0 1", "side not to move is in check"},
+        // Men that attack no king: a pawn that stands ahead of it or on its
+        // file, a slider behind another man or on a line it does not move
+        // along.
+        {"8/8/3P4/4k3/8/8/8/4K3 w - - 0 1", ""},
+        {"4k3/4P3/8/8/8/8/8/4K3 w - - 0 1", ""},
+        {"4k3/4n3/8/8/8/8/8/4R1K1 w - - 0 1", ""},
+        {"4k3/8/8/1R6/8/8/8/6K1 w - - 0 1", ""},
+        {"4k3/8/8/8/8/8/8/4B1K1 w - - 0 1", ""},
         // En passant: on the sixth rank for White to move, the third for Black,
         // empty, an enemy pawn beyond it, its start square empty.
         {"4k3/8/8/4pP2/8/8/8/4K3 w - e3 0 1", "en-passant square on the wrong rank"},

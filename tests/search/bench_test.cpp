@@ -49,8 +49,8 @@ TEST(BenchTest, EveryPositionSetsUpAndFindsTheMates) {
     }
     for (int32_t i : {6, 7, 8}) EXPECT_EQ(10000, runBenchPosition(i, 4).move.score) << benchPositions[i].name;
     // Leave the program's defaults for the tests that follow.
-    showStats = 1;
-    maxDepth = 4;
+    play.showStats = 1;
+    play.maxDepth = 4;
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ void recordExit(int32_t depth, int32_t searched) {
 class DeadlineTest : public SearchTest {
 protected:
     void TearDown() override {
-        searchOutput = {printThinkingLine, printExitLine};
+        thinking.output = {printThinkingLine, printExitLine};
         SearchTest::TearDown();
     }
 
@@ -113,12 +113,12 @@ protected:
         probe.cutAfterNodes = 0;
         probe.cutPlies = 0;
         probe.rootPly = pos.state.ply;
-        maxDepth = depth;
+        play.maxDepth = depth;
         searchActive = 1;
-        gameOver = 0;
-        resignCount = 0;
-        showStats = 1;
-        searchOutput = {recordIteration, recordExit};
+        currentGame.over = 0;
+        thinking.resignCount = 0;
+        play.showStats = 1;
+        thinking.output = {recordIteration, recordExit};
         reports.clear();
         return side;
     }
@@ -147,7 +147,7 @@ TEST_F(DeadlineTest, AFewMillisecondsEndADeepSearchSoonWithALegalMove) {
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         // Generous: the tree looks at the clock every few thousand nodes.
         EXPECT_LT(ms, 500);
-        EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+        EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove));
         expectAsAnySearchLeavesIt(pos, before);
         ASSERT_FALSE(reports.empty());
         EXPECT_LT(reports.back().depth, 30);
@@ -192,7 +192,7 @@ TEST_F(DeadlineTest, ACutSearchLeavesTheTableAsItStoodAtTheStop) {
         expectAsAnySearchLeavesIt(pos, before);
         if (c.cut != Cut::ABANDON) {
             EXPECT_EQ(stopRequest(), STOP_AND_PLAY);
-            EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+            EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove));
         }
         const int64_t stopPoll = probe.cutPoll;
         const std::vector<TransEntry> cutTable = tableEntries(table);
@@ -243,10 +243,10 @@ TEST_F(DeadlineTest, ANodeLimitStopsAtTheSameNodeEveryTime) {
     EXPECT_TRUE(searchAborted);
     EXPECT_GE(searchNodes, 300000u);
     EXPECT_LT(searchNodes, 300000u + POLL_INTERVAL);
-    EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+    EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove));
     expectAsAnySearchLeavesIt(pos, before);
     const uint64_t nodes = searchNodes;
-    const Move played = currentMove;
+    const Move played = thinking.currentMove;
 
     // Another search in between changes nothing.
     limits.nodeLimit = 0;
@@ -256,7 +256,7 @@ TEST_F(DeadlineTest, ANodeLimitStopsAtTheSameNodeEveryTime) {
     side = prepare(limits);
     rootSearch(side);
     EXPECT_EQ(searchNodes, nodes);
-    EXPECT_EQ(currentMove, played);
+    EXPECT_EQ(thinking.currentMove, played);
 }
 
 // The first pass over the root moves finishes whatever the limits say, and
@@ -266,7 +266,7 @@ TEST_F(DeadlineTest, DepthOneAlwaysFinishes) {
     rootSearch(side);
     ASSERT_EQ(reports.size(), 1u);
     const Report depthOne = reports[0];
-    const Move chosen = currentMove;
+    const Move chosen = thinking.currentMove;
     const int32_t searchedAtDepthOne = exitSearched;
     MoveList list;
     generateMoves(pos, side, list);
@@ -298,7 +298,7 @@ TEST_F(DeadlineTest, DepthOneAlwaysFinishes) {
         EXPECT_EQ(reports[0].score, depthOne.score);
         EXPECT_EQ(reports[0].root, depthOne.root);
         EXPECT_EQ(exitSearched, searchedAtDepthOne);
-        EXPECT_EQ(currentMove, chosen);
+        EXPECT_EQ(thinking.currentMove, chosen);
         expectAsAnySearchLeavesIt(pos, before);
     }
 }

@@ -29,7 +29,7 @@ protected:
     // that moved at the root.
     int32_t searchFen(const char* fen, int32_t depth) {
         const int32_t side = setUpFen(fen);
-        maxDepth = depth;
+        play.maxDepth = depth;
         rootSearch(side);
         return side;
     }
@@ -234,7 +234,7 @@ TEST_F(FullSearchTest, TheSearchLeavesThePositionAndPlaysALegalMove) {
         SCOPED_TRACE(benchPositions[i].name);
         const int32_t side = setUpFen(benchPositions[i].fen);
         const PositionImage before = PositionImage::take(pos);
-        maxDepth = 6;
+        play.maxDepth = 6;
         rootSearch(side);
         expectSamePosition(pos, before, false);
         EXPECT_TRUE(isLegalMove(pos, side, lastResult.move)) << moveText(lastResult.move);

@@ -17,8 +17,8 @@ namespace {
 class LevelSearchTest : public SearchTest {
 protected:
     void TearDown() override {
-        strengthLevel = 0;
-        multiPv = 1;
+        play.strengthLevel = 0;
+        play.multiPv = 1;
         SearchTest::TearDown();
     }
     // The moves chosen at `elo` in `searches` searches of `fen` from a new
@@ -28,7 +28,7 @@ protected:
     std::multiset<std::string> movesAt(int32_t elo, const char* fen, int32_t searches) {
         mostNodes = 0;
         engine->levelDraws().seed(2024);
-        strengthLevel = elo;
+        play.strengthLevel = elo;
         std::multiset<std::string> moves;
         for (int32_t i = 0; i < searches; ++i) {
             // As in a new run of the program with a fixed seed: the tables
@@ -43,14 +43,14 @@ protected:
             std::memset(tables.squareBonus, 0, sizeof tables.squareBonus);
             const int32_t side = setUpFen(fen);
             prepareEvalTables(side);
-            maxDepth = 5;
+            play.maxDepth = 5;
             searchActive = 1;
             rootSearch(side);
-            EXPECT_TRUE(isLegalMove(pos, side, currentMove)) << moveText(currentMove) << " at " << elo;
-            moves.insert(moveText(currentMove));
+            EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove)) << moveText(thinking.currentMove) << " at " << elo;
+            moves.insert(moveText(thinking.currentMove));
             mostNodes = std::max(mostNodes, searchNodesTotal());
         }
-        strengthLevel = 0;
+        play.strengthLevel = 0;
         return moves;
     }
 };
@@ -90,16 +90,16 @@ TEST_F(LevelSearchTest, ALevelReportsOnlyTheLinesAskedFor) {
     static int32_t reports;
     static int32_t highestLine;
     reports = highestLine = 0;
-    searchOutput = {[](const IterationReport& r) {
+    thinking.output = {[](const IterationReport& r) {
                         ++reports;
                         if (r.lineIndex > highestLine) highestLine = r.lineIndex;
                     },
                     [](int32_t, int32_t) {}};
-    showStats = 1;
+    play.showStats = 1;
     movesAt(1200, startPosition, 1);
     EXPECT_GT(reports, 0);
     EXPECT_EQ(highestLine, 1);
-    multiPv = 2;
+    play.multiPv = 2;
     movesAt(1200, startPosition, 1);
     EXPECT_EQ(highestLine, 2);
 }
@@ -107,7 +107,7 @@ TEST_F(LevelSearchTest, ALevelReportsOnlyTheLinesAskedFor) {
 // Full strength, with the other settings at their defaults, is the search
 // whose node counts are the bench's signature.
 TEST_F(LevelSearchTest, FullStrengthKeepsTheSignature) {
-    strengthLevel = 0;
+    play.strengthLevel = 0;
     int64_t total = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(*engine, *root, i, 3).nodes;
     EXPECT_EQ(total, 28546);

@@ -41,7 +41,7 @@ ThinkingLine parseThinkingLine(const std::string& line) {
 
 TEST_F(RootSearchTest, IterationsOneToMaxDepthThenTheExitLine) {
     setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-    maxDepth = 4;
+    play.maxDepth = 4;
     const std::vector<std::string> lines = linesOf(rootSearchOutput(WHITE));
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ("Exit move = 5.20", lines.back());
@@ -56,8 +56,8 @@ TEST_F(RootSearchTest, IterationsOneToMaxDepthThenTheExitLine) {
     // The last line leads with the move played, the root move first.
     const ThinkingLine last = parseThinkingLine(lines[lines.size() - 2]);
     ASSERT_GE(last.moves.size(), 4u);
-    EXPECT_EQ(moveText(currentMove), last.moves[0]);
-    EXPECT_EQ(currentMove.score, last.score);
+    EXPECT_EQ(moveText(thinking.currentMove), last.moves[0]);
+    EXPECT_EQ(thinking.currentMove.score, last.score);
 }
 
 TEST_F(RootSearchTest, MateInOneEndsTheSearchAfterTheFirstIteration) {
@@ -66,8 +66,8 @@ TEST_F(RootSearchTest, MateInOneEndsTheSearchAfterTheFirstIteration) {
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ(0u, lines[0].rfind("1 10000 ", 0)) << lines[0];
     EXPECT_EQ("Exit move = 1." + std::to_string(legalMoveCount(side)), lines[1]);
-    EXPECT_EQ("a1a8", moveText(currentMove));
-    EXPECT_EQ(10000, currentMove.score);
+    EXPECT_EQ("a1a8", moveText(thinking.currentMove));
+    EXPECT_EQ(10000, thinking.currentMove.score);
 }
 
 TEST_F(RootSearchTest, MateInTwoWithChecksIsFoundAtTheSecondIteration) {
@@ -83,8 +83,8 @@ TEST_F(RootSearchTest, MateInTwoWithChecksIsFoundAtTheSecondIteration) {
     EXPECT_EQ(10000, last.score);
     EXPECT_EQ((std::vector<std::string>{"d5d8"}), last.moves);
     EXPECT_EQ("Exit move = 2." + std::to_string(legalMoveCount(side)), lines[2]);
-    EXPECT_EQ("d5d8", moveText(currentMove));
-    EXPECT_EQ(10000, currentMove.score);
+    EXPECT_EQ("d5d8", moveText(thinking.currentMove));
+    EXPECT_EQ(10000, thinking.currentMove.score);
 }
 
 TEST_F(RootSearchTest, QuietMateInTwoIsFoundAtTheThirdIteration) {
@@ -97,14 +97,14 @@ TEST_F(RootSearchTest, QuietMateInTwoIsFoundAtTheThirdIteration) {
     EXPECT_EQ(3, last.depth) << out;
     EXPECT_EQ(10000, last.score);
     EXPECT_EQ(0u, lines.back().rfind("Exit move = 3.", 0)) << out;
-    EXPECT_EQ(10000, currentMove.score);
-    EXPECT_EQ(KING, currentMove.piece);
+    EXPECT_EQ(10000, thinking.currentMove.score);
+    EXPECT_EQ(KING, thinking.currentMove.piece);
 }
 
 TEST_F(RootSearchTest, FirstIterationAtMinusNineHundredIsSearchedAgain) {
     // Black has no queen.
     const int32_t side = setUpFen("rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
-    maxDepth = 2;
+    play.maxDepth = 2;
     const std::vector<std::string> lines = linesOf(rootSearchOutput(side));
     ASSERT_GE(lines.size(), 4u);
     const ThinkingLine first = parseThinkingLine(lines[0]);
@@ -190,7 +190,7 @@ TEST_F(RootSearchTest, ResignsOnTheThirdSearchInARowAtMinusEightHundred) {
         {-801, 3, "LarkspurChess thinking about resigning\nLarkspurChess resigns\nresign\n"},
     };
     for (const Step& s : steps) {
-        EXPECT_EQ(0, gameOver);
+        EXPECT_EQ(0, currentGame.over);
         fflush(stdout);
         ::testing::internal::CaptureStdout();
         SearchResult result{};
@@ -199,39 +199,39 @@ TEST_F(RootSearchTest, ResignsOnTheThirdSearchInARowAtMinusEightHundred) {
         applyResignationRule(result);
         fflush(stdout);
         EXPECT_EQ(s.printed, ::testing::internal::GetCapturedStdout()) << s.score;
-        EXPECT_EQ(s.countAfter, resignCount) << s.score;
+        EXPECT_EQ(s.countAfter, thinking.resignCount) << s.score;
     }
-    EXPECT_EQ(1, gameOver);
+    EXPECT_EQ(1, currentGame.over);
 }
 
 TEST_F(RootSearchTest, HopelessSearchesResignAndTheLastChoosesNoMove) {
     // Black has lost queen and both rooks.
     const int32_t side = setUpFen("1nb1kbn1/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQ - 0 1");
-    maxDepth = 2;
+    play.maxDepth = 2;
     for (int i = 1; i <= 3; ++i) {
-        currentMove = noMove;
+        thinking.currentMove = noMove;
         const std::string out = rootSearchOutput(side);
         EXPECT_NE(std::string::npos, out.find("LarkspurChess thinking about resigning\n")) << i;
         EXPECT_EQ(i == 3, out.find("LarkspurChess resigns\nresign\n") != std::string::npos) << i;
         if (i < 3) {
-            EXPECT_EQ(BLACK, pos.board[currentMove.from].side) << i;
+            EXPECT_EQ(BLACK, pos.board[thinking.currentMove.from].side) << i;
         } else {
-            EXPECT_EQ(noMove, currentMove);  // resigned: no move chosen
+            EXPECT_EQ(noMove, thinking.currentMove);  // resigned: no move chosen
         }
-        EXPECT_EQ(i, resignCount);
+        EXPECT_EQ(i, thinking.resignCount);
     }
-    EXPECT_EQ(1, gameOver);
+    EXPECT_EQ(1, currentGame.over);
 }
 
 TEST_F(RootSearchTest, FirstOrderedMoveWhenEveryMoveLosesBeyondMate) {
     // Nine black queens and all the other pieces: every white move scores
     // below -10000, so none becomes best.
     const int32_t side = setUpFen("knqqqqn1/brr5/qq6/qb6/q7/q7/8/7K w - - 0 1");
-    maxDepth = 2;
+    play.maxDepth = 2;
     EXPECT_NE(std::string::npos, rootSearchOutput(side).find("LarkspurChess thinking about resigning\n"));
-    EXPECT_EQ(0x07, currentMove.from);
-    EXPECT_EQ(KING, currentMove.piece);
-    EXPECT_LT(currentMove.score, -10000);
+    EXPECT_EQ(0x07, thinking.currentMove.from);
+    EXPECT_EQ(KING, thinking.currentMove.piece);
+    EXPECT_LT(thinking.currentMove.score, -10000);
 }
 
 TEST_F(RootSearchTest, FirstOrderedMoveWhenNoIterationRuns) {
@@ -239,25 +239,25 @@ TEST_F(RootSearchTest, FirstOrderedMoveWhenNoIterationRuns) {
     MoveList list;
     generateMoves(pos, side, list);
     sortByCaptureThenScore(list);
-    maxDepth = 0;
+    play.maxDepth = 0;
     EXPECT_EQ("Exit move = 1.0\nLarkspurChess thinking about resigning\n", rootSearchOutput(side));
-    EXPECT_EQ(list.moves[0], currentMove);
+    EXPECT_EQ(list.moves[0], thinking.currentMove);
     // Any depth below the first, the same.
-    maxDepth = -3;
-    currentMove = noMove;
+    play.maxDepth = -3;
+    thinking.currentMove = noMove;
     EXPECT_EQ("Exit move = 1.0\nLarkspurChess thinking about resigning\n", rootSearchOutput(side));
-    EXPECT_EQ(list.moves[0], currentMove);
+    EXPECT_EQ(list.moves[0], thinking.currentMove);
 }
 
 TEST_F(RootSearchTest, NoLegalMoveRunsEveryDepthAtMinusTenThousand) {
     const int32_t side = setUpFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    maxDepth = 3;
-    currentMove = noMove;
+    play.maxDepth = 3;
+    thinking.currentMove = noMove;
     const std::string out = rootSearchOutput(side);
     EXPECT_EQ("1 -10000 0 0 \n1 -10000 0 0 \n2 -10000 0 0 \n3 -10000 0 0 \nExit move = 4.0\n"
               "LarkspurChess thinking about resigning\n",
               out);
-    EXPECT_EQ(Move{}, currentMove);
+    EXPECT_EQ(Move{}, thinking.currentMove);
 }
 
 TEST_F(RootSearchTest, ZeroTimeEndsTheSearchAfterTheFirstRootMove) {
@@ -265,13 +265,13 @@ TEST_F(RootSearchTest, ZeroTimeEndsTheSearchAfterTheFirstRootMove) {
     MoveList list;
     generateMoves(pos, side, list);
     sortByCaptureThenScore(list);
-    timePerMove = 0;
+    play.timePerMove = 0;
     const std::vector<std::string> lines = linesOf(rootSearchOutput(side));
     ASSERT_EQ(2u, lines.size());
     EXPECT_EQ("Exit move = 2.1", lines[1]);
     EXPECT_EQ(0, searchActive);
-    EXPECT_EQ(list.moves[0].from, currentMove.from);
-    EXPECT_EQ(list.moves[0].to, currentMove.to);
+    EXPECT_EQ(list.moves[0].from, thinking.currentMove.from);
+    EXPECT_EQ(list.moves[0].to, thinking.currentMove.to);
 }
 
 }  // namespace
@@ -290,12 +290,12 @@ protected:
         const int32_t side = setUpFen(fen);
         prepareEvalTables(side);
         reports.clear();
-        searchOutput = {keepReport, noExit};
-        showStats = 1;
+        thinking.output = {keepReport, noExit};
+        play.showStats = 1;
         searchLimits = limits;
-        maxDepth = depth;
+        play.maxDepth = depth;
         rootSearch(side);
-        searchOutput = {printThinkingLine, printExitLine};
+        thinking.output = {printThinkingLine, printExitLine};
     }
 };
 

@@ -64,24 +64,24 @@ public:
         std::memset(tables.squareBonus, 0, sizeof tables.squareBonus);
         // The console's limits: a protocol test before may have left its own.
         searchLimits = consoleLimits(NO_TIME_LIMIT, 4);
-        searchOutput = {printThinkingLine, printExitLine};
-        rootMoveFilter.count = 0;
-        timePerMove = NO_TIME_LIMIT;
-        maxDepth = 4;
-        multiPv = 1;
-        strengthLevel = 0;
-        showStats = 0;
-        gameOver = 0;
-        resignCount = 0;
+        thinking.output = {printThinkingLine, printExitLine};
+        thinking.rootMoveFilter.count = 0;
+        play.timePerMove = NO_TIME_LIMIT;
+        play.maxDepth = 4;
+        play.multiPv = 1;
+        play.strengthLevel = 0;
+        play.showStats = 0;
+        currentGame.over = 0;
+        thinking.resignCount = 0;
         resign = true;
         nodeCount = hitCount = addCount = 0;
     }
     void TearDown() override {
-        timePerMove = NO_TIME_LIMIT;
-        showStats = 1;
-        maxDepth = 4;
-        gameOver = 0;
-        resignCount = 0;
+        play.timePerMove = NO_TIME_LIMIT;
+        play.showStats = 1;
+        play.maxDepth = 4;
+        currentGame.over = 0;
+        thinking.resignCount = 0;
     }
 
     // The running test, for the helpers outside the fixture.
@@ -106,7 +106,7 @@ public:
     // The root of the searches, a copy of pos taken as each starts.
     std::unique_ptr<Position> root = std::make_unique<Position>();
     // The limits of the next search (its depth and seconds come from
-    // maxDepth and timePerMove), and whether it resigns.
+    // play.maxDepth and play.timePerMove), and whether it resigns.
     SearchLimits searchLimits{};
     bool resign = true;
     // What the last root search chose, and its line.
@@ -146,9 +146,9 @@ public:
     // The tree search and the evaluation of the main worker.
     void markSearchRoot() { worker.startSearch(); }
     // A node with no time at all ends the search at its first quiet
-    // horizon, as the main thread's search does: its seconds are timePerMove.
+    // horizon, as the main thread's search does: its seconds are play.timePerMove.
     int32_t search(int32_t prevSide, int32_t depth, int32_t alpha, int32_t beta, PvLine& pv) {
-        searchLimits.secondsPerMove = timePerMove;
+        searchLimits.secondsPerMove = play.timePerMove;
         worker.clockLimits = &searchLimits;
         const int32_t score = worker.search(prevSide, depth, alpha, beta, pv);
         worker.clockLimits = nullptr;
@@ -167,23 +167,23 @@ public:
     SearchRequest request(int32_t side) {
         root->copyRootFrom(pos);
         SearchRequest r{root.get(), side, searchLimits};
-        r.limits.secondsPerMove = timePerMove;
-        r.limits.depth = std::min(maxDepth, MAX_SEARCH_DEPTH);
-        r.lines = multiPv;
-        r.level = strengthLevel;
-        r.rootMoves = rootMoveFilter.count > 0 ? &rootMoveFilter : nullptr;
-        r.output = showStats ? &searchOutput : nullptr;
+        r.limits.secondsPerMove = play.timePerMove;
+        r.limits.depth = std::min(play.maxDepth, MAX_SEARCH_DEPTH);
+        r.lines = play.multiPv;
+        r.level = play.strengthLevel;
+        r.rootMoves = thinking.rootMoveFilter.count > 0 ? &thinking.rootMoveFilter : nullptr;
+        r.output = play.showStats ? &thinking.output : nullptr;
         r.lookAtInput = lookAtInput;
         r.prepareEvaluation = false;
         return r;
     }
-    // Searches pos for `side` and leaves the move in currentMove, unless the
+    // Searches pos for `side` and leaves the move in thinking.currentMove, unless the
     // resignation rule ended the game.
     void rootSearch(int32_t side) { rootSearch(request(side)); }
     void rootSearch(const SearchRequest& r) {
         lastResult = engine->go(r);
         if (resign) applyResignationRule(lastResult);
-        if (!gameOver) currentMove = lastResult.move;
+        if (!currentGame.over) thinking.currentMove = lastResult.move;
     }
 
     // The table and the threads as the searches use them.
@@ -201,7 +201,7 @@ public:
     }
     void generateCaptures(int32_t side, MoveList& list) { worker.generateCaptures(side, list); }
     void listRootMoves(int32_t side, MoveList& list) {
-        worker.listRootMoves(side, list, rootMoveFilter.count > 0 ? &rootMoveFilter : nullptr);
+        worker.listRootMoves(side, list, thinking.rootMoveFilter.count > 0 ? &thinking.rootMoveFilter : nullptr);
     }
     void clearForNewGame() { engine->newGame(); }
     bool resizeTransTable(int64_t megabytes) { return engine->setHash(megabytes); }
@@ -217,12 +217,12 @@ public:
 
     // Runs rootSearch with the thinking lines on and returns what it printed.
     std::string rootSearchOutput(int32_t side) {
-        showStats = 1;
+        play.showStats = 1;
         fflush(stdout);
         ::testing::internal::CaptureStdout();
         rootSearch(side);
         fflush(stdout);
-        showStats = 0;
+        play.showStats = 0;
         return ::testing::internal::GetCapturedStdout();
     }
 };

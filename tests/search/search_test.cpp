@@ -166,13 +166,13 @@ TEST_F(SearchNodeTest, ZeroTimeRuleFiresOnlyInsideTheWindow) {
     } cases[] = {{e - 10, e + 10, true}, {e - 1, e + 1, true}, {e, e + 10, false},
                  {e - 10, e, false},    {e + 1, e + 10, false}, {e - 10, e - 1, false}};
     for (const Case& c : cases) {
-        timePerMove = 0;
+        play.timePerMove = 0;
         searchActive = 1;
         staticScore(WHITE, 7, root);
         EXPECT_EQ(e, search(BLACK, 0, c.alpha, c.beta, pv));
         EXPECT_EQ(c.fires ? 0 : 1, searchActive) << c.alpha - e << " " << c.beta - e;
     }
-    timePerMove = -5;
+    play.timePerMove = -5;
     searchActive = 1;
     staticScore(WHITE, 7, root);
     search(BLACK, 0, e - 10, e + 10, pv);
@@ -356,7 +356,7 @@ TEST_F(SearchNodeTest, SearchesLeaveThePositionExactlyAsFound) {
         PvLine pv;
         search(otherSide[side], 3, -10000, 10000, pv);
         expectSamePosition(pos, before);
-        maxDepth = 4;
+        play.maxDepth = 4;
         rootSearch(side);
         expectSamePosition(pos, before, false);
         EXPECT_EQ(0, pos.state.placementScore[WHITE]) << fen;
@@ -366,7 +366,7 @@ TEST_F(SearchNodeTest, SearchesLeaveThePositionExactlyAsFound) {
 
 TEST_F(SearchNodeTest, AnyTableContentsNeverGiveAChildAnEmptyWindow) {
     const int32_t side = setUpFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
-    maxDepth = 3;
+    play.maxDepth = 3;
     rootSearch(side);
     // Every entry written now hits at any depth with an arbitrary bound and
     // score, so every narrowing and raising branch of the move loop is taken.
@@ -391,7 +391,7 @@ TEST_F(SearchNodeTest, AnyTableContentsNeverGiveAChildAnEmptyWindow) {
         search(otherSide[side], 3, w[0], w[1], pv);
         expectSamePosition(pos, before);
     }
-    maxDepth = 4;
+    play.maxDepth = 4;
     rootSearch(side);
     expectSamePosition(pos, before, false);
 }

@@ -38,14 +38,14 @@ TEST_F(TableSizeTest, SizesInRangeSearchSoundlyAndTheDefaultIsTodaysTable) {
             clearForNewGame();
             const int32_t side = setUpFen(mateInThree);
             prepareEvalTables(side);
-            maxDepth = 6;
+            play.maxDepth = 6;
             rootSearch(side);
             // On several threads a table bound taken on the way may cost
             // the mate score a point or a few.
-            if (threads == 1) EXPECT_EQ(MATE_SCORE, currentMove.score);
-            else EXPECT_GE(currentMove.score, MATE_SCORE - 100);
-            EXPECT_EQ("f8c5", moveText(currentMove));
-            EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+            if (threads == 1) EXPECT_EQ(MATE_SCORE, thinking.currentMove.score);
+            else EXPECT_GE(thinking.currentMove.score, MATE_SCORE - 100);
+            EXPECT_EQ("f8c5", moveText(thinking.currentMove));
+            EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove));
         }
     }
     ASSERT_TRUE(setThreadCount(1));

@@ -26,9 +26,9 @@ protected:
         const int32_t side = setUpFen(fen);
         prepareEvalTables(side);
         searchLimits = limits;
-        maxDepth = depth;
+        play.maxDepth = depth;
         searchActive = 1;
-        currentMove = noMove;
+        thinking.currentMove = noMove;
         rootSearch(side);
         return side;
     }
@@ -127,14 +127,14 @@ TEST_F(ThreadsTest, FourThreadsFindTheMateInThreeAndShowItAsMateInThree) {
     for (int32_t depth : {6, 8}) {
         SCOPED_TRACE(depth);
         clearForNewGame();
-        showStats = 1;
-        searchOutput = {keepReport, noExitLine};
+        play.showStats = 1;
+        thinking.output = {keepReport, noExitLine};
         reportedScore = 0;
         reportedLine.count = 0;
         const int32_t side = searchOnClock(mateInThree, clockLimits({-1, -1}), depth);
         EXPECT_EQ(BLACK, side);
-        EXPECT_EQ("f8c5", moveText(currentMove));
-        EXPECT_GE(currentMove.score, MATE_SCORE - MATE_BAND);
+        EXPECT_EQ("f8c5", moveText(thinking.currentMove));
+        EXPECT_GE(thinking.currentMove.score, MATE_SCORE - MATE_BAND);
         // The last line reported: a mate score, and a line that mates in
         // three moves of the mating side, five plies, where no mate in two
         // exists.
@@ -162,7 +162,7 @@ TEST_F(ThreadsTest, EveryThreadFindsTheBestMoveListedLast) {
             ASSERT_GE(list.last, 1);
             ASSERT_EQ("a7a8q", moveText(list.moves[list.last])) << "the queen must be listed last";
             searchOnClock(promotion, clockLimits({-1, -1}), depth);
-            EXPECT_EQ("a7a8q", moveText(currentMove));
+            EXPECT_EQ("a7a8q", moveText(thinking.currentMove));
             for (int32_t t = 0; t < threads; ++t) EXPECT_EQ("a7a8q", moveText(threadSearchResult(t).move)) << "thread " << t;
         }
     }
@@ -180,16 +180,16 @@ TEST_F(ThreadsTest, EveryThreadScoresEveryRootMove) {
                 const int32_t side = setUpFen(middlegame);
                 MoveList legal;
                 generateMoves(pos, side, legal);
-                rootMoveFilter.count = 0;
+                thinking.rootMoveFilter.count = 0;
                 if (filtered) {
                     // The last three legal moves and the first.
                     for (int32_t i : {legal.last - 2, legal.last - 1, legal.last, 0})
-                        rootMoveFilter.moves[rootMoveFilter.count++] = legal.moves[i];
+                        thinking.rootMoveFilter.moves[thinking.rootMoveFilter.count++] = legal.moves[i];
                 }
-                const int32_t expected = filtered ? rootMoveFilter.count : legal.last + 1;
+                const int32_t expected = filtered ? thinking.rootMoveFilter.count : legal.last + 1;
                 clearForNewGame();
                 searchOnClock(middlegame, clockLimits({-1, -1}), depth);
-                rootMoveFilter.count = 0;
+                thinking.rootMoveFilter.count = 0;
                 for (int32_t t = 0; t < threads; ++t) {
                     const ThreadSearchResult r = threadSearchResult(t);
                     EXPECT_GE(r.completedDepth, 1) << "thread " << t;
@@ -198,7 +198,7 @@ TEST_F(ThreadsTest, EveryThreadScoresEveryRootMove) {
                     EXPECT_EQ(expected, r.movesScored) << "thread " << t;
                     EXPECT_TRUE(isLegalMove(pos, side, r.move)) << "thread " << t;
                 }
-                EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+                EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove));
             }
         }
     }
@@ -207,7 +207,7 @@ TEST_F(ThreadsTest, EveryThreadScoresEveryRootMove) {
 // A stop ends the search within one poll interval of every thread: what
 // is asserted is far looser than that, so that a loaded machine never fails
 // it.
-constexpr int64_t GENEROUS_MS = 1000;
+constexpr int64_t GENEROUS_MS = 3000;
 
 int32_t pollsUntilStop = 0;
 StopRequest stopToSend = STOP_NONE;
@@ -222,7 +222,7 @@ TEST_F(ThreadsTest, StopsAndTheDeadlineEndEveryThreadAtOnce) {
         const int64_t start = clockMs();
         const int32_t side = searchOnClock(middlegame, clockLimits({100, 150}));
         const int64_t took = clockMs() - start;
-        EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+        EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove));
         EXPECT_LT(took, 150 + GENEROUS_MS);
     }
     // "Move now" and an abandoned search, sent through the input poll.
@@ -237,7 +237,7 @@ TEST_F(ThreadsTest, StopsAndTheDeadlineEndEveryThreadAtOnce) {
         EXPECT_LE(pollsUntilStop, 0) << "the search ended before the stop";
         EXPECT_LT(took, GENEROUS_MS);
         if (request == STOP_AND_PLAY) {
-            EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+            EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove));
         }
         // Every helper is idle again: a new count can be set at once.
         EXPECT_TRUE(setThreadCount(3));
@@ -253,7 +253,7 @@ TEST_F(ThreadsTest, NodeLimitCountsEveryThread) {
             limits.nodeLimit = limit;
             clearForNewGame();
             const int32_t side = searchOnClock(middlegame, limits);
-            EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+            EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove));
             const uint64_t total = searchNodesTotal();
             EXPECT_GE(total, limit) << threads << " threads";
             // Each thread runs on at most to its next poll.
@@ -295,9 +295,9 @@ TEST_F(ThreadsTest, CountChangesBetweenSearchesInAnyOrder) {
         EXPECT_EQ(threads, threadCount());
         clearForNewGame();
         const int32_t side = searchOnClock(mateInThree, clockLimits({-1, -1}), 6);
-        EXPECT_GE(currentMove.score, MATE_SCORE - MATE_BAND);
-        EXPECT_EQ("f8c5", moveText(currentMove));
-        EXPECT_TRUE(isLegalMove(pos, side, currentMove));
+        EXPECT_GE(thinking.currentMove.score, MATE_SCORE - MATE_BAND);
+        EXPECT_EQ("f8c5", moveText(thinking.currentMove));
+        EXPECT_TRUE(isLegalMove(pos, side, thinking.currentMove));
         for (int32_t t = 0; t < threads; ++t) EXPECT_GE(threadSearchResult(t).completedDepth, 1) << "thread " << t;
     }
     // One thread after helpers came and went is the written search.

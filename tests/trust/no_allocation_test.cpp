@@ -96,9 +96,9 @@ void setUpGame() { setUpTables(); }
 
 // The game's search of `side`, as the console runs it.
 SearchResult searchGame(int32_t side) {
-    SearchRequest request{&gamePosition(), side, consoleLimits(NO_TIME_LIMIT, maxDepth)};
-    request.lines = multiPv;
-    request.level = strengthLevel;
+    SearchRequest request{&gamePosition(), side, consoleLimits(NO_TIME_LIMIT, play.maxDepth)};
+    request.lines = play.multiPv;
+    request.level = play.strengthLevel;
     return engine().go(request);
 }
 
@@ -131,9 +131,9 @@ class NoAllocation : public ::testing::Test {
 protected:
     void SetUp() override {
         fixedRandomSeed = 4242;
-        showStats = 0;
-        timePerMove = NO_TIME_LIMIT;
-        gameOver = 0;
+        play.showStats = 0;
+        play.timePerMove = NO_TIME_LIMIT;
+        currentGame.over = 0;
     }
 };
 
@@ -174,7 +174,7 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
             window.count();
             FAIL() << error;
         }
-        maxDepth = root.depth;
+        play.maxDepth = root.depth;
         const SearchResult result = searchGame(side);
         long seen = window.count();
         engine().setSearch(SearchKind::CLASSIC);
@@ -200,14 +200,14 @@ TEST_F(NoAllocation, SearchesAfterTheTableAndThreadsAreSetAllocateNothing) {
                                         << (setting.kind == SearchKind::FULL ? ", full search" : ", written search"));
         engine().setSearch(setting.kind);
         setUpGame();
-        multiPv = setting.lines;
-        strengthLevel = setting.level;
-        maxDepth = 5;
+        play.multiPv = setting.lines;
+        play.strengthLevel = setting.level;
+        play.maxDepth = 5;
         AllocationWindow window;
         const SearchResult result = searchGame(WHITE);
         const long seen = window.count();
-        multiPv = 1;
-        strengthLevel = 0;
+        play.multiPv = 1;
+        play.strengthLevel = 0;
         engine().setSearch(SearchKind::CLASSIC);
         EXPECT_EQ(seen, 0);
         EXPECT_NE(result.move.from, result.move.to);

@@ -42,8 +42,8 @@ void newGameWithSeed() {
     fixedRandomSeed = SEED;
     setUpTables();
     gamePosition().state.ply = 0;
-    gameOver = 0;
-    resignCount = 0;
+    currentGame.over = 0;
+    thinking.resignCount = 0;
 }
 
 // The game's search of `side` to `depth`, as the console runs it.
@@ -70,11 +70,11 @@ void playEngineGame(int plies) {
     Position& pos = gamePosition();
     for (int i = 0; i < plies; ++i) {
         const SearchResult result = searchGame(side, 3);
-        const Move currentMove = result.move;
-        if (currentMove.from == currentMove.to) break;
-        pos.record[pos.state.ply] = currentMove;
+        const Move chosen = result.move;
+        if (chosen.from == chosen.to) break;
+        pos.record[pos.state.ply] = chosen;
         pos.plyHistory[pos.state.ply] = pos.state;
-        makeMove(pos, side, currentMove);
+        makeMove(pos, side, chosen);
         side = otherSide[side];
     }
 }
