@@ -87,7 +87,7 @@ int answersAndEnds(int argc, char** argv) {
 int main(int argc, char** argv) {
     // Every other first argument keeps its meaning for the program.
     if (argc > 1 && strcmp(argv[1], "bench") == 0) return runBench(argc, argv);
-    if (const int answered = answersAndEnds(argc, argv); answered >= 0) return answered;
+    if (const int status = answersAndEnds(argc, argv); status >= 0) return status;
     const int status = runProgram(argc, argv);
 #if defined(__EMSCRIPTEN__)
     // The host's input keeps a WebAssembly program alive after main: end it.

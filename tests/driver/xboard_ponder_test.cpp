@@ -239,18 +239,21 @@ TEST(XboardPonder, AnExpectedReplyThatEndsTheGameIsNotPlayedOn) {
     EXPECT_EQ(status, 0);
 }
 
-// The expected reply belongs to the ply it was expected at: after "new" the
-// engine, as Black, waits for White's first move without pondering, though
-// the reply it expected (b1c3 today) may be legal at the start as well. The
-// ponder on the first reply has run to its depth before "new" comes, so no
-// thinking line may follow it.
-TEST(XboardPonder, AReplyExpectedInAnEarlierGameIsNotPonderedOn) {
+// The expected reply belongs to the ply it was expected at. White's only
+// move is a1b1 in both positions; after the engine's king move the engine
+// expects it, then a setboard brings a position of another ply where it is
+// legal as well, and the engine must not ponder on it there. Black's only
+// reply to it, h8g8, keeps a ponder's first iteration to one root move, so
+// that the line it prints would come before the second pong.
+TEST(XboardPonder, AReplyExpectedAtAnotherPlyIsNotPonderedOn) {
     Session engine({});
-    firstReply(engine, "hard");
+    engine.send("xboard\nprotover 2\nnew\nhard\npost\nsd 2\nforce\nsetboard 6k1/7p/7P/8/8/p7/P7/K7 b - - 0 40\ngo\n");
+    const std::string before = engine.readUntil("\nmove ");
+    ASSERT_EQ(expectedReply(before), "a1b1") << before;
     engine.readUntil("\n");
-    ASSERT_NE(engine.readUntil("\n4 ").find("\n4 "), std::string::npos);
+    ASSERT_NE(engine.readUntil("\n2 ").find("\n2 "), std::string::npos);
     engine.readUntil("\n");
-    engine.send("new\nping 1\n");
+    engine.send("setboard 7k/7p/7P/8/8/p7/P7/K7 w - - 0 60\nping 1\n");
     std::string idle = engine.readUntil("pong 1\n");
     ASSERT_NE(idle.find("pong 1\n"), std::string::npos) << idle;
     engine.send("ping 2\n");
@@ -325,26 +328,6 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
     EXPECT_TRUE(engineMoves(first + status + second + rest + after).empty());
 }
 
-// The words that mean nothing in analysis are passed over without breaking
-// it off: no search starts again at depth 1; "exit" after them ends it.
-TEST(XboardAnalysis, IdleWordsKeepTheSearchGoing) {
-    Session engine({});
-    engine.send("xboard\nprotover 2\nnew\nforce\ne2e4\npost\nanalyze\n");
-    ASSERT_NE(engine.readUntil("\n3 ").find("\n3 "), std::string::npos);
-    engine.send("?\nhint\nbk\npost\nnopost\nping 1\n");
-    const std::string during = "\n" + engine.readUntil("pong 1\n");
-    ASSERT_NE(during.find("pong 1\n"), std::string::npos) << during;
-    EXPECT_EQ(during.find("\n1 "), std::string::npos) << during;
-    // "exit" still ends it: the engine plays Black's move on "go".
-    engine.send("exit\nsd 2\ngo\nping 2\n");
-    const std::string after = engine.readUntil("pong 2\n");
-    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
-    engine.send("quit\n");
-    int status = -1;
-    engine.finish(&status);
-    EXPECT_EQ(status, 0);
-}
-
 // A mate found ends the search with an exact line of its depth, whose move
 // is the one played; broken, the last line was a bound and showed nothing,
 // or showed a losing move of the depth before.
@@ -375,6 +358,26 @@ TEST(XboardAnalysis, AMateFoundIsShownWithItsMove) {
         const auto last = std::find_if(all.rbegin(), all.rend(), [](const std::string& l) { return !thinkingMoves(l).empty(); });
         EXPECT_NE(last->find(c.score), std::string::npos) << out;
     }
+}
+
+// The words that mean nothing in analysis are passed over without breaking
+// it off: no search starts again at depth 1; "exit" after them ends it.
+TEST(XboardAnalysis, IdleWordsKeepTheSearchGoing) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nforce\ne2e4\npost\nanalyze\n");
+    ASSERT_NE(engine.readUntil("\n3 ").find("\n3 "), std::string::npos);
+    engine.send("?\nhint\nbk\npost\nnopost\nping 1\n");
+    const std::string during = "\n" + engine.readUntil("pong 1\n");
+    ASSERT_NE(during.find("pong 1\n"), std::string::npos) << during;
+    EXPECT_EQ(during.find("\n1 "), std::string::npos) << during;
+    // "exit" still ends it: the engine plays Black's move on "go".
+    engine.send("exit\nsd 2\ngo\nping 2\n");
+    const std::string after = engine.readUntil("pong 2\n");
+    EXPECT_EQ(engineMoves(after).size(), 1u) << after;
+    engine.send("quit\n");
+    int status = -1;
+    engine.finish(&status);
+    EXPECT_EQ(status, 0);
 }
 
 // Commands in the wrong order change nothing: "exit" and "." at rest,
