@@ -1,9 +1,11 @@
-// larkspur-bench [depth [threads]]: searches the bench positions to a fixed
-// depth and prints each one's nodes and time, then the total, which is the
-// search's signature at one thread, and the speed. On several threads the
-// nodes are summed over them and change from run to run.
+// larkspur-bench [full] [depth [threads]]: searches the bench positions to a
+// fixed depth and prints each one's nodes and time, then the total, which is
+// the search's signature at one thread, and the speed. On several threads
+// the nodes are summed over them and change from run to run. The written
+// search is benched unless the first argument is "full".
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "bench.h"
@@ -11,7 +13,12 @@
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    int32_t depth = BENCH_DEFAULT_DEPTH;
+    const bool full = argc > 1 && std::strcmp(argv[1], "full") == 0;
+    if (full) {
+        --argc;
+        ++argv;
+    }
+    int32_t depth = full ? FULL_BENCH_DEPTH : BENCH_DEFAULT_DEPTH;
     int32_t threads = 1;
     // Reads argument i into *out when it is a whole number in [low, high].
     const auto readArgument = [&](int i, long low, long high, int32_t* out) {
@@ -23,11 +30,12 @@ int main(int argc, char** argv) {
     };
     if (argc > 3 || (argc > 1 && !readArgument(1, 1, MAX_SEARCH_DEPTH, &depth)) ||
         (argc > 2 && !readArgument(2, 1, MAX_SEARCH_THREADS, &threads))) {
-        printf("usage: %s [depth 1..%d [threads 1..%d]]\n", argv[0], MAX_SEARCH_DEPTH, MAX_SEARCH_THREADS);
+        printf("usage: %s [full] [depth 1..%d [threads 1..%d]]\n", argv[0], MAX_SEARCH_DEPTH, MAX_SEARCH_THREADS);
         return 2;
     }
     const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     const std::unique_ptr<Position> root = std::make_unique<Position>();
+    engine->setSearch(full ? SearchKind::FULL : SearchKind::CLASSIC);
     if (!engine->setThreads(threads)) {
         printf("%s: cannot start %d threads\n", argv[0], threads);
         return 1;

@@ -33,6 +33,8 @@ inline constexpr BenchPosition benchPositions[] = {
 };
 inline constexpr int32_t benchPositionCount = sizeof benchPositions / sizeof benchPositions[0];
 inline constexpr int32_t BENCH_DEFAULT_DEPTH = 6;
+// The full search's bench goes deeper: it prunes far more.
+inline constexpr int32_t FULL_BENCH_DEPTH = 11;
 inline constexpr int64_t BENCH_SEED = 1;
 // The console's seconds rule with more seconds than any bench takes.
 inline constexpr int32_t NO_SECONDS_LIMIT = 33554432;

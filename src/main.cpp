@@ -13,10 +13,11 @@
 namespace {
 
 // "larkspur bench [DEPTH]", as testing frameworks call it: the bench of
-// larkspur-bench, ending with the line "N nodes M nps" that they read.
+// larkspur-bench with the search UCI plays by default, the full one, ending
+// with the line "N nodes M nps" that they read.
 int runBench(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
-    int32_t depth = BENCH_DEFAULT_DEPTH;
+    int32_t depth = FULL_BENCH_DEPTH;
     if (argc > 2) {
         const char* p = argv[2];
         if (!parseNumber(&p, &depth) || *p != '\0' || depth < 1 || depth > MAX_SEARCH_DEPTH) {
@@ -26,6 +27,7 @@ int runBench(int argc, char** argv) {
     }
     const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
     const std::unique_ptr<Position> root = std::make_unique<Position>();
+    engine->setSearch(SearchKind::FULL);
     int64_t nodes = 0;
     double seconds = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) {
@@ -39,7 +41,7 @@ int runBench(int argc, char** argv) {
 }
 
 constexpr const char* USAGE =
-    "usage: larkspur [-pW | -pC | -pS] [-tSECONDS] [-x] [-S] [-s]\n"
+    "usage: larkspur [-pW | -pC | -pS] [-tSECONDS] [-x] [-S] [-s] [-f | -c]\n"
     "       larkspur bench [DEPTH]\n"
     "       larkspur --help | -h | --version\n"
     "\n"
@@ -54,7 +56,11 @@ constexpr const char* USAGE =
     "  -tSECONDS  the engine may think SECONDS a move (default: no limit)\n"
     "  -x         ignore Ctrl-C (it is harmless anyway)\n"
     "  -S, -s     draw the board and print statistics (both are on anyway)\n"
-    "  bench      search the bench positions to DEPTH (6) and print the nodes\n"
+    "  -f, -c     play the full search or the written one, in every mode\n"
+    "             (default: the written one at the console, the full one in\n"
+    "             xboard and UCI)\n"
+    "  bench      search the bench positions to DEPTH (11) with the full\n"
+    "             search and print the nodes\n"
     "  --version  print the version\n"
     "\n"
     "The commands, the clocks, both protocols and their options are described\n"

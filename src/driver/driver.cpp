@@ -60,6 +60,10 @@ void parseOptions(int argc, char** argv) {
         case 'x':
             signal(SIGINT, SIG_IGN);
             break;
+        case 'f':
+        case 'c':
+            chooseSearchFromCommandLine(arg[1] == 'f');
+            break;
         default:
             break;
         }
@@ -75,6 +79,7 @@ int runProgram(int argc, char** argv) {
     fputs("Larkspur Chess by Quorvath\n", stdout);
     fputs("\n", stdout);
     parseOptions(argc, argv);
+    chooseSessionSearch(false);
     setUpTables();
     startGameRecord();
     thinking.output = {printThinkingLine, printExitLine};

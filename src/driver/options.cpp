@@ -31,6 +31,13 @@ bool clearHash(int64_t) {
     engine().clearHash();
     return true;
 }
+constexpr const char* SEARCH_CHOICES[] = {"classic", "full"};
+bool setSearch(int64_t v) {
+    engine().setSearch(v != 0 ? SearchKind::FULL : SearchKind::CLASSIC);
+    return true;
+}
+// The command line's choice of search: -1 none.
+int32_t commandLineSearch = -1;
 bool setPonder(int64_t v) {
     play.ponderAllowed = v != 0;
     return true;
@@ -45,6 +52,13 @@ bool setMoveOverhead(int64_t v) {
 }
 bool setAnalyseMode(int64_t v) {
     play.analysisMode = v != 0;
+    return true;
+}
+
+bool sameWordAnyCase(const Word& w, const char* text) {
+    if (static_cast<size_t>(w.length) != strlen(text)) return false;
+    for (int32_t i = 0; i < w.length; ++i)
+        if (tolower(static_cast<unsigned char>(w.text[i])) != tolower(static_cast<unsigned char>(text[i]))) return false;
     return true;
 }
 
@@ -63,6 +77,7 @@ const EngineOption engineOptions[] = {
     {"UCI_LimitStrength", OptionKind::CHECK, FOR_BOTH, 0, 0, 1, setLimitStrength},
     {"UCI_Elo", OptionKind::SPIN, FOR_BOTH, LEVEL_MAX_ELO, LEVEL_MIN_ELO, LEVEL_MAX_ELO, setLevelElo},
     {"Clear Hash", OptionKind::BUTTON, FOR_BOTH, 0, 0, 0, clearHash},
+    {"Search", OptionKind::COMBO, FOR_BOTH, 1, 0, 1, setSearch, SEARCH_CHOICES},
 };
 const int32_t engineOptionCount = sizeof engineOptions / sizeof engineOptions[0];
 static_assert(sizeof engineOptions / sizeof engineOptions[0] <= sizeof values / sizeof values[0]);
@@ -105,6 +120,15 @@ OptionResult setOption(const EngineOption& option, const char* valueText) {
         else return {OptionOutcome::BAD_VALUE, value};
         break;
     }
+    case OptionKind::COMBO: {
+        const Word w = nextWord(p);
+        wanted = -1;
+        // A front end may send the word in any letter case.
+        for (int64_t i = option.minValue; i <= option.maxValue && wanted < 0; ++i)
+            if (sameWordAnyCase(w, option.choices[i])) wanted = i;
+        if (wanted < 0) return {OptionOutcome::BAD_VALUE, value};
+        break;
+    }
     case OptionKind::SPIN: {
         // A number beyond 64 bits is as far out of range as one just past the end.
         const char* q = p;
@@ -129,7 +153,20 @@ OptionResult setOption(const EngineOption& option, const char* valueText) {
     return {outcome, value};
 }
 
+const char* comboWord(const EngineOption& option, int64_t value) {
+    return option.choices != nullptr && value >= option.minValue && value <= option.maxValue ? option.choices[value] : "";
+}
+
+void chooseSearchFromCommandLine(bool full) { commandLineSearch = full ? 1 : 0; }
+
+void chooseSessionSearch(bool fullByDefault) {
+    const EngineOption* search = findOption("Search", 6);
+    const bool full = commandLineSearch >= 0 ? commandLineSearch == 1 : fullByDefault;
+    setOption(*search, full ? "full" : "classic");
+}
+
 void resetOptions() {
+    commandLineSearch = -1;
     for (int32_t i = 0; i < engineOptionCount; ++i) {
         const EngineOption& o = engineOptions[i];
         if (o.kind == OptionKind::BUTTON || values[i] == o.defaultValue) continue;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-enum class OptionKind : int32_t { SPIN, CHECK, BUTTON };
+enum class OptionKind : int32_t { SPIN, CHECK, BUTTON, COMBO };
 
 // Which protocols announce an option by its name; xboard has commands of
 // its own for some ("memory", "cores", "hard").
@@ -22,6 +22,8 @@ struct EngineOption {
     // Puts a value in range into effect; false when the machine cannot (a
     // table too large), the old setting then staying.
     bool (*apply)(int64_t value);
+    // A combo's words, by value (minValue .. maxValue); null for the rest.
+    const char* const* choices = nullptr;
 };
 
 // The options, in the order they are announced.
@@ -44,4 +46,13 @@ struct OptionResult {
 OptionResult setOption(const EngineOption& option, const char* valueText);
 // Sets every option back to its default (a new run of the program).
 void resetOptions();
+// The word of a combo's value.
+const char* comboWord(const EngineOption& option, int64_t value);
+
+// The search a session plays: UCI and xboard choose the full one when they
+// begin, the console keeps the written one, unless the command line chose
+// one (-f full, -c the written one), which then holds in every mode.
+void chooseSessionSearch(bool fullByDefault);
+// The command line's choice: 1 full, 0 the written search.
+void chooseSearchFromCommandLine(bool full);
 

@@ -174,6 +174,10 @@ void printInfo(const IterationReport& report) {
 
 void printNothing(int32_t, int32_t) {}
 
+void addComboChoices(TextLine& line, const EngineOption& o) {
+    for (int64_t v = o.minValue; v <= o.maxValue; ++v) line.add(" var ").add(comboWord(o, v));
+}
+
 void printIdentity() {
     sendLine("id name Larkspur Chess " LARKSPUR_VERSION);
     sendLine("id author Quorvath");
@@ -186,6 +190,8 @@ void printIdentity() {
             line.add(" type spin default ").add(o.defaultValue).add(" min ").add(o.minValue).add(" max ").add(o.maxValue);
         else if (o.kind == OptionKind::CHECK)
             line.add(" type check default ").add(o.defaultValue != 0 ? "true" : "false");
+        else if (o.kind == OptionKind::COMBO)
+            addComboChoices(line.add(" type combo default ").add(comboWord(o, o.defaultValue)), o);
         else
             line.add(" type button");
         line.send();
@@ -421,6 +427,7 @@ char commandLine[LONG_LINE_SIZE];
 }  // namespace
 
 SessionEnd runUci() {
+    chooseSessionSearch(true);
     play.showStats = 1;
     thinking.output = {printInfo, printNothing};
     printIdentity();

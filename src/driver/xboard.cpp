@@ -156,6 +156,15 @@ void printExit(int32_t depth, int32_t searched) {
     line.add(depth).addChar('.').add(searched).send();
 }
 
+// A combo's words, the one in force marked with a star.
+void addComboChoices(TextLine& line, const EngineOption& o) {
+    line.add(" -combo");
+    for (int64_t v = o.minValue; v <= o.maxValue; ++v) {
+        if (v > o.minValue) line.add(" ///");
+        line.add(v == optionValue(o) ? " *" : " ").add(comboWord(o, v));
+    }
+}
+
 // What the engine does, told before "done=1"; the options of the shared
 // table follow as option features.
 void printFeatures() {
@@ -171,6 +180,8 @@ void printFeatures() {
             line.add(" -spin ").add(optionValue(o)).addChar(' ').add(o.minValue).addChar(' ').add(o.maxValue);
         else if (o.kind == OptionKind::CHECK)
             line.add(" -check ").add(optionValue(o));
+        else if (o.kind == OptionKind::COMBO)
+            addComboChoices(line, o);
         else
             line.add(" -button");
         line.addChar('"').send();
@@ -738,6 +749,7 @@ Move readXboardCommand() {
 }
 
 SessionEnd runXboard() {
+    chooseSessionSearch(true);
     xclock = XboardClock{};
     expectedReplyPly = -1;
     play.ponderAllowed = false;

@@ -157,9 +157,11 @@ void Engine::newGame() {
     levelDraws_.seed(fixedRandomSeed >= 0 ? static_cast<uint64_t>(fixedRandomSeed)
                                           : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     table_.clear();
+    fullTable_.clear();
     initEvalTables(eval_);
     main_->clearHistory();
     helpers_.clearHistories();
+    for (int32_t i = 0; i < threads(); ++i) worker(i).full.clear();
 }
 
 bool Engine::setThreads(int32_t count) {
@@ -168,7 +170,19 @@ bool Engine::setThreads(int32_t count) {
     return true;
 }
 
-bool Engine::setHash(int64_t megabytes) { return !helpers_.searching() && table_.resize(megabytes); }
+// Both searches' tables take the size; a refusal of either keeps both.
+bool Engine::setHash(int64_t megabytes) {
+    if (helpers_.searching() || !fullTable_.resize(megabytes)) return false;
+    if (table_.resize(megabytes)) return true;
+    fullTable_.resize(table_.megabytes());
+    return false;
+}
+
+void Engine::assignSearch(const SearchRequest& request) {
+    const bool full = search_ == SearchKind::FULL && request.level == 0;
+    if (full) fullTable_.newSearch();
+    for (int32_t i = 0; i < threads(); ++i) worker(i).full.assign(&fullTable_, full);
+}
 
 uint64_t Engine::searchNodes() const {
     if (!helpers_.counted()) return main_->searchNodes;
@@ -202,6 +216,7 @@ SearchResult Engine::go(const SearchRequest& request) {
     const LevelPlan plan = request.level != 0 ? planForLevel(request.level) : LevelPlan{0, 1, 0};
     if (plan.nodeLimit != 0 && (request.limits.nodeLimit == 0 || plan.nodeLimit < request.limits.nodeLimit))
         control_.limits_.nodeLimit = plan.nodeLimit;
+    assignSearch(request);
     // A side without a move wakes no helper.
     helpers_.start(list.last >= 0, *root_, request.side, control_.limits_, request.rootMoves);
     MainRole role(*this, request);

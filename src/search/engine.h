@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "eval/eval.h"
+#include "search/fullsearch.h"
+#include "search/fulltable.h"
 #include "search/levels.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -35,7 +37,15 @@ public:
     // The table's size in megabytes (TRANS_MIN_MB..TRANS_MAX_MB).
     bool setHash(int64_t megabytes);
     int64_t hashMegabytes() const { return table_.megabytes(); }
-    void clearHash() { table_.clear(); }
+    void clearHash() {
+        table_.clear();
+        fullTable_.clear();
+    }
+    // The search played: the written one or the full one. The playing
+    // levels, measured with the written search, play it whichever is chosen.
+    void setSearch(SearchKind kind) { search_ = kind; }
+    SearchKind search() const { return search_; }
+    FullTable& fullTable() { return fullTable_; }
 
     // Runs the search `request` asks for to its end and returns its result.
     // The search runs on the calling thread, its helpers beside it.
@@ -62,8 +72,12 @@ public:
 private:
     friend class MainRole;
     SearchResult finish(const SearchRequest& request, class MainRole& role, Deepening& d, const MoveList& list);
+    // Tells every worker which search the request plays and with which table.
+    void assignSearch(const SearchRequest& request);
 
     TransTable table_;
+    FullTable fullTable_;
+    SearchKind search_ = SearchKind::CLASSIC;
     EvalTables eval_{};
     // The root of the running search, copied from the request as it starts:
     // the helpers copy it while the caller may use its own position (to

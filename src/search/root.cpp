@@ -169,6 +169,10 @@ bool Worker::chooseNextIteration(Deepening& d, SearchWindow started) {
 }
 
 void Worker::deepen(Deepening& d) {
+    if (full.runs()) {
+        full.deepen(*this, d);
+        return;
+    }
     startDeepening(d);
     MoveList& list = *d.list;
     // A worker that is no longer active (the main thread's clock) starts

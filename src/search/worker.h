@@ -11,6 +11,7 @@
 #include "eval/eval.h"
 #include "movegen/move.h"
 #include "position/position.h"
+#include "search/fullworker.h"
 #include "search/search.h"
 #include "search/transtable.h"
 
@@ -156,8 +157,12 @@ public:
     // What the last search finished, read between searches.
     ThreadSearchResult result{};
     PvLine resultLine{};
+    // The full search's state of this thread; its deepening runs in place
+    // of deepen's when the engine has chosen it.
+    FullWorker full;
 
 private:
+    friend class FullWorker;
     void poll();
     void countNode();
     void addHistory(const Move& m, int32_t increment);

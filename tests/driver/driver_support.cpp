@@ -30,6 +30,7 @@ const char* const xboardFeatures =
     "feature option=\"UCI_LimitStrength -check 0\"\n"
     "feature option=\"UCI_Elo -spin 1700 800 1700\"\n"
     "feature option=\"Clear Hash -button\"\n"
+    "feature option=\"Search -combo classic /// *full\"\n"
     "feature done=1\n";
 const char* const initialGrid =
     "-----------------\n"

@@ -68,6 +68,10 @@ TEST(EngineOptions, UciSetsAndHoldsAtTheEnds) {
         {"UCI_Elo value 799", "UCI_Elo", 800, "info string UCI_Elo held at 800, the end of its range 800 to 1700"},
         {"UCI_Elo value 1701", "UCI_Elo", 1700, "info string UCI_Elo held at 1700, the end of its range 800 to 1700"},
         {"Nonsense value 3", "MultiPV", 1, "info string unknown option Nonsense"},
+        // The search played: UCI chooses the full one when it begins.
+        {"Search value classic", "Search", 0, ""},
+        {"search value FULL", "Search", 1, ""},
+        {"Search value quick", "Search", 1, "info string Search: bad value quick"},
     };
     for (const SetCase& c : cases) {
         SCOPED_TRACE(c.command);
@@ -129,6 +133,32 @@ TEST(EngineOptions, XboardReachesTheSameTable) {
     runInProcess({}, "xboard\nprotover 2\noption MultiPV=1000\nhard\neasy\n");
     EXPECT_EQ(play.multiPv, 64);
     EXPECT_FALSE(play.ponderAllowed);
+}
+
+// The search each mode plays, by the command line and the Search option:
+// the console the written one, UCI and xboard the full one, -f and -c
+// choosing for every mode, the option for the rest of the run.
+TEST(EngineOptions, TheSearchPlayedByModeSwitchAndOption) {
+    const struct {
+        std::vector<std::string> args;
+        const char* script;
+        SearchKind played;
+    } cases[] = {
+        {{}, "quit\n", SearchKind::CLASSIC},
+        {{"-f"}, "quit\n", SearchKind::FULL},
+        {{}, "uci\nisready\n", SearchKind::FULL},
+        {{"-c"}, "uci\nisready\n", SearchKind::CLASSIC},
+        {{}, "uci\nsetoption name Search value classic\nisready\n", SearchKind::CLASSIC},
+        {{"-c"}, "uci\nsetoption name Search value full\nisready\n", SearchKind::FULL},
+        {{}, "xboard\nprotover 2\n", SearchKind::FULL},
+        {{}, "xboard\nprotover 2\noption Search=classic\n", SearchKind::CLASSIC},
+        {{"-c"}, "xboard\nprotover 2\n", SearchKind::CLASSIC},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        runInProcess(c.args, c.script);
+        EXPECT_EQ(engine().search(), c.played);
+    }
 }
 
 }  // namespace

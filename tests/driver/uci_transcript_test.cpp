@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../../bench/bench.h"
 #include "driver/driver_support.h"
 #include "driver/game.h"
 #include "position/position.h"
@@ -43,6 +45,7 @@ const std::string handshake =
     "option name UCI_LimitStrength type check default false\n"
     "option name UCI_Elo type spin default 1700 min 800 max 1700\n"
     "option name Clear Hash type button\n"
+    "option name Search type combo default full var classic var full\n"
     "uciok\n";
 // What the program prints before it has read a first command and so before
 // it knows the protocol.
@@ -271,7 +274,7 @@ TEST(UciTranscript, ScoresOfMatesAndQuietPositions) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fen);
         const std::string out =
-            afterHandshake(runInProcess({}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
+            afterHandshake(runInProcess({"-c"}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
         const std::vector<std::string> info = linesStarting(out, "info depth");
         ASSERT_FALSE(info.empty()) << out;
         EXPECT_NE((info.back() + " ").find(c.lastScore), std::string::npos) << out;
@@ -456,22 +459,31 @@ TEST(UciTranscript, AFullInputBufferEndsAnInfiniteSearch) {
 // last line was "score mate N lowerbound" without a line, after a depth-1
 // line of a losing move.
 TEST(UciTranscript, AMateFoundEndsWithTheExactLineOfItsDepth) {
+    // The written search's line stops at the mate's first move, the full
+    // search's runs to the mate and names the reply it expects.
     const struct {
         const char* fen;
         const char* mate;
         const char* score;
-    } cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "score mate 1 "},
-                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "score mate 2 "}};
+        const char* search;
+        const char* bestmove;
+    } cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "score mate 1 ", "-c", "bestmove d1d8"},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "score mate 2 ", "-c",
+                  "bestmove d5f6"},
+                 {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "score mate 1 ", "-f", "bestmove d1d8"},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "score mate 2 ", "-f",
+                  "bestmove d5f6 ponder g7f6"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fen);
-        const std::string out = afterHandshake(runBinary({}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
+        SCOPED_TRACE(std::string(c.fen) + " " + c.search);
+        const std::string out =
+            afterHandshake(runBinary({c.search}, std::string("uci\nposition fen ") + c.fen + "\ngo depth 6\n"));
         const std::vector<std::string> infos = linesStarting(out, "info depth");
         ASSERT_FALSE(infos.empty()) << out;
         const std::string& last = infos.back();
         EXPECT_NE(last.find(c.score), std::string::npos) << last;
         EXPECT_EQ(last.find("bound"), std::string::npos) << last;
         EXPECT_NE(last.find(std::string(" pv ") + c.mate), std::string::npos) << last;
-        EXPECT_EQ(linesStarting(out, "bestmove "), std::vector<std::string>{std::string("bestmove ") + c.mate}) << out;
+        EXPECT_EQ(linesStarting(out, "bestmove "), std::vector<std::string>{c.bestmove}) << out;
     }
 }
 
@@ -601,7 +613,8 @@ TEST(UciTranscript, AFailedWindowIsABoundAndEachDepthHasOneLine) {
     // A position whose score leaps out of the window at depths 2 and 7.
     const std::string fen = "5rk1/1ppb3p/p1pb4/6q1/3P1p1r/2P1R2P/PP1BQ1P1/5RKN w - - 0 1";
     // Input stays open until the bestmove: its end would stop the search.
-    Session engine({});
+    // The position and its depths are those of the written search.
+    Session engine({"-c"});
     engine.send("uci\nposition fen " + fen + "\ngo depth 7\n");
     std::string out = engine.readUntil("bestmove ");
     out += engine.readUntil("\n");
@@ -672,12 +685,15 @@ std::vector<std::string> searchFigures(const std::string& out) {
 // strength, until UCI_LimitStrength is set.
 TEST(UciTranscript, UciEloWithoutLimitStrengthChangesNothing) {
     const std::string go = "position startpos moves e2e4 e7e5\ngo depth 5\nisready\n";
-    const std::vector<std::string> full = searchFigures(runInProcess({}, "uci\n" + go));
-    ASSERT_EQ(full.size(), 5u);
-    EXPECT_EQ(searchFigures(runInProcess({}, "uci\nsetoption name UCI_Elo value 800\n" + go)), full);
-    EXPECT_NE(searchFigures(runInProcess({}, "uci\nsetoption name UCI_Elo value 800\n"
-                                             "setoption name UCI_LimitStrength value true\n" + go)),
-              full);
+    for (const char* search : {"-c", "-f"}) {
+        SCOPED_TRACE(search);
+        const std::vector<std::string> full = searchFigures(runInProcess({search}, "uci\n" + go));
+        ASSERT_GE(full.size(), 5u);
+        EXPECT_EQ(searchFigures(runInProcess({search}, "uci\nsetoption name UCI_Elo value 800\n" + go)), full);
+        EXPECT_NE(searchFigures(runInProcess({search}, "uci\nsetoption name UCI_Elo value 800\n"
+                                                       "setoption name UCI_LimitStrength value true\n" + go)),
+                  full);
+    }
 }
 
 // The moves of the line of each exact info line, by depth.
@@ -698,10 +714,12 @@ TEST(UciTranscript, AnalyseModeShowsFullLines) {
     const std::string go = "position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1\ngo depth 6\nisready\n"
                            "go depth 6\nisready\n";
     bool shortLine = false;
-    for (const auto& [depth, length] : lineLengths(runInProcess({}, "uci\n" + go)))
+    // The written search's table cuts its lines; the full search's never
+    // cuts a line of the principal variation.
+    for (const auto& [depth, length] : lineLengths(runInProcess({"-c"}, "uci\n" + go)))
         shortLine = shortLine || static_cast<int64_t>(length) < depth;
     EXPECT_TRUE(shortLine) << "the position should show a short line outside analysis";
-    const auto lengths = lineLengths(runInProcess({}, "uci\nsetoption name UCI_AnalyseMode value true\n" + go));
+    const auto lengths = lineLengths(runInProcess({"-c"}, "uci\nsetoption name UCI_AnalyseMode value true\n" + go));
     ASSERT_FALSE(lengths.empty());
     for (const auto& [depth, length] : lengths) EXPECT_GE(static_cast<int64_t>(length), depth);
 }
@@ -734,12 +752,17 @@ TEST(UciTranscript, EveryLevelObeysStopAndTheClock) {
     }
 }
 
+// "larkspur bench" benches the full search, the one UCI plays by default.
 TEST(UciTranscript, BenchEndsWithItsSignature) {
     int status = -1;
     const std::vector<std::string> lines = splitLines(runBinary({"bench", "3"}, "", &status));
     ASSERT_FALSE(lines.empty());
-    // The node count of BenchTest.SignatureAtDepthThree.
-    EXPECT_TRUE(fitsPattern(lines.back(), "28546 nodes # nps")) << lines.back();
+    const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    const std::unique_ptr<Position> root = std::make_unique<Position>();
+    engine->setSearch(SearchKind::FULL);
+    int64_t nodes = 0;
+    for (int32_t i = 0; i < benchPositionCount; ++i) nodes += runBenchPosition(*engine, *root, i, 3).nodes;
+    EXPECT_TRUE(fitsPattern(lines.back(), std::to_string(nodes) + " nodes # nps")) << lines.back();
     EXPECT_EQ(status, 0);
     EXPECT_EQ(splitLines(runBinary({"bench", "0"}, "", &status)).back(), "usage: larkspur bench [depth 1..31]");
     EXPECT_EQ(status, 2);

@@ -332,16 +332,22 @@ TEST(XboardAnalysis, FollowsTheGameAndNeverPlays) {
 // is the one played; broken, the last line was a bound and showed nothing,
 // or showed a losing move of the depth before.
 TEST(XboardAnalysis, AMateFoundIsShownWithItsMove) {
+    // The written search scores every mate 10000, the full search by its
+    // distance.
     const struct {
         const char* fen;
         const char* mate;
-    } cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8"},
-                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6"}};
+        const char* search;
+        const char* score;
+    } cases[] = {{"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "-c", " 10000 "},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "-c", " 10000 "},
+                 {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", "-f", " 9999 "},
+                 {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 1", "d5f6", "-f", " 9997 "}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.fen);
-        Session engine({});
+        SCOPED_TRACE(std::string(c.fen) + " " + c.search);
+        Session engine({c.search});
         engine.send(std::string("xboard\nprotover 2\nnew\npost\nforce\nsetboard ") + c.fen + "\nanalyze\n");
-        std::string out = engine.readUntil(" 10000 ");
+        std::string out = engine.readUntil(c.score);
         out += engine.readUntil("\n");
         engine.send("exit\nping 1\n");
         out += engine.readUntil("pong 1\n");
@@ -350,7 +356,7 @@ TEST(XboardAnalysis, AMateFoundIsShownWithItsMove) {
         EXPECT_EQ(lines.back()[0], c.mate) << out;
         const std::vector<std::string> all = splitLines(out);
         const auto last = std::find_if(all.rbegin(), all.rend(), [](const std::string& l) { return !thinkingMoves(l).empty(); });
-        EXPECT_NE(last->find(" 10000 "), std::string::npos) << out;
+        EXPECT_NE(last->find(c.score), std::string::npos) << out;
     }
 }
 

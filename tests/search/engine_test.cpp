@@ -110,8 +110,9 @@ void expectProtocolNewGameClears(const std::string& setThreads, const std::strin
     for (const bool clear : {false, true}) {
         SCOPED_TRACE(clear ? newGame : "no new game");
         // The input ends after the script: a "quit" read during the search
-        // would abandon it and end the run before the new game.
-        drivertest::runInProcess({}, setThreads + search + (clear ? newGame : ""));
+        // would abandon it and end the run before the new game. The written
+        // search's history and table are looked at: -c plays it.
+        drivertest::runInProcess({"-c"}, setThreads + search + (clear ? newGame : ""));
         ASSERT_EQ(engine().threads(), threads);
         int64_t helpers = 0;
         for (int32_t t = 0; t < threads; ++t) {
@@ -129,6 +130,20 @@ void expectProtocolNewGameClears(const std::string& setThreads, const std::strin
         }
         if (clear) EXPECT_EQ(filledSlots(engine().table()), 0);
         else EXPECT_GT(filledSlots(engine().table()), 0);
+    }
+    // The full search's ordering memory and table, in the same way.
+    for (const bool clear : {false, true}) {
+        SCOPED_TRACE(clear ? newGame + " (full search)" : "no new game (full search)");
+        drivertest::runInProcess({"-f"}, setThreads + search + (clear ? newGame : ""));
+        int64_t memory = 0;
+        for (int32_t t = 0; t < threads; ++t) memory += engine().worker(t).full.memorySum();
+        if (clear) {
+            EXPECT_EQ(memory, 0);
+            EXPECT_EQ(engine().fullTable().filledEntries(), 0);
+        } else {
+            EXPECT_GT(memory, 0);
+            EXPECT_GT(engine().fullTable().filledEntries(), 0);
+        }
     }
     // The next run starts with one thread again.
     drivertest::runInProcess({}, "quit\n");

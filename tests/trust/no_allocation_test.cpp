@@ -159,8 +159,11 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
         {"8/2P5/8/8/3k4/8/5p2/1K6 b - - 0 1", 4},  // both sides about to promote
     };
+    for (const SearchKind kind : {SearchKind::CLASSIC, SearchKind::FULL})
     for (const Root& root : roots) {
         SCOPED_TRACE(root.fen ? root.fen : "initial position");
+        SCOPED_TRACE(kind == SearchKind::FULL ? "full search" : "written search");
+        engine().setSearch(kind);
         // The engine takes any placement; a broken one would test nothing.
         ASSERT_TRUE(!root.fen || reference::RefBoard().setFen(root.fen));
         int32_t side = WHITE;
@@ -174,6 +177,7 @@ TEST_F(NoAllocation, WholeSearchFromSetUpAllocatesNothing) {
         play.maxDepth = root.depth;
         const SearchResult result = searchGame(side);
         long seen = window.count();
+        engine().setSearch(SearchKind::CLASSIC);
         EXPECT_EQ(seen, 0);
         EXPECT_GT(result.nodeCount, 0);
         EXPECT_NE(result.move.from, result.move.to) << "the search chose no move";
@@ -187,9 +191,14 @@ TEST_F(NoAllocation, SearchesAfterTheTableAndThreadsAreSetAllocateNothing) {
     ASSERT_TRUE(engine().setThreads(4));
     struct Setting {
         int32_t lines, level;
+        SearchKind kind;
     };
-    for (const Setting& setting : {Setting{1, 0}, Setting{3, 0}, Setting{1, 1200}}) {
-        SCOPED_TRACE(testing::Message() << setting.lines << " lines, level " << setting.level);
+    for (const Setting& setting : {Setting{1, 0, SearchKind::CLASSIC}, Setting{3, 0, SearchKind::CLASSIC},
+                                   Setting{1, 1200, SearchKind::CLASSIC}, Setting{1, 0, SearchKind::FULL},
+                                   Setting{3, 0, SearchKind::FULL}}) {
+        SCOPED_TRACE(testing::Message() << setting.lines << " lines, level " << setting.level
+                                        << (setting.kind == SearchKind::FULL ? ", full search" : ", written search"));
+        engine().setSearch(setting.kind);
         setUpGame();
         play.multiPv = setting.lines;
         play.strengthLevel = setting.level;
@@ -199,6 +208,7 @@ TEST_F(NoAllocation, SearchesAfterTheTableAndThreadsAreSetAllocateNothing) {
         const long seen = window.count();
         play.multiPv = 1;
         play.strengthLevel = 0;
+        engine().setSearch(SearchKind::CLASSIC);
         EXPECT_EQ(seen, 0);
         EXPECT_NE(result.move.from, result.move.to);
     }

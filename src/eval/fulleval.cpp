@@ -1,0 +1,358 @@
+// The full evaluation. Every term is computed for each side from that side's
+// point of view (ranks counted from its own back rank), so a position and its
+// colour mirror give the same terms with the sides exchanged.
+#include "eval/fulleval.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+
+#include "position/geometry.h"
+#include "position/position.h"
+
+const int32_t exchangeValue[7] = {0, 100, 320, 330, 500, 950, 10000};
+
+namespace {
+
+// ---- Weights (hand-set; the same for both sides) ----
+
+constexpr TaperedScore MATERIAL[7] = {{0, 0}, {85, 115}, {320, 300}, {335, 320}, {470, 530}, {990, 960}, {0, 0}};
+constexpr int32_t PHASE_WEIGHT[7] = {0, 0, 1, 1, 2, 4, 0};
+
+// Mobility: per square reached, around the count of a man that is neither
+// shut in nor free (subtracted first).
+constexpr TaperedScore MOBILITY_UNIT[7] = {{0, 0}, {0, 0}, {4, 4}, {5, 5}, {2, 4}, {1, 2}, {0, 0}};
+constexpr int32_t MOBILITY_PIVOT[7] = {0, 0, 4, 6, 6, 12, 0};
+// Weight of an attack on a square next to the enemy king, by attacker.
+constexpr int32_t KING_ATTACK_WEIGHT[7] = {0, 0, 2, 2, 3, 5, 0};
+constexpr int32_t KING_DANGER_CAP = 500;
+
+constexpr TaperedScore DOUBLED_PAWN = {-10, -20};
+constexpr TaperedScore ISOLATED_PAWN = {-10, -15};
+constexpr TaperedScore BACKWARD_PAWN = {-8, -10};
+// Passed pawns by rank counted from the own side (1 .. 6), and the extra
+// when the square in front is free.
+constexpr TaperedScore PASSED_PAWN[8] = {{0, 0}, {5, 10}, {8, 15}, {15, 25}, {30, 45}, {50, 80}, {80, 130}, {0, 0}};
+constexpr TaperedScore PASSED_FREE[8] = {{0, 0}, {0, 2}, {2, 5}, {4, 10}, {8, 20}, {12, 35}, {20, 60}, {0, 0}};
+// End game: the king near its own passed pawn and the enemy king far from it.
+constexpr int32_t PASSED_KING_DISTANCE = 4;
+
+constexpr TaperedScore BISHOP_PAIR = {30, 50};
+constexpr TaperedScore ROOK_OPEN_FILE = {25, 10};
+constexpr TaperedScore ROOK_HALF_OPEN_FILE = {12, 5};
+constexpr int32_t SHIELD_NEAR = 12;
+constexpr int32_t SHIELD_FAR = 6;
+constexpr int32_t SHIELD_MISSING = -12;
+constexpr int32_t TEMPO = 10;
+
+// ---- Helpers ----
+
+// The rank of sq counted from the back rank of `side`.
+inline int32_t relativeRank(int32_t side, int32_t sq) { return side == WHITE ? rankOf(sq) : 7 - rankOf(sq); }
+// Distance of a file or rank index from the board's edge: 0 .. 3.
+inline int32_t fromEdge(int32_t i) { return std::min(i, 7 - i); }
+inline int32_t kingDistance(int32_t a, int32_t b) {
+    return std::max(std::abs(fileOf(a) - fileOf(b)), std::abs(rankOf(a) - rankOf(b)));
+}
+inline void add(TaperedScore& s, TaperedScore t, int32_t times = 1) {
+    s.mg += t.mg * times;
+    s.eg += t.eg * times;
+}
+
+// The piece-square value of a man of `kind` of `side` on sq.
+TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
+    const int32_t f = fileOf(sq), r = relativeRank(side, sq);
+    const int32_t centre = fromEdge(f) + fromEdge(r);  // 0 in a corner .. 6 in the centre
+    switch (kind) {
+    case PAWN: {
+        static constexpr int32_t FILE_MG[8] = {0, 0, 4, 12, 12, 4, 0, 0};
+        return {3 * (r - 1) + (r == 3 || r == 4 ? FILE_MG[f] : 0), 8 * (r - 1)};
+    }
+    case KNIGHT:
+        return {8 * centre - 24, 6 * centre - 18};
+    case BISHOP:
+        return {4 * centre - 10, 4 * centre - 12};
+    case ROOK:
+        return {(r == 6 ? 20 : 0) + (fromEdge(f) >= 2 ? 4 : 0), r == 6 ? 15 : 0};
+    case QUEEN:
+        return {2 * centre - 6, 5 * centre - 15};
+    case KING: {
+        static constexpr int32_t FILE_MG[8] = {20, 30, 10, 0, 0, 10, 30, 20};
+        return {FILE_MG[f] - 15 * std::min(r, 3), 10 * centre - 30};
+    }
+    default:
+        return {0, 0};
+    }
+}
+
+// What one evaluation gathers about the board before the terms are summed.
+struct BoardFacts {
+    // Ranks holding a pawn of each side, by file: bit r for rank r (0..7).
+    uint32_t pawnRanks[3][8];
+    // Squares a pawn of each side attacks.
+    bool pawnAttacks[3][128];
+    int32_t king[3];
+    int32_t phase;
+    int32_t bishops[3];
+    int32_t nonPawnMaterial[3];
+    int32_t pawns[3];
+};
+
+void gatherFacts(const Position& pos, BoardFacts& facts) {
+    std::memset(&facts, 0, sizeof facts);
+    for (int32_t s = WHITE; s <= BLACK; ++s) {
+        facts.king[s] = pos.pieceList[s][0];
+        for (int32_t slot = 0; slot < 16; ++slot) {
+            const int32_t sq = pos.pieceList[s][slot];
+            if (sq < 0) continue;
+            const int32_t kind = pos.board[sq].kind;
+            facts.phase += PHASE_WEIGHT[kind];
+            if (kind == BISHOP) ++facts.bishops[s];
+            if (kind != PAWN) {
+                if (kind != KING) facts.nonPawnMaterial[s] += MATERIAL[kind].mg;
+                continue;
+            }
+            ++facts.pawns[s];
+            facts.pawnRanks[s][fileOf(sq)] |= 1u << rankOf(sq);
+            const int32_t ahead = sq + pawnForward[s];
+            if (onBoard(ahead - 1)) facts.pawnAttacks[s][ahead - 1] = true;
+            if (onBoard(ahead + 1)) facts.pawnAttacks[s][ahead + 1] = true;
+        }
+    }
+    facts.phase = std::min(facts.phase, FULL_PHASE);
+}
+
+TaperedScore pieceSquare(const Position& pos, int32_t side) {
+    TaperedScore s{0, 0};
+    for (int32_t slot = 0; slot < 16; ++slot) {
+        const int32_t sq = pos.pieceList[side][slot];
+        if (sq < 0) continue;
+        const int32_t kind = pos.board[sq].kind;
+        add(s, MATERIAL[kind]);
+        add(s, placement(kind, side, sq));
+    }
+    return s;
+}
+
+inline bool nextToKing(int32_t sq, int32_t king) {
+    return static_cast<uint32_t>(fileOf(sq) - fileOf(king) + 1) <= 2 &&
+           static_cast<uint32_t>(rankOf(sq) - rankOf(king) + 1) <= 2;
+}
+
+// Mobility of the knights, bishops, rooks and queens of `side` (squares not
+// held by its own men nor attacked by enemy pawns), and the danger they
+// bring to the enemy king: the weight of every attack on the squares next
+// to it, counted once two men or more take part.
+TaperedScore pieceActivity(const Position& pos, int32_t side, const BoardFacts& facts) {
+    const int32_t opp = otherSide[side];
+    const int32_t enemyKing = facts.king[opp];
+    TaperedScore s{0, 0};
+    int32_t attackers = 0, danger = 0;
+    for (int32_t slot = 1; slot < 16; ++slot) {
+        const int32_t from = pos.pieceList[side][slot];
+        if (from < 0) continue;
+        const int32_t kind = pos.board[from].kind;
+        if (kind == PAWN) continue;
+        int32_t reach = 0, zoneHits = 0;
+        const bool slider = kind != KNIGHT;
+        const int32_t first = kind == KNIGHT ? KNIGHT_STEPS : kind == BISHOP ? BISHOP_STEPS : kind == QUEEN ? KING_STEPS : ROOK_STEPS;
+        const int32_t last = kind == KNIGHT ? KNIGHT_STEPS + 8 : kind == ROOK ? ROOK_STEPS + 4 : kind == QUEEN ? KING_STEPS + 8 : BISHOP_STEPS + 4;
+        // The queen walks the king's eight directions.
+        for (int32_t i = first; i < last; ++i) {
+            const int32_t step = stepTable[i];
+            for (int32_t to = from + step; onBoard(to); to += step) {
+                if (nextToKing(to, enemyKing)) ++zoneHits;
+                if (pos.board[to].side != side && !facts.pawnAttacks[opp][to]) ++reach;
+                if (pos.board[to].side != 0 || !slider) break;
+            }
+        }
+        add(s, MOBILITY_UNIT[kind], reach - MOBILITY_PIVOT[kind]);
+        if (zoneHits > 0) {
+            ++attackers;
+            danger += KING_ATTACK_WEIGHT[kind] * zoneHits;
+        }
+    }
+    if (attackers >= 2) s.mg += std::min(danger * danger / 8, KING_DANGER_CAP);
+    return s;
+}
+
+// True when no enemy pawn stands ahead of the pawn of `side` on sq, on its
+// file or the files beside it.
+bool isPassed(int32_t side, int32_t sq, const BoardFacts& facts) {
+    const int32_t opp = otherSide[side];
+    const int32_t f = fileOf(sq), r = rankOf(sq);
+    // Ranks strictly ahead of r, from `side`'s point of view.
+    const uint32_t ahead = side == WHITE ? (0xffu << (r + 1)) & 0xffu : (1u << r) - 1;
+    for (int32_t g = std::max(f - 1, 0); g <= std::min(f + 1, 7); ++g) {
+        if (facts.pawnRanks[opp][g] & ahead) return false;
+    }
+    return true;
+}
+
+// True when no own pawn on a neighbouring file stands level with or behind
+// the pawn on sq, and an enemy pawn guards the square in front of it.
+bool isBackward(int32_t side, int32_t sq, const BoardFacts& facts) {
+    const int32_t f = fileOf(sq), r = rankOf(sq);
+    const uint32_t levelOrBehind = side == WHITE ? (1u << (r + 1)) - 1 : (0xffu << r) & 0xffu;
+    for (int32_t g = f - 1; g <= f + 1; g += 2) {
+        if (g >= 0 && g <= 7 && (facts.pawnRanks[side][g] & levelOrBehind)) return false;
+    }
+    const int32_t front = sq + pawnForward[side];
+    return onBoard(front) && facts.pawnAttacks[otherSide[side]][front];
+}
+
+// The pawns of a side as 64 bits, bit 8 * file + rank for each: the key of
+// the pawn cache, and the way passed pawns are listed.
+uint64_t pawnBits(int32_t side, const BoardFacts& facts) {
+    uint64_t bits = 0;
+    for (int32_t f = 0; f < 8; ++f) bits |= static_cast<uint64_t>(facts.pawnRanks[side][f]) << (8 * f);
+    return bits;
+}
+
+// The terms of `side`'s pawns that depend on the pawns alone; its passed
+// pawns into *passed (bits as pawnBits).
+TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, uint64_t* passed) {
+    TaperedScore s{0, 0};
+    *passed = 0;
+    for (int32_t f = 0; f < 8; ++f) {
+        const uint32_t ranks = facts.pawnRanks[side][f];
+        if (ranks == 0) continue;
+        const int32_t count = std::popcount(ranks);
+        if (count > 1) add(s, DOUBLED_PAWN, count - 1);
+        const bool neighbours = (f > 0 && facts.pawnRanks[side][f - 1]) || (f < 7 && facts.pawnRanks[side][f + 1]);
+        if (!neighbours) add(s, ISOLATED_PAWN, count);
+        for (uint32_t left = ranks; left != 0; left &= left - 1) {
+            const int32_t sq = std::countr_zero(left) * 16 + f;
+            if (isBackward(side, sq, facts)) add(s, BACKWARD_PAWN);
+            if (!isPassed(side, sq, facts)) continue;
+            add(s, PASSED_PAWN[relativeRank(side, sq)]);
+            *passed |= uint64_t{1} << (8 * f + rankOf(sq));
+        }
+    }
+    return s;
+}
+
+// The terms of passed pawns that depend on the other men: the square in
+// front free, the kings near it.
+TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const BoardFacts& facts, uint64_t passed) {
+    TaperedScore s{0, 0};
+    const int32_t opp = otherSide[side];
+    for (; passed != 0; passed &= passed - 1) {
+        const int32_t bit = std::countr_zero(passed);
+        const int32_t sq = (bit & 7) * 16 + (bit >> 3);
+        const int32_t r = relativeRank(side, sq);
+        const int32_t front = sq + pawnForward[side];
+        if (!onBoard(front)) continue;
+        if (pos.board[front].side == 0) add(s, PASSED_FREE[r]);
+        s.eg += PASSED_KING_DISTANCE * r * (kingDistance(front, facts.king[opp]) - kingDistance(front, facts.king[side]));
+    }
+    return s;
+}
+
+// Both sides' pawn terms, White's less Black's, from the cache when the
+// same pawns were scored before.
+TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCache* cache) {
+    const uint64_t white = pawnBits(WHITE, facts), black = pawnBits(BLACK, facts);
+    PawnCacheEntry scratch;
+    PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
+                                               (64 - PawnCache::BITS)]
+                              : scratch;
+    if (!cache || !e.valid || e.pawns[0] != white || e.pawns[1] != black) {
+        const TaperedScore w = pawnsAlone(WHITE, facts, &e.passed[0]);
+        const TaperedScore b = pawnsAlone(BLACK, facts, &e.passed[1]);
+        e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, {e.passed[0], e.passed[1]}, true};
+    }
+    TaperedScore s = e.score;
+    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, e.passed[0]);
+    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, e.passed[1]);
+    s.mg += w.mg - b.mg;
+    s.eg += w.eg - b.eg;
+    return s;
+}
+
+// Own pawns in front of a king on its first two ranks: one rank ahead earns
+// more than two, a file beside the king with neither costs.
+int32_t kingShelter(const Position& pos, int32_t side, const BoardFacts& facts) {
+    const int32_t k = facts.king[side];
+    if (relativeRank(side, k) > 1) return SHIELD_MISSING * 2;
+    int32_t shelter = 0;
+    for (int32_t f = std::max(fileOf(k) - 1, 0); f <= std::min(fileOf(k) + 1, 7); ++f) {
+        const int32_t near = k + pawnForward[side] + (f - fileOf(k));
+        const int32_t far = near + pawnForward[side];
+        const auto ownPawn = [&](int32_t sq) { return onBoard(sq) && pos.board[sq].kind == PAWN && pos.board[sq].side == side; };
+        if (ownPawn(near)) shelter += SHIELD_NEAR;
+        else if (ownPawn(far)) shelter += SHIELD_FAR;
+        else shelter += SHIELD_MISSING;
+    }
+    return shelter;
+}
+
+TaperedScore pieceTerms(const Position& pos, int32_t side, const BoardFacts& facts) {
+    TaperedScore s{0, 0};
+    if (facts.bishops[side] >= 2) add(s, BISHOP_PAIR);
+    const int32_t opp = otherSide[side];
+    for (int32_t slot = 1; slot < 16; ++slot) {
+        const int32_t sq = pos.pieceList[side][slot];
+        if (sq < 0 || pos.board[sq].kind != ROOK) continue;
+        const int32_t f = fileOf(sq);
+        if (facts.pawnRanks[side][f] != 0) continue;
+        add(s, facts.pawnRanks[opp][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
+    }
+    s.mg += kingShelter(pos, side, facts);
+    return s;
+}
+
+TaperedScore sideTotal(const Position& pos, int32_t side, const BoardFacts& facts) {
+    TaperedScore s = pieceSquare(pos, side);
+    const TaperedScore terms[] = {pieceActivity(pos, side, facts), pieceTerms(pos, side, facts)};
+    for (const TaperedScore& t : terms) add(s, t);
+    return s;
+}
+
+// A side ahead without pawns needs more than a minor piece's worth to win:
+// its lead is scaled down. A side far ahead drives the bare king to the
+// edge and brings its own king near.
+int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts) {
+    if (whiteScore == 0) return 0;
+    const int32_t strong = whiteScore > 0 ? WHITE : BLACK;
+    const int32_t weak = otherSide[strong];
+    const int32_t lead = facts.nonPawnMaterial[strong] - facts.nonPawnMaterial[weak];
+    if (facts.pawns[strong] == 0 && lead <= MATERIAL[BISHOP].mg) return whiteScore / 8;
+    if (facts.pawns[weak] == 0 && facts.nonPawnMaterial[weak] == 0 && lead >= MATERIAL[ROOK].mg) {
+        const int32_t k = facts.king[weak];
+        const int32_t drive = 10 * (6 - fromEdge(fileOf(k)) - fromEdge(rankOf(k))) +
+                              4 * (7 - kingDistance(k, facts.king[strong]));
+        return whiteScore + (strong == WHITE ? drive : -drive);
+    }
+    return whiteScore;
+}
+
+}  // namespace
+
+int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache) {
+    BoardFacts facts;
+    gatherFacts(pos, facts);
+    const TaperedScore white = sideTotal(pos, WHITE, facts);
+    const TaperedScore black = sideTotal(pos, BLACK, facts);
+    const TaperedScore pawns = pawnStructure(pos, facts, cache);
+    const int32_t mg = white.mg - black.mg + pawns.mg;
+    const int32_t eg = white.eg - black.eg + pawns.eg;
+    const int32_t tapered = (mg * facts.phase + eg * (FULL_PHASE - facts.phase)) / FULL_PHASE;
+    const int32_t whiteScore = endgameAdjusted(tapered, facts);
+    return (side == WHITE ? whiteScore : -whiteScore) + TEMPO;
+}
+
+int32_t fullGamePhase(const Position& pos) {
+    BoardFacts facts;
+    gatherFacts(pos, facts);
+    return facts.phase;
+}
+
+bool hasPieces(const Position& pos, int32_t side) {
+    for (int32_t slot = 1; slot < 16; ++slot) {
+        const int32_t sq = pos.pieceList[side][slot];
+        if (sq >= 0 && pos.board[sq].kind != PAWN) return true;
+    }
+    return false;
+}

@@ -1,0 +1,55 @@
+// The full evaluation: a score tapered between middle game and end game,
+// computed afresh from the board at every leaf. It reads the position and
+// nothing the search keeps, and it is symmetric: a position and its colour
+// mirror score the same for the side to move.
+//
+//   material and piece-square terms   pieceSquare()
+//   mobility and attacks on the king  pieceActivity()
+//   pawn structure                    pawnStructure(), through PawnCache
+//   the king's pawn shield            kingShelter()
+//   bishop pair, rooks on files       pieceTerms()
+//   tempo, the taper, drawish ends    fullEvaluate()
+#pragma once
+
+#include <cstdint>
+
+#include "position/position.h"
+
+// A middle-game and an end-game value, tapered by the material left.
+struct TaperedScore {
+    int32_t mg;
+    int32_t eg;
+};
+
+// Phase weights of the men (knight and bishop 1, rook 2, queen 4); the full
+// middle game is FULL_PHASE.
+constexpr int32_t FULL_PHASE = 24;
+
+// Values the full search works with beside the evaluation: the exchange
+// value of each kind (0 none .. 6 king) and the middle-game material.
+extern const int32_t exchangeValue[7];
+
+// The pawn terms of recent pawn placements, kept by each searching thread:
+// the pawns change seldom from one leaf to the next.
+struct PawnCacheEntry {
+    uint64_t pawns[2];  // White's and Black's pawns, bit 8 * file + rank
+    TaperedScore score;
+    uint64_t passed[2];
+    bool valid;
+};
+struct PawnCache {
+    static constexpr int32_t BITS = 12;
+    PawnCacheEntry entries[1 << BITS];
+};
+
+// The score of `pos` for `side`, the side to move; `cache`,
+// when given, keeps the pawn terms.
+int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache = nullptr);
+
+// The material and phase of the board: the phase (0 bare kings and pawns ..
+// FULL_PHASE), for the search's tests of what is left.
+int32_t fullGamePhase(const Position& pos);
+
+// True when `side` has a knight, bishop, rook or queen: the null move is
+// tried only then, since with king and pawns alone zugzwang is common.
+bool hasPieces(const Position& pos, int32_t side);

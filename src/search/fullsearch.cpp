@@ -1,0 +1,489 @@
+// The full search's tree: principal variation search with the table's move
+// first, null-move pruning with verification, late-move reductions, reverse
+// futility and futility pruning, the check extension, and a capture search
+// that skips losing and hopeless captures. Mates count their distance.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "eval/fulleval.h"
+#include "movegen/movegen.h"
+#include "position/geometry.h"
+#include "search/fullsearch.h"
+#include "search/fullworker.h"
+#include "search/see.h"
+#include "search/worker.h"
+
+namespace {
+
+// ---- Techniques a test build may leave out ----
+
+// A build made with -DLARKSPUR_FULL_WITHOUT=MASK leaves out the techniques of
+// MASK, so that a match can measure each against the build that has it.
+#ifndef LARKSPUR_FULL_WITHOUT
+#define LARKSPUR_FULL_WITHOUT 0
+#endif
+constexpr unsigned WITHOUT = LARKSPUR_FULL_WITHOUT;
+constexpr bool NULL_MOVE = (WITHOUT & 1u) == 0;
+constexpr bool REDUCTIONS = (WITHOUT & 2u) == 0;
+constexpr bool REVERSE_FUTILITY = (WITHOUT & 4u) == 0;
+constexpr bool FUTILITY = (WITHOUT & 8u) == 0;
+constexpr bool LATE_MOVE_PRUNING = (WITHOUT & 16u) == 0;
+constexpr bool EXCHANGE_PRUNING = (WITHOUT & 32u) == 0;
+constexpr bool ITERATIVE_REDUCTION = (WITHOUT & 64u) == 0;
+constexpr bool ORDERING_MEMORY = (WITHOUT & 128u) == 0;  // killers, counter moves, history
+
+// ---- Settings of the pruning and reductions ----
+
+constexpr int32_t REVERSE_FUTILITY_DEPTH = 7;
+constexpr int32_t REVERSE_FUTILITY_MARGIN = 75;
+constexpr int32_t FUTILITY_DEPTH = 6;
+constexpr int32_t FUTILITY_BASE = 100;
+constexpr int32_t FUTILITY_PER_DEPTH = 90;
+constexpr int32_t LATE_MOVE_DEPTH = 5;
+constexpr int32_t NULL_MOVE_DEPTH = 3;
+// From this depth a null move's cut-off is checked by a search without null moves.
+constexpr int32_t NULL_VERIFY_DEPTH = 10;
+constexpr int32_t SEE_PRUNE_DEPTH = 6;
+constexpr int32_t DELTA_MARGIN = 200;
+constexpr int32_t HISTORY_LIMIT = 16384;
+
+constexpr int32_t TT_MOVE_ORDER = 1 << 30;
+constexpr int32_t GOOD_CAPTURE_ORDER = 1 << 29;
+constexpr int32_t KILLER_ORDER = 1 << 28;
+constexpr int32_t COUNTER_ORDER = 1 << 27;
+constexpr int32_t BAD_CAPTURE_ORDER = -(1 << 20);
+
+// Reductions of late quiet moves by depth and move number.
+struct ReductionTable {
+    int8_t r[64][64];
+};
+const ReductionTable reductions = [] {
+    ReductionTable t{};
+    for (int32_t d = 1; d < 64; ++d)
+        for (int32_t m = 1; m < 64; ++m) t.r[d][m] = static_cast<int8_t>(0.75 + std::log(d) * std::log(m) / 2.25);
+    return t;
+}();
+
+inline int32_t reductionFor(int32_t depth, int32_t moveNumber) {
+    return reductions.r[std::min(depth, 63)][std::min(moveNumber, 63)];
+}
+
+// ---- Keys and scores ----
+
+// The node's key: both position keys, the side to move, the castling rights
+// and the en-passant square, spread over 64 bits by an odd multiplier (which
+// loses nothing: two different nodes keep different keys).
+uint64_t nodeKey(const Position& pos, int32_t side) {
+    const PositionState& state = pos.state;
+    uint64_t k = static_cast<uint64_t>(state.boardHash) * KEY_MODULUS + static_cast<uint64_t>(state.transKey);
+    const uint64_t rights = static_cast<uint64_t>(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
+                                                  state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3);
+    k |= static_cast<uint64_t>(side == BLACK) << 42 | rights << 43 | static_cast<uint64_t>(state.epSquare + 1) << 47;
+    return k * 0x9E3779B97F4A7C15ull;
+}
+
+// A mate is stored as its distance from the node, and read back from the
+// distance of the node that finds it.
+inline int32_t scoreToTable(int32_t score, int32_t ply) {
+    return score >= FULL_MATE_BOUND ? score + ply : score <= -FULL_MATE_BOUND ? score - ply : score;
+}
+inline int32_t scoreFromTable(int32_t score, int32_t ply) {
+    return score >= FULL_MATE_BOUND ? score - ply : score <= -FULL_MATE_BOUND ? score + ply : score;
+}
+
+// Whether a stored score with its bound settles a node searched in alpha..beta.
+inline bool boundHolds(FullBound bound, int32_t score, int32_t alpha, int32_t beta) {
+    return bound == FullBound::EXACT || (bound == FullBound::LOWER && score >= beta) ||
+           (bound == FullBound::UPPER && score <= alpha);
+}
+
+inline bool isQuiet(const Move& m) { return m.captured == 0 && m.special <= 0; }
+
+
+inline void addHistory(int32_t& cell, int32_t bonus) {
+    cell += bonus - cell * std::abs(bonus) / HISTORY_LIMIT;
+}
+
+inline int32_t historyBonus(int32_t depth) { return std::min(depth * depth * 16, 1600); }
+
+// Plays a move that passes: the side changes, the board does not. No
+// repetition reaches back over it.
+inline void makeNullMove(Position& pos) {
+    pos.state.epSquare = -1;
+    ++pos.state.ply;
+    pos.state.lastIrreversiblePly = pos.state.ply;
+    pos.plyHistory[pos.state.ply] = pos.state;
+}
+
+}  // namespace
+
+uint64_t fullNodeKey(const Position& pos, Side side) { return nodeKey(pos, side); }
+
+void FullWorker::clear() {
+    std::memset(history_, 0, sizeof history_);
+    std::memset(counter_, 0, sizeof counter_);
+}
+
+int64_t FullWorker::memorySum() const {
+    int64_t sum = 0;
+    for (const auto& side : history_)
+        for (const int32_t cell : side) sum += std::abs(cell);
+    for (const auto& code : counter_)
+        for (const PackedMove m : code) sum += m != NO_PACKED_MOVE ? 1 : 0;
+    return sum;
+}
+
+void FullWorker::poll() {
+    pollCountdown_ = w_->pollInterval_;
+    w_->poll();
+}
+
+// The worker's counts of hits and entries written, as the protocols'
+// statistics show them; each wraps around instead of overflowing.
+bool FullWorker::probe(uint64_t key, FullEntry& entry) {
+    if (!table_->probe(key, entry)) return false;
+    w_->hitCount = static_cast<int32_t>(static_cast<uint32_t>(w_->hitCount) + 1);
+    return true;
+}
+
+void FullWorker::store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound) {
+    table_->store(key, move, score, eval, depth, bound);
+    w_->addCount = static_cast<int32_t>(static_cast<uint32_t>(w_->addCount) + 1);
+}
+
+inline void FullWorker::countNode() {
+    w_->nodeCount = static_cast<int32_t>(static_cast<uint32_t>(w_->nodeCount) + 1);
+    ++w_->searchNodes;
+}
+
+void FullWorker::updateLine(int32_t ply, const Move& move) {
+    pv_[ply][ply] = move;
+    const int32_t childLength = pvLength_[ply + 1];
+    for (int32_t i = ply + 1; i < childLength; ++i) pv_[ply][i] = pv_[ply + 1][i];
+    pvLength_[ply] = std::max(childLength, ply + 1);
+}
+
+void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int32_t ply) {
+    const FullPly& here = stack_[ply];
+    const PackedMove counter = ply > 0 ? counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] : NO_PACKED_MOVE;
+    for (int32_t i = 0; i <= list.last; ++i) {
+        Move& m = list.moves[i];
+        const PackedMove packed = packMove(m);
+        if (packed == ttMove) {
+            m.score = TT_MOVE_ORDER;
+        } else if (!isQuiet(m)) {
+            const int32_t gain = exchangeValue[m.captured] + (m.special >= KNIGHT ? exchangeValue[m.special] : 0);
+            const int32_t order = gain * 8 - m.piece;
+            const bool good = m.special == QUEEN || (m.special < KNIGHT && (exchangeValue[m.captured] >= exchangeValue[m.piece] ||
+                                                                            staticExchange(*pos_, side, m) >= 0));
+            m.score = (good ? GOOD_CAPTURE_ORDER : BAD_CAPTURE_ORDER) + order;
+        } else if (packed == here.killers[0]) {
+            m.score = KILLER_ORDER;
+        } else if (packed == here.killers[1]) {
+            m.score = KILLER_ORDER - 1;
+        } else if (packed == counter) {
+            m.score = COUNTER_ORDER;
+        } else {
+            m.score = historyCell(side, m);
+        }
+    }
+}
+
+// Swaps the best-ordered of moves[i..last] into place i.
+inline void pickNext(MoveList& list, int32_t i) {
+    int32_t best = i;
+    for (int32_t j = i + 1; j <= list.last; ++j)
+        if (list.moves[j].score > list.moves[best].score) best = j;
+    if (best != i) std::swap(list.moves[i], list.moves[best]);
+}
+
+void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount,
+                             int32_t depth, int32_t ply) {
+    FullPly& here = stack_[ply];
+    const PackedMove packed = packMove(best);
+    if (here.killers[0] != packed) {
+        here.killers[1] = here.killers[0];
+        here.killers[0] = packed;
+    }
+    if (ply > 0) counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] = packed;
+    const int32_t bonus = historyBonus(depth);
+    addHistory(historyCell(side, best), bonus);
+    // The quiet moves tried before it failed here: they lose what it gains.
+    for (int32_t i = 0; i < quietCount; ++i) {
+        const int32_t from = static_cast<int32_t>(quiets[i] & 127), to = static_cast<int32_t>(quiets[i] >> 7 & 127);
+        addHistory(history_[side][historyIndex(from, to)], -bonus);
+    }
+}
+
+bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval,
+                                bool cutNode, int32_t* score) {
+    const int32_t reduction = 3 + depth / 4 + std::min((staticEval - beta) / 200, 3);
+    const PositionState saved = pos_->state;
+    stack_[ply].movedCode = 0;
+    stack_[ply].movedTo = 0;
+    makeNullMove(*pos_);
+    int32_t s = -search(otherSide[side], depth - 1 - reduction, -beta, -beta + 1, ply + 1, false, !cutNode);
+    pos_->state = saved;
+    if (w_->aborted || s < beta) return false;
+    if (s >= FULL_MATE_BOUND) s = beta;
+    // Deep enough for zugzwang to matter, the same side searches on without
+    // null moves for a few plies: only a cut-off found that way stands.
+    if (depth >= NULL_VERIFY_DEPTH && nullMinPly_ == 0) {
+        nullMinPly_ = ply + 3 * (depth - reduction) / 4;
+        const int32_t v = search(side, depth - reduction, beta - 1, beta, ply, false, false);
+        nullMinPly_ = 0;
+        if (w_->aborted || v < beta) return false;
+    }
+    *score = s;
+    return true;
+}
+
+bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval,
+                             bool improving, bool cutNode, int32_t* score) {
+    // Reverse futility: far enough above beta near the horizon, no move
+    // will bring the score below it.
+    if (REVERSE_FUTILITY && depth <= REVERSE_FUTILITY_DEPTH && std::abs(beta) < FULL_MATE_BOUND &&
+        staticEval - REVERSE_FUTILITY_MARGIN * (depth - (improving ? 1 : 0)) >= beta) {
+        *score = staticEval;
+        return true;
+    }
+    return NULL_MOVE && depth >= NULL_MOVE_DEPTH && staticEval >= beta && ply >= nullMinPly_ &&
+           stack_[ply - 1].movedCode != 0 && hasPieces(*pos_, side) &&
+           nullMoveCutoff(side, depth, beta, ply, staticEval, cutNode, score);
+}
+
+int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+                                      bool cutNode, bool givesCheck) {
+    const int32_t r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0) -
+                      (move.score >= COUNTER_ORDER ? 1 : 0) - historyCell(side, move) / 8192;
+    return std::clamp(r, 0, depth - 2);
+}
+
+int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool inCheck,
+                           bool cutNode) {
+    if (--pollCountdown_ <= 0) poll();
+    pvLength_[ply] = ply;
+    if (w_->aborted) return 0;
+    // The check extension.
+    if (inCheck) ++depth;
+    if (depth <= 0) return quiesce(side, alpha, beta, ply, inCheck);
+    countNode();
+    const bool pvNode = beta - alpha > 1;
+    if (ply > 0) {
+        if (pos_->state.ply - pos_->state.lastIrreversiblePly >= 100 || repetitionCount(*pos_) >= 2) return 0;
+        if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
+        // No line from here can beat a mate already found nearer the root.
+        alpha = std::max(alpha, -MATE_SCORE + ply);
+        beta = std::min(beta, MATE_SCORE - ply - 1);
+        if (alpha >= beta) return alpha;
+    }
+    const uint64_t key = nodeKey(*pos_, side);
+    FullEntry entry{};
+    const bool hit = probe(key, entry);
+    const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
+    const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
+    if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
+
+    const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
+    stack_[ply].staticEval = staticEval;
+    stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
+    const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
+
+    if (!pvNode && !inCheck && ply > 0) {
+        int32_t score = 0;
+        if (prunedWhole(side, depth, beta, ply, staticEval, improving, cutNode, &score)) return score;
+        if (w_->aborted) return 0;
+    }
+    // Without a move from the table a node worth searching deeply is first
+    // searched a ply less: the next visit finds the move.
+    if (ITERATIVE_REDUCTION && depth >= 4 && ttMove == NO_PACKED_MOVE && (pvNode || cutNode)) --depth;
+
+    MoveList list;
+    generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], inCheck ? 1 : 0});
+    if (list.last < 0) return inCheck ? -MATE_SCORE + ply : 0;
+    scoreMoves(side, list, ttMove, ply);
+
+    const int32_t alphaAtStart = alpha;
+    const int32_t opp = otherSide[side];
+    int32_t best = -FULL_INFINITY;
+    Move bestMove{};
+    bool haveBest = false;
+    PackedMove quiets[64];
+    int32_t quietCount = 0;
+    int32_t moveNumber = 0;
+    for (int32_t i = 0; i <= list.last; ++i) {
+        pickNext(list, i);
+        const Move& move = list.moves[i];
+        const bool quiet = isQuiet(move);
+        const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
+        // Losing captures near the horizon are left out.
+        if (EXCHANGE_PRUNING && prunable && !quiet && depth <= SEE_PRUNE_DEPTH && move.score < 0 &&
+            staticExchange(*pos_, side, move) < -100 * depth)
+            continue;
+        const PositionState saved = pos_->state;
+        makeMove(*pos_, side, move);
+        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
+        // So are quiet moves that give no check: late ones away from the
+        // principal line, and those that leave the score hopelessly below alpha.
+        if (prunable && quiet && !givesCheck &&
+            ((LATE_MOVE_PRUNING && !pvNode && depth <= LATE_MOVE_DEPTH &&
+              quietCount >= (3 + depth * depth) / (improving ? 1 : 2)) ||
+             (FUTILITY && depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha))) {
+            unmakeMove(*pos_, side, move);
+            pos_->state = saved;
+            continue;
+        }
+        ++moveNumber;
+        stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
+        stack_[ply].movedTo = move.to;
+        table_->prefetch(nodeKey(*pos_, opp));
+        const int32_t newDepth = depth - 1;
+        int32_t score;
+        if (moveNumber == 1) {
+            score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
+        } else {
+            const int32_t r = REDUCTIONS && depth >= 3 && quiet && moveNumber > 1 + (pvNode ? 1 : 0)
+                                  ? lateMoveReduction(side, move, depth, moveNumber, pvNode, cutNode, givesCheck)
+                                  : 0;
+            score = -search(opp, newDepth - r, -alpha - 1, -alpha, ply + 1, givesCheck, true);
+            if (score > alpha && r > 0) score = -search(opp, newDepth, -alpha - 1, -alpha, ply + 1, givesCheck, !cutNode);
+            if (score > alpha && score < beta) score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
+        }
+        unmakeMove(*pos_, side, move);
+        pos_->state = saved;
+        if (w_->aborted) return 0;
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                bestMove = move;
+                haveBest = true;
+                updateLine(ply, move);
+                alpha = score;
+                if (score >= beta) {
+                    if (ORDERING_MEMORY && quiet) rewardQuiet(side, move, quiets, quietCount, depth, ply);
+                    break;
+                }
+            }
+        }
+        if (quiet && quietCount < 64) quiets[quietCount++] = packMove(move);
+    }
+    // Every move was pruned: the node stands on its static score.
+    if (moveNumber == 0) return staticEval;
+    const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
+    store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), staticEval, depth, bound);
+    return best;
+}
+
+int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t ply, bool inCheck) {
+    if (--pollCountdown_ <= 0) poll();
+    pvLength_[ply] = ply;
+    if (w_->aborted) return 0;
+    countNode();
+    if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
+    const uint64_t key = nodeKey(*pos_, side);
+    FullEntry entry{};
+    const bool hit = probe(key, entry);
+    if (hit && beta - alpha == 1 && boundHolds(entry.bound, scoreFromTable(entry.score, ply), alpha, beta))
+        return scoreFromTable(entry.score, ply);
+    MoveList list;
+    int32_t best;
+    int32_t standPat = -FULL_INFINITY;
+    if (inCheck) {
+        generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], 1});
+        if (list.last < 0) return -MATE_SCORE + ply;
+        scoreMoves(side, list, hit ? entry.move : NO_PACKED_MOVE, ply);
+        best = -FULL_INFINITY;
+    } else {
+        standPat = hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
+        if (standPat >= beta) return standPat;
+        alpha = std::max(alpha, standPat);
+        w_->generateCaptures(side, list);
+        scoreMoves(side, list, NO_PACKED_MOVE, ply);
+        best = standPat;
+    }
+    const int32_t alphaAtStart = alpha;
+    const int32_t opp = otherSide[side];
+    Move bestMove{};
+    bool haveBest = false;
+    for (int32_t i = 0; i <= list.last; ++i) {
+        pickNext(list, i);
+        const Move& move = list.moves[i];
+        if (!inCheck) {
+            // Losing captures, and captures that could not bring the score
+            // near alpha even winning the man outright, are not searched.
+            if (move.score < 0) break;
+            if (move.special < KNIGHT && standPat + exchangeValue[move.captured] + DELTA_MARGIN <= alpha) continue;
+        }
+        const PositionState saved = pos_->state;
+        makeMove(*pos_, side, move);
+        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
+        const int32_t score = -quiesce(opp, -beta, -alpha, ply + 1, givesCheck);
+        unmakeMove(*pos_, side, move);
+        pos_->state = saved;
+        if (w_->aborted) return 0;
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                alpha = score;
+                bestMove = move;
+                haveBest = true;
+                updateLine(ply, move);
+                if (score >= beta) break;
+            }
+        }
+    }
+    const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
+    store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply),
+                    inCheck ? 0 : standPat, 0, bound);
+    return best;
+}
+
+int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count, int32_t depth, int32_t alpha,
+                               int32_t beta) {
+    const int32_t side = rootSide_;
+    const int32_t opp = otherSide[side];
+    const bool inCheck = squareAttacked(*pos_, side, pos_->pieceList[side][0]);
+    stack_[0].staticEval = inCheck ? -FULL_INFINITY : fullEvaluate(*pos_, side, &pawns_);
+    pvLength_[0] = 0;
+    rootSearched_ = 0;
+    int32_t best = -FULL_INFINITY;
+    for (int32_t i = first; i < count; ++i) {
+        const Move move = moves[i].move;
+        d_->searched = rootSearched_;
+        if (w_->role_ != nullptr) w_->role_->beforeRootMove(*w_, *d_);
+        const PositionState saved = pos_->state;
+        makeMove(*pos_, side, move);
+        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
+        stack_[0].movedCode = pieceCode(pos_->board[move.to]);
+        stack_[0].movedTo = move.to;
+        int32_t score;
+        if (i == first) {
+            score = -search(opp, depth - 1, -beta, -alpha, 1, givesCheck, false);
+        } else {
+            score = -search(opp, depth - 1, -alpha - 1, -alpha, 1, givesCheck, true);
+            if (score > alpha && score < beta) score = -search(opp, depth - 1, -beta, -alpha, 1, givesCheck, false);
+        }
+        unmakeMove(*pos_, side, move);
+        pos_->state = saved;
+        if (w_->aborted) break;
+        ++rootSearched_;
+        moves[i].score = -FULL_INFINITY;
+        if (i == first || score > alpha) {
+            // The new best goes first; the moves it passes keep their order.
+            FullRootMove chosen = moves[i];
+            chosen.score = score;
+            for (int32_t j = i; j > first; --j) moves[j] = moves[j - 1];
+            moves[first] = chosen;
+            updateLine(0, move);
+            best = score;
+            if (score > alpha) alpha = score;
+            if (score >= beta) break;
+        }
+        d_->searched = rootSearched_;
+        if (w_->role_ != nullptr) w_->role_->afterRootMove(*w_, *d_);
+        w_->poll();
+        if (w_->aborted) break;
+    }
+    return best;
+}

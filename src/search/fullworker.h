@@ -1,0 +1,116 @@
+// What one search thread of the full search owns beside its Worker: its
+// ordering memory (history, killer and counter moves), its pawn cache, its
+// stack of plies, its principal variations and root moves, and the tree
+// search and iterative deepening that use them. A Worker holds one; the
+// Worker's position, counters, stop flag and role are the ones it searches
+// with.
+//
+//   the iterative deepening      FullWorker::deepen()
+//   a node of the tree           FullWorker::search()
+//   the capture search           FullWorker::quiesce()
+//   the root moves of a depth    FullWorker::searchRoot()
+#pragma once
+
+#include <cstdint>
+
+#include "eval/fulleval.h"
+#include "movegen/move.h"
+#include "position/position.h"
+#include "search/fulltable.h"
+#include "search/search.h"
+
+class Worker;
+struct Deepening;
+
+// Above every score a node can return.
+constexpr int32_t FULL_INFINITY = 30000;
+
+// What the tree keeps of one ply of the line it is searching.
+struct FullPly {
+    int32_t staticEval;
+    int32_t movedCode;  // pieceCode of the man moved toward the next ply; 0 for a null move
+    int32_t movedTo;
+    PackedMove killers[2];
+};
+
+// A root move with the score of its last search.
+struct FullRootMove {
+    Move move;
+    int32_t score;      // of this iteration, -FULL_INFINITY until it is searched exactly
+    int32_t lastScore;  // of the last whole iteration
+};
+
+// The root of one search: its moves and lines.
+struct FullRoot {
+    FullRootMove moves[MOVE_LIST_CAPACITY];
+    int32_t count;
+    int32_t lines;  // lines scored exactly (1 unless several are asked for)
+    PvLine lineOf[MAX_ROOT_LINES];
+    int32_t scoreOf[MAX_ROOT_LINES];
+};
+
+class FullWorker {
+public:
+    // The table the coming searches use, and whether the worker's searches
+    // are the full search's; set by the engine between searches.
+    void assign(FullTable* table, bool runs) {
+        table_ = table;
+        runs_ = runs;
+    }
+    bool runs() const { return runs_; }
+    // Forgets the ordering memory: a new game.
+    void clear();
+    // The size of the ordering memory, 0 once it is clear (for tests).
+    int64_t memorySum() const;
+    // The full search's iterative deepening over d's root moves, in place of
+    // the written search's: the same Deepening in and out, under w's role.
+    void deepen(Worker& w, Deepening& d);
+
+    int32_t search(Side side, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool inCheck, bool cutNode);
+    int32_t quiesce(Side side, int32_t alpha, int32_t beta, int32_t ply, bool inCheck);
+    // Searches moves[first..count) to `depth` in the window, the best moved
+    // to `first`, and returns the best score; the line is pv_[0].
+    int32_t searchRoot(FullRootMove* moves, int32_t first, int32_t count, int32_t depth, int32_t alpha, int32_t beta);
+
+private:
+    void prepare(Worker& w, Deepening& d);
+    bool searchLine(int32_t index);
+    bool searchIteration();
+    bool goesDeeper();
+    void report(int32_t index, bool cut, SearchWindow started);
+    void finishIteration();
+    void poll();
+    void countNode();
+    bool probe(uint64_t key, FullEntry& entry);
+    void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound);
+    bool prunedWhole(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool improving,
+                     bool cutNode, int32_t* score);
+    int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+                              bool cutNode, bool givesCheck);
+    bool nullMoveCutoff(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
+                        int32_t* score);
+    void scoreMoves(Side side, MoveList& list, PackedMove ttMove, int32_t ply);
+    void rewardQuiet(Side side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
+                     int32_t ply);
+    void updateLine(int32_t ply, const Move& move);
+    int32_t& historyCell(Side side, const Move& m) { return history_[side][historyIndex(m.from, m.to)]; }
+
+    int32_t history_[3][4096]{};
+    PackedMove counter_[16][128]{};
+    PawnCache pawns_{};
+    FullPly stack_[MAX_SEARCH_PLY + 4]{};
+    Move pv_[MAX_SEARCH_PLY + 2][MAX_SEARCH_PLY + 2]{};
+    int32_t pvLength_[MAX_SEARCH_PLY + 2]{};
+    FullRoot root_{};
+    FullTable* table_ = nullptr;
+    bool runs_ = false;
+    // The Worker and the deepening of the running search.
+    Worker* w_ = nullptr;
+    Position* pos_ = nullptr;
+    Deepening* d_ = nullptr;
+    Side rootSide_ = WHITE;
+    int32_t rootSearched_ = 0;
+    // Null moves are not tried above this ply during a verification search.
+    int32_t nullMinPly_ = 0;
+    int32_t pollCountdown_ = 0;
+};

@@ -1,0 +1,261 @@
+// The full search and its parts: mates by distance with the shortest line,
+// a zugzwang, the exchange evaluator, the evaluation's symmetry, the table's
+// moves, and the written search left as it was.
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../../bench/bench.h"
+#include "eval/fulleval.h"
+#include "search/engine.h"
+#include "search/fullsearch.h"
+#include "search/fulltable.h"
+#include "search/see.h"
+#include "search/search_fixture.h"
+#include "support/reference_rules.h"
+
+namespace {
+
+class FullSearchTest : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        engine->setSearch(SearchKind::FULL);
+    }
+
+    // Searches `fen` with the full search to `depth` and returns the side
+    // that moved at the root.
+    int32_t searchFen(const char* fen, int32_t depth) {
+        const int32_t side = setUpFen(fen);
+        play.maxDepth = depth;
+        rootSearch(side);
+        return side;
+    }
+
+    // The line of the last root search, root move first, in coordinates.
+    std::vector<std::string> lastLine() {
+        std::vector<std::string> moves;
+        for (int32_t i = lastRootLine.count; i >= 1; --i) moves.push_back(moveText(lastRootLine.moves[i]));
+        return moves;
+    }
+};
+
+// The colour mirror of a FEN: ranks upside down, colours and the side to
+// move exchanged.
+std::string mirrorFen(const std::string& fen) {
+    std::istringstream in(fen);
+    std::string placement, side, castling, ep, halfmove, fullmove;
+    in >> placement >> side >> castling >> ep >> halfmove >> fullmove;
+    std::vector<std::string> ranks;
+    std::stringstream rows(placement);
+    for (std::string r; std::getline(rows, r, '/');) ranks.push_back(r);
+    std::string out;
+    for (auto r = ranks.rbegin(); r != ranks.rend(); ++r) {
+        for (char c : *r) out += static_cast<char>(std::isalpha(static_cast<unsigned char>(c)) ? (std::isupper(c) ? std::tolower(c) : std::toupper(c)) : c);
+        if (r + 1 != ranks.rend()) out += '/';
+    }
+    std::string rights;
+    for (char c : castling) rights += c == '-' ? c : static_cast<char>(std::isupper(c) ? std::tolower(c) : std::toupper(c));
+    // Upper case first, as a FEN writes them.
+    std::string ordered;
+    for (char c : std::string("KQkq"))
+        if (rights.find(c) != std::string::npos) ordered += c;
+    if (ordered.empty()) ordered = "-";
+    if (ep != "-") ep[1] = static_cast<char>('1' + ('8' - ep[1]));
+    return out + (side == "w" ? " b " : " w ") + ordered + " " + ep + " " + (halfmove.empty() ? "0" : halfmove) + " " +
+           (fullmove.empty() ? "1" : fullmove);
+}
+
+TEST(FullSearchHelpers, MirrorFenTurnsTheBoardAndTheColours) {
+    EXPECT_EQ(mirrorFen("r3k2r/8/8/3pP3/8/8/8/R3K2R w Kq d6 0 1"), "r3k2r/8/8/8/3Pp3/8/8/R3K2R b Qk d3 0 1");
+}
+
+// A mate in N is scored as the mate at its distance, and the line shown is
+// the shortest mate, ending in the mate on the board.
+TEST_F(FullSearchTest, MatesAreFoundAtTheirDistanceWithTheShortestLine) {
+    const struct {
+        const char* fen;
+        int32_t plies;  // to the mate
+    } cases[] = {
+        {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4", 1},
+        {"r1b2k1r/ppp1bppp/8/1B1Q4/5q2/2P5/PPP2PPP/R3R1K1 w - - 1 1", 3},
+        {"8/8/8/8/8/5K2/6R1/7k w - - 0 1", 5},
+        // The side to move is mated in one whatever it does.
+        {"7k/R7/8/8/8/8/8/1R4K1 b - - 0 1", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        searchFen(c.fen, 8);
+        const int32_t expected = c.plies % 2 == 1 ? MATE_SCORE - c.plies : -(MATE_SCORE - c.plies);
+        EXPECT_EQ(lastResult.score, expected);
+        const std::vector<std::string> line = lastLine();
+        ASSERT_EQ(static_cast<int32_t>(line.size()), c.plies);
+        reference::RefGame game;
+        ASSERT_TRUE(game.start(c.fen));
+        for (const std::string& m : line) ASSERT_TRUE(game.playText(m)) << m;
+        EXPECT_EQ(game.status().outcome, reference::Outcome::Checkmate);
+    }
+}
+
+// After Kh6 Black must move and every move loses: a null move, which lets
+// Black pass, would hide the point.
+TEST_F(FullSearchTest, AZugzwangIsSolved) {
+    searchFen("1q1k4/2Rr4/8/2Q3K1/8/8/8/8 w - - 0 1", 8);
+    EXPECT_EQ(moveText(lastResult.move), "g5h6");
+}
+
+// The exchange on the target square, least valuable man first, with men
+// behind a slider joining in.
+TEST_F(FullSearchTest, ExchangeValuesOfCaptures) {
+    const struct {
+        const char* fen;
+        const char* move;
+        int32_t value;
+    } cases[] = {
+        {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 100},             // a free pawn
+        {"4k3/8/5n2/3p4/4P3/8/8/4K3 w - - 0 1", "e4d5", 0},             // pawn for pawn
+        {"4k3/8/5n2/3p4/8/8/3Q4/4K3 w - - 0 1", "d2d5", 100 - 950},     // the queen lost for a pawn
+        {"4k3/3r4/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 100},          // the rook behind decides
+        {"4k3/3r4/3r4/3p4/8/8/3R4/4K3 w - - 0 1", "d2d5", 100 - 500},   // two rooks defend
+        {"4k3/8/4p3/3b4/8/4N3/8/4K3 w - - 0 1", "e3d5", 330 - 320},     // knight for bishop
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 100},             // en passant
+        {"1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a7b8q", 320 + 950 - 100}, // taking and promoting
+        {"4k3/8/8/3p4/4K3/8/8/8 w - - 0 1", "e4d5", 100},               // the king takes a free pawn
+        {"4k3/8/4p3/3p4/8/8/6B1/4K3 w - - 0 1", "g2d5", 100 - 330},     // the bishop for a pawn
+        {"3k4/8/8/3r4/8/8/8/3QK3 b - - 0 1", "d5d1", 950 - 500},        // the queen for the rook: the king takes back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        const int32_t side = setUpFen(c.fen);
+        MoveList list;
+        generateMoves(pos, side, list);
+        const Move* found = nullptr;
+        for (int32_t i = 0; i <= list.last; ++i)
+            if (moveText(list.moves[i]) == c.move) found = &list.moves[i];
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(staticExchange(pos, side, *found), c.value);
+    }
+}
+
+// A position and its colour mirror score the same for the side to move:
+// every term counts both sides alike.
+TEST_F(FullSearchTest, TheEvaluationIsSymmetricUnderTheColourMirror) {
+    std::vector<std::string> fens;
+    for (const BenchPosition& p : benchPositions) fens.push_back(p.fen);
+    std::ifstream positions(std::string(LARKSPUR_TEST_DATA) + "/perft-positions.tsv");
+    std::string row;
+    std::getline(positions, row);
+    while (std::getline(positions, row)) {
+        std::istringstream fields(row);
+        std::string name, fen;
+        std::getline(fields, name, '\t');
+        std::getline(fields, fen, '\t');
+        fens.push_back(fen);
+    }
+    ASSERT_GT(fens.size(), 30u);
+    int32_t unequalSides = 0;
+    for (const std::string& fen : fens) {
+        SCOPED_TRACE(fen);
+        const int32_t side = setUpFen(fen.c_str());
+        const int32_t score = fullEvaluate(pos, side);
+        const int32_t other = fullEvaluate(pos, otherSide[side]);
+        const std::string mirrored = mirrorFen(fen);
+        const int32_t mirrorSide = setUpFen(mirrored.c_str());
+        EXPECT_EQ(fullEvaluate(pos, mirrorSide), score) << mirrored;
+        EXPECT_EQ(fullEvaluate(pos, otherSide[mirrorSide]), other) << mirrored;
+        unequalSides += score != 0 ? 1 : 0;
+    }
+    // The positions are not all level: the test compares real scores.
+    EXPECT_GT(unequalSides, 20);
+}
+
+// Terms that make a position better for a side raise its score: one test a
+// term, so that a sign turned the wrong way shows.
+TEST_F(FullSearchTest, EachTermPointsTheRightWay) {
+    const struct {
+        const char* what;
+        const char* better;
+        const char* worse;
+    } cases[] = {
+        {"a passed pawn further up", "4k3/8/3P4/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/3P4/8/4K3 w - - 0 1"},
+        {"pawns side by side rather than doubled", "4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1",
+         "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1"},
+        {"the bishop pair", "4k3/8/8/8/8/8/8/2BBK3 w - - 0 1", "4k3/8/8/8/8/8/8/2BNK3 w - - 0 1"},
+        {"a rook on the open file", "4k3/pp6/8/8/8/8/PP6/3RK3 w - - 0 1", "4k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1"},
+        {"a knight in the centre", "4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/N3K3 w - - 0 1"},
+        {"the king behind its pawns", "3q2k1/8/8/8/8/8/5PPP/3Q2K1 w - - 0 1", "3q2k1/8/8/8/8/8/PPP5/3Q2K1 w - - 0 1"},
+        {"attackers near the enemy king", "6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", "6k1/5ppp/8/8/8/8/NQ6/6K1 w - - 0 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t side = setUpFen(c.better);
+        const int32_t better = fullEvaluate(pos, side);
+        setUpFen(c.worse);
+        EXPECT_GT(better, fullEvaluate(pos, side));
+    }
+}
+
+// Every move the table keeps for a position is legal there: at the root,
+// after each root move, and along the line found.
+TEST_F(FullSearchTest, TheTableMovesAreLegalWhereTheyArePlayed) {
+    int32_t checked = 0;
+    for (const char* fen : {benchPositions[1].fen, benchPositions[4].fen, benchPositions[9].fen}) {
+        SCOPED_TRACE(fen);
+        const int32_t side = searchFen(fen, 7);
+        const auto expectLegalTableMove = [&](int32_t toMove) {
+            FullEntry entry{};
+            if (!engine->fullTable().probe(fullNodeKey(pos, toMove), entry) || entry.move == NO_PACKED_MOVE) return;
+            MoveList list;
+            generateMoves(pos, toMove, list);
+            bool legal = false;
+            for (int32_t i = 0; i <= list.last; ++i) legal = legal || packMove(list.moves[i]) == entry.move;
+            EXPECT_TRUE(legal) << "table move " << entry.move;
+            ++checked;
+        };
+        expectLegalTableMove(side);
+        MoveList roots;
+        generateMoves(pos, side, roots);
+        for (int32_t i = 0; i <= roots.last; ++i) {
+            const PositionState saved = pos.state;
+            makeMove(pos, side, roots.moves[i]);
+            expectLegalTableMove(otherSide[side]);
+            unmakeMove(pos, side, roots.moves[i]);
+            pos.state = saved;
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
+// The full search leaves the position as it found it and plays a legal move.
+TEST_F(FullSearchTest, TheSearchLeavesThePositionAndPlaysALegalMove) {
+    for (int32_t i = 0; i < benchPositionCount; ++i) {
+        SCOPED_TRACE(benchPositions[i].name);
+        const int32_t side = setUpFen(benchPositions[i].fen);
+        const PositionImage before = PositionImage::take(pos);
+        play.maxDepth = 6;
+        rootSearch(side);
+        expectSamePosition(pos, before, false);
+        EXPECT_TRUE(isLegalMove(pos, side, lastResult.move)) << moveText(lastResult.move);
+    }
+}
+
+// The full bench gives the same nodes on every run, and the written search's
+// signature stays what it was after the full search has run in the process.
+TEST(FullBenchTest, TheFullBenchRepeatsAndTheWrittenSignatureStays) {
+    const std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    const std::unique_ptr<Position> root = std::make_unique<Position>();
+    engine->setSearch(SearchKind::FULL);
+    int64_t first = 0, again = 0;
+    for (int32_t i = 0; i < benchPositionCount; ++i) first += runBenchPosition(*engine, *root, i, 5).nodes;
+    for (int32_t i = 0; i < benchPositionCount; ++i) again += runBenchPosition(*engine, *root, i, 5).nodes;
+    EXPECT_EQ(first, again);
+    EXPECT_GT(first, 0);
+    engine->setSearch(SearchKind::CLASSIC);
+    int64_t written = 0;
+    for (int32_t i = 0; i < benchPositionCount; ++i) written += runBenchPosition(*engine, *root, i, 3).nodes;
+    EXPECT_EQ(written, 28546);
+}
+
+}  // namespace
