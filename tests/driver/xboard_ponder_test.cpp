@@ -171,8 +171,10 @@ TEST(XboardPonder, AnotherReplyIsSearchedAfresh) {
 // A ponder search abandoned in the middle of an iteration prints nothing
 // more: broken, its last line came after the real reply, and xboard showed
 // it as the first line of the new search.
+// The written search: the full one finishes its early depths so fast that
+// one of them may be printed between the test's write and the engine's read.
 TEST(XboardPonder, AnAbandonedPonderSearchPrintsNothingAfterTheReply) {
-    Session engine({});
+    Session engine({"-c"});
     engine.send("xboard\nprotover 2\nnew\nhard\npost\nst 0.3\ne2e4\n");
     const std::string before = engine.readUntil("\nmove ");
     const std::string expected = expectedReply(before);
