@@ -153,6 +153,11 @@ struct PositionCase {
     std::string complaint;
 };
 
+// HEAD, spaces, then TAIL: a line of exactly `length` characters.
+std::string paddedTo(const std::string& head, const std::string& tail, size_t length) {
+    return head + std::string(length - head.size() - tail.size(), ' ') + tail;
+}
+
 TEST(UciTranscript, PositionLinesGoodAndBad) {
     const std::string shuffle = "g1f3 g8f6 f3g1 f6g8 ";
     const std::string before = "position startpos moves e2e4 c7c5\n";
@@ -205,6 +210,12 @@ TEST(UciTranscript, PositionLinesGoodAndBad) {
          "info string position refused: the line has 200024 characters, more than the 79999 this program reads"},
         {"a word of 100,000 letters", "position startpos moves e2e4 " + std::string(100000, 'a'), startFen,
          afterBefore, "info string position refused: "},
+        // At the edge: the longest line the program reads is taken whole, one
+        // character more is refused (cut, its last move would read "e7e").
+        {"a line of 79,999 characters", paddedTo("position startpos moves e2e4", " e7e5", 79999), startFen,
+         {"e2e4", "e7e5"}, ""},
+        {"a line of 80,000 characters", paddedTo("position startpos moves e2e4", " e7e5", 80000), startFen,
+         afterBefore, "info string position refused: the line has 80000 characters"},
     };
     for (const PositionCase& c : cases) {
         SCOPED_TRACE(c.name);
