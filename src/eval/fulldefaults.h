@@ -1,0 +1,46 @@
+// The weights the full evaluation plays with: hand-set.
+// larkspur-tune writes a file of this form (tools/tune.sh).
+#pragma once
+
+#include "eval/fullweights.h"
+
+inline constexpr FullWeights defaultFullWeights = {
+    .material = {{0, 0}, {85, 115}, {320, 300}, {335, 320}, {470, 530}, {990, 960}, {0, 0}},
+    .pawnAdvance = {3, 8},
+    .pawnCentreMg = {0, 0, 4, 12},
+    .knightFileCentre = {8, 6},
+    .knightRankCentre = {8, 6},
+    .knightOffset = {-24, -18},
+    .bishopFileCentre = {4, 4},
+    .bishopRankCentre = {4, 4},
+    .bishopOffset = {-10, -12},
+    .rookSeventh = {20, 15},
+    .rookCentreFilesMg = 4,
+    .queenFileCentre = {2, 5},
+    .queenRankCentre = {2, 5},
+    .queenOffset = {-6, -15},
+    .kingFileMg = {20, 30, 10, 0},
+    .kingRankMg = -15,
+    .kingFileCentreEg = 10,
+    .kingRankCentreEg = 10,
+    .kingOffsetEg = -30,
+    .mobilityUnit = {{0, 0}, {0, 0}, {4, 4}, {5, 5}, {2, 4}, {1, 2}, {0, 0}},
+    .mobilityPivot = {0, 0, 4, 6, 6, 12, 0},
+    .kingAttackWeight = {0, 0, 2, 2, 3, 5, 0},
+    .kingDangerCap = 500,
+    .doubledPawn = {-10, -20},
+    .isolatedPawn = {-10, -15},
+    .backwardPawn = {-8, -10},
+    .passedPawn = {{0, 0}, {5, 10}, {8, 15}, {15, 25}, {30, 45}, {50, 80}, {80, 130}, {0, 0}},
+    .passedFree = {{0, 0}, {0, 2}, {2, 5}, {4, 10}, {8, 20}, {12, 35}, {20, 60}, {0, 0}},
+    .passedKingDistance = 4,
+    .bishopPair = {30, 50},
+    .rookOpenFile = {25, 10},
+    .rookHalfOpenFile = {12, 5},
+    .shieldNear = 12,
+    .shieldFar = 6,
+    .shieldMissing = -12,
+    .tempo = 10,
+    .mateDriveEdge = 10,
+    .mateDriveKings = 4,
+};

@@ -1,0 +1,89 @@
+// The weights of the full evaluation as data: every term's value by name,
+// with its middle-game and end-game halves where the term is tapered. The
+// engine plays with defaultFullWeights (eval/fulldefaults.h); the tuner
+// (tools/tune.cpp) reads and writes other instances.
+//
+// The piece-square values are kept as the parameters of the formulas that
+// build them (a slope towards the centre along files and along ranks, an
+// advance, an offset) rather than as 64-square tables: some thirty numbers
+// instead of 768, which the positions of a few thousand games can fit
+// without learning their noise, and which keep every table's shape (left
+// and right alike, smooth towards the centre).
+//
+// The struct holds int32_t fields alone, TaperedScore being two of them: a
+// tool may copy it to and from an array of int32_t.
+#pragma once
+
+#include <cstdint>
+
+// A middle-game and an end-game value, tapered by the material left.
+struct TaperedScore {
+    int32_t mg;
+    int32_t eg;
+};
+
+struct FullWeights {
+    // Material by kind, 0 none .. 6 king.
+    TaperedScore material[7];
+
+    // Piece-square terms. "Centre" counts a square's distance from the
+    // board's edge, 0 .. 3, along its file and along its rank; ranks are
+    // counted from the man's own back rank.
+    TaperedScore pawnAdvance;      // per rank beyond the second
+    int32_t pawnCentreMg[4];       // on the fourth and fifth ranks, by the file's distance from the edge
+    TaperedScore knightFileCentre;
+    TaperedScore knightRankCentre;
+    TaperedScore knightOffset;
+    TaperedScore bishopFileCentre;
+    TaperedScore bishopRankCentre;
+    TaperedScore bishopOffset;
+    TaperedScore rookSeventh;      // on the seventh rank
+    int32_t rookCentreFilesMg;     // on the files c to f
+    TaperedScore queenFileCentre;
+    TaperedScore queenRankCentre;
+    TaperedScore queenOffset;
+    int32_t kingFileMg[4];         // by the file's distance from the edge
+    int32_t kingRankMg;            // per rank up from the back rank, counted to the fourth
+    int32_t kingFileCentreEg;
+    int32_t kingRankCentreEg;
+    int32_t kingOffsetEg;
+
+    // Mobility: per square reached beyond the pivot, a count that is
+    // neither shut in nor free.
+    TaperedScore mobilityUnit[7];
+    int32_t mobilityPivot[7];
+    // Weight of an attack on a square next to the enemy king, by attacker;
+    // the danger (their sum) counts as danger * danger / 8, at most the cap.
+    int32_t kingAttackWeight[7];
+    int32_t kingDangerCap;
+
+    TaperedScore doubledPawn;
+    TaperedScore isolatedPawn;
+    TaperedScore backwardPawn;
+    // Passed pawns by rank counted from the own side (1 .. 6), and the extra
+    // when the square in front is free.
+    TaperedScore passedPawn[8];
+    TaperedScore passedFree[8];
+    // End game, per rank of the passed pawn: the own king near the square
+    // in front of it and the enemy king far from it.
+    int32_t passedKingDistance;
+
+    TaperedScore bishopPair;
+    TaperedScore rookOpenFile;
+    TaperedScore rookHalfOpenFile;
+    // The king's shield on its first two ranks: an own pawn one rank in
+    // front, two ranks in front, or neither, on each file at the king.
+    int32_t shieldNear;
+    int32_t shieldFar;
+    int32_t shieldMissing;
+    int32_t tempo;
+
+    // A bare king against a rook's worth or more: driven to the edge and
+    // corner, the strong king brought near.
+    int32_t mateDriveEdge;
+    int32_t mateDriveKings;
+};
+
+// Number of int32_t values in FullWeights.
+constexpr int32_t FULL_WEIGHT_COUNT = static_cast<int32_t>(sizeof(FullWeights) / sizeof(int32_t));
+static_assert(sizeof(FullWeights) % sizeof(int32_t) == 0, "FullWeights holds int32_t fields alone");
