@@ -49,24 +49,24 @@ constexpr int32_t TEMPO = 10;
 // ---- Helpers ----
 
 // The rank of sq counted from the back rank of `side`.
-inline int32_t relativeRank(int32_t side, int32_t sq) { return side == WHITE ? rankOf(sq) : 7 - rankOf(sq); }
+constexpr int32_t relativeRank(int32_t side, int32_t sq) { return side == WHITE ? rankOf(sq) : 7 - rankOf(sq); }
 // Distance of a file or rank index from the board's edge: 0 .. 3.
-inline int32_t fromEdge(int32_t i) { return std::min(i, 7 - i); }
+constexpr int32_t fromEdge(int32_t i) { return std::min(i, 7 - i); }
 inline int32_t kingDistance(int32_t a, int32_t b) {
     return std::max(std::abs(fileOf(a) - fileOf(b)), std::abs(rankOf(a) - rankOf(b)));
 }
-inline void add(TaperedScore& s, TaperedScore t, int32_t times = 1) {
+constexpr void add(TaperedScore& s, TaperedScore t, int32_t times = 1) {
     s.mg += t.mg * times;
     s.eg += t.eg * times;
 }
 
 // The piece-square value of a man of `kind` of `side` on sq.
-TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
+constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
     const int32_t f = fileOf(sq), r = relativeRank(side, sq);
     const int32_t centre = fromEdge(f) + fromEdge(r);  // 0 in a corner .. 6 in the centre
     switch (kind) {
     case PAWN: {
-        static constexpr int32_t FILE_MG[8] = {0, 0, 4, 12, 12, 4, 0, 0};
+        constexpr int32_t FILE_MG[8] = {0, 0, 4, 12, 12, 4, 0, 0};
         return {3 * (r - 1) + (r == 3 || r == 4 ? FILE_MG[f] : 0), 8 * (r - 1)};
     }
     case KNIGHT:
@@ -78,7 +78,7 @@ TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
     case QUEEN:
         return {2 * centre - 6, 5 * centre - 15};
     case KING: {
-        static constexpr int32_t FILE_MG[8] = {20, 30, 10, 0, 0, 10, 30, 20};
+        constexpr int32_t FILE_MG[8] = {20, 30, 10, 0, 0, 10, 30, 20};
         return {FILE_MG[f] - 15 * std::min(r, 3), 10 * centre - 30};
     }
     default:
@@ -86,58 +86,101 @@ TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
     }
 }
 
+// Material and placement of every man on every square, [side][kind][sq],
+// summed once by the compiler instead of at every leaf.
+struct PlacedTable {
+    TaperedScore value[3][7][128];
+};
+constexpr PlacedTable buildPlacedTable() {
+    PlacedTable table{};
+    for (int32_t side = WHITE; side <= BLACK; ++side)
+        for (int32_t kind = PAWN; kind <= KING; ++kind)
+            for (int32_t sq = 0; sq < 128; ++sq) {
+                if (!onBoard(sq)) continue;
+                const TaperedScore p = placement(kind, side, sq);
+                table.value[side][kind][sq] = {MATERIAL[kind].mg + p.mg, MATERIAL[kind].eg + p.eg};
+            }
+    return table;
+}
+constexpr PlacedTable PLACED = buildPlacedTable();
+
+// For a difference d = square - king between two board squares, entry
+// d + 128: whether the square is the king's own or one next to it.
+struct KingZoneTable {
+    bool near[256];
+};
+constexpr KingZoneTable buildKingZoneTable() {
+    KingZoneTable table{};
+    for (int32_t dr = -1; dr <= 1; ++dr)
+        for (int32_t df = -1; df <= 1; ++df) table.near[128 + 16 * dr + df] = true;
+    return table;
+}
+constexpr KingZoneTable KING_ZONE = buildKingZoneTable();
+
+// The step range each kind walks in stepTable (the queen walks the king's
+// eight directions), and whether it slides.
+constexpr int32_t FIRST_STEP[7] = {0, 0, KNIGHT_STEPS, BISHOP_STEPS, ROOK_STEPS, KING_STEPS, 0};
+constexpr int32_t LAST_STEP[7] = {0, 0, KNIGHT_STEPS + 8, BISHOP_STEPS + 4, ROOK_STEPS + 4, KING_STEPS + 8, 0};
+
+// The bit of a board square in a 64-bit set of squares: 8 * file + rank,
+// so that a file is one byte.
+inline int32_t fileRankBit(int32_t sq) { return (fileOf(sq) << 3) | rankOf(sq); }
+
 // What one evaluation gathers about the board before the terms are summed.
 struct BoardFacts {
-    // Ranks holding a pawn of each side, by file: bit r for rank r (0..7).
-    uint32_t pawnRanks[3][8];
-    // Squares a pawn of each side attacks.
-    bool pawnAttacks[3][128];
+    // Pawns of each side, bit 8 * file + rank: the byte of a file holds bit
+    // r for a pawn on rank r.
+    uint64_t pawnBits[3];
+    // Squares a pawn of each side attacks, bits as pawnBits.
+    uint64_t pawnAttacks[3];
+    // Material and placement of each side's men.
+    TaperedScore placed[3];
     int32_t king[3];
     int32_t phase;
     int32_t bishops[3];
     int32_t nonPawnMaterial[3];
     int32_t pawns[3];
+
+    uint32_t pawnRanks(int32_t side, int32_t file) const {
+        return static_cast<uint32_t>(pawnBits[side] >> (8 * file)) & 0xffu;
+    }
+    bool pawnAttacked(int32_t side, int32_t sq) const { return (pawnAttacks[side] >> fileRankBit(sq)) & 1; }
 };
 
-void gatherFacts(const Position& pos, BoardFacts& facts) {
-    std::memset(&facts, 0, sizeof facts);
-    for (int32_t s = WHITE; s <= BLACK; ++s) {
-        facts.king[s] = pos.pieceList[s][0];
-        for (int32_t slot = 0; slot < 16; ++slot) {
-            const int32_t sq = pos.pieceList[s][slot];
-            if (sq < 0) continue;
-            const int32_t kind = pos.board[sq].kind;
-            facts.phase += PHASE_WEIGHT[kind];
-            if (kind == BISHOP) ++facts.bishops[s];
-            if (kind != PAWN) {
-                if (kind != KING) facts.nonPawnMaterial[s] += MATERIAL[kind].mg;
-                continue;
-            }
-            ++facts.pawns[s];
-            facts.pawnRanks[s][fileOf(sq)] |= 1u << rankOf(sq);
-            const int32_t ahead = sq + pawnForward[s];
-            if (onBoard(ahead - 1)) facts.pawnAttacks[s][ahead - 1] = true;
-            if (onBoard(ahead + 1)) facts.pawnAttacks[s][ahead + 1] = true;
-        }
-    }
-    facts.phase = std::min(facts.phase, FULL_PHASE);
-}
-
-TaperedScore pieceSquare(const Position& pos, int32_t side) {
-    TaperedScore s{0, 0};
-    for (int32_t slot = 0; slot < 16; ++slot) {
-        const int32_t sq = pos.pieceList[side][slot];
-        if (sq < 0) continue;
+void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
+    facts.king[s] = pos.pieceList[s][0];
+    TaperedScore placed{0, 0};
+    uint64_t pawns = 0;
+    int32_t phase = 0, bishops = 0, nonPawn = 0;
+    for (uint32_t live = occupiedSlots(pos, s); live != 0; live &= live - 1) {
+        const int32_t sq = pos.pieceList[s][std::countr_zero(live)];
         const int32_t kind = pos.board[sq].kind;
-        add(s, MATERIAL[kind]);
-        add(s, placement(kind, side, sq));
+        add(placed, PLACED.value[s][kind][sq]);
+        phase += PHASE_WEIGHT[kind];
+        if (kind == PAWN) {
+            pawns |= uint64_t{1} << fileRankBit(sq);
+            continue;
+        }
+        if (kind == BISHOP) ++bishops;
+        if (kind != KING) nonPawn += MATERIAL[kind].mg;
     }
-    return s;
+    facts.placed[s] = placed;
+    facts.pawnBits[s] = pawns;
+    facts.phase += phase;
+    facts.bishops[s] = bishops;
+    facts.nonPawnMaterial[s] = nonPawn;
+    facts.pawns[s] = std::popcount(pawns);
+    // No pawn stands on the first or last rank, so a step forward stays in
+    // its file's byte; a step to a side file moves a whole byte.
+    const uint64_t ahead = s == WHITE ? pawns << 1 : pawns >> 1;
+    facts.pawnAttacks[s] = (ahead << 8) | (ahead >> 8);
 }
 
-inline bool nextToKing(int32_t sq, int32_t king) {
-    return static_cast<uint32_t>(fileOf(sq) - fileOf(king) + 1) <= 2 &&
-           static_cast<uint32_t>(rankOf(sq) - rankOf(king) + 1) <= 2;
+void gatherFacts(const Position& pos, BoardFacts& facts) {
+    facts.phase = 0;
+    gatherSide(pos, WHITE, facts);
+    gatherSide(pos, BLACK, facts);
+    facts.phase = std::min(facts.phase, FULL_PHASE);
 }
 
 // Mobility of the knights, bishops, rooks and queens of `side` (squares not
@@ -146,25 +189,23 @@ inline bool nextToKing(int32_t sq, int32_t king) {
 // to it, counted once two men or more take part.
 TaperedScore pieceActivity(const Position& pos, int32_t side, const BoardFacts& facts) {
     const int32_t opp = otherSide[side];
-    const int32_t enemyKing = facts.king[opp];
+    const bool* nearEnemyKing = KING_ZONE.near + 128 - facts.king[opp];
     TaperedScore s{0, 0};
     int32_t attackers = 0, danger = 0;
-    for (int32_t slot = 1; slot < 16; ++slot) {
-        const int32_t from = pos.pieceList[side][slot];
-        if (from < 0) continue;
+    // Slot 0 is the king.
+    for (uint32_t live = occupiedSlots(pos, side) & ~1u; live != 0; live &= live - 1) {
+        const int32_t from = pos.pieceList[side][std::countr_zero(live)];
         const int32_t kind = pos.board[from].kind;
         if (kind == PAWN) continue;
         int32_t reach = 0, zoneHits = 0;
         const bool slider = kind != KNIGHT;
-        const int32_t first = kind == KNIGHT ? KNIGHT_STEPS : kind == BISHOP ? BISHOP_STEPS : kind == QUEEN ? KING_STEPS : ROOK_STEPS;
-        const int32_t last = kind == KNIGHT ? KNIGHT_STEPS + 8 : kind == ROOK ? ROOK_STEPS + 4 : kind == QUEEN ? KING_STEPS + 8 : BISHOP_STEPS + 4;
-        // The queen walks the king's eight directions.
-        for (int32_t i = first; i < last; ++i) {
+        for (int32_t i = FIRST_STEP[kind]; i < LAST_STEP[kind]; ++i) {
             const int32_t step = stepTable[i];
             for (int32_t to = from + step; onBoard(to); to += step) {
-                if (nextToKing(to, enemyKing)) ++zoneHits;
-                if (pos.board[to].side != side && !facts.pawnAttacks[opp][to]) ++reach;
-                if (pos.board[to].side != 0 || !slider) break;
+                zoneHits += nearEnemyKing[to];
+                const int32_t holder = pos.board[to].side;
+                reach += holder != side && !facts.pawnAttacked(opp, to);
+                if (holder != 0 || !slider) break;
             }
         }
         add(s, MOBILITY_UNIT[kind], reach - MOBILITY_PIVOT[kind]);
@@ -185,7 +226,7 @@ bool isPassed(int32_t side, int32_t sq, const BoardFacts& facts) {
     // Ranks strictly ahead of r, from `side`'s point of view.
     const uint32_t ahead = side == WHITE ? (0xffu << (r + 1)) & 0xffu : (1u << r) - 1;
     for (int32_t g = std::max(f - 1, 0); g <= std::min(f + 1, 7); ++g) {
-        if (facts.pawnRanks[opp][g] & ahead) return false;
+        if (facts.pawnRanks(opp, g) & ahead) return false;
     }
     return true;
 }
@@ -196,18 +237,10 @@ bool isBackward(int32_t side, int32_t sq, const BoardFacts& facts) {
     const int32_t f = fileOf(sq), r = rankOf(sq);
     const uint32_t levelOrBehind = side == WHITE ? (1u << (r + 1)) - 1 : (0xffu << r) & 0xffu;
     for (int32_t g = f - 1; g <= f + 1; g += 2) {
-        if (g >= 0 && g <= 7 && (facts.pawnRanks[side][g] & levelOrBehind)) return false;
+        if (g >= 0 && g <= 7 && (facts.pawnRanks(side, g) & levelOrBehind)) return false;
     }
     const int32_t front = sq + pawnForward[side];
-    return onBoard(front) && facts.pawnAttacks[otherSide[side]][front];
-}
-
-// The pawns of a side as 64 bits, bit 8 * file + rank for each: the key of
-// the pawn cache, and the way passed pawns are listed.
-uint64_t pawnBits(int32_t side, const BoardFacts& facts) {
-    uint64_t bits = 0;
-    for (int32_t f = 0; f < 8; ++f) bits |= static_cast<uint64_t>(facts.pawnRanks[side][f]) << (8 * f);
-    return bits;
+    return onBoard(front) && facts.pawnAttacked(otherSide[side], front);
 }
 
 // The terms of `side`'s pawns that depend on the pawns alone; its passed
@@ -216,11 +249,11 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, uint64_t* passed)
     TaperedScore s{0, 0};
     *passed = 0;
     for (int32_t f = 0; f < 8; ++f) {
-        const uint32_t ranks = facts.pawnRanks[side][f];
+        const uint32_t ranks = facts.pawnRanks(side, f);
         if (ranks == 0) continue;
         const int32_t count = std::popcount(ranks);
         if (count > 1) add(s, DOUBLED_PAWN, count - 1);
-        const bool neighbours = (f > 0 && facts.pawnRanks[side][f - 1]) || (f < 7 && facts.pawnRanks[side][f + 1]);
+        const bool neighbours = (f > 0 && facts.pawnRanks(side, f - 1)) || (f < 7 && facts.pawnRanks(side, f + 1));
         if (!neighbours) add(s, ISOLATED_PAWN, count);
         for (uint32_t left = ranks; left != 0; left &= left - 1) {
             const int32_t sq = std::countr_zero(left) * 16 + f;
@@ -253,7 +286,7 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
 // Both sides' pawn terms, White's less Black's, from the cache when the
 // same pawns were scored before.
 TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCache* cache) {
-    const uint64_t white = pawnBits(WHITE, facts), black = pawnBits(BLACK, facts);
+    const uint64_t white = facts.pawnBits[WHITE], black = facts.pawnBits[BLACK];
     PawnCacheEntry scratch;
     PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
                                                (64 - PawnCache::BITS)]
@@ -296,15 +329,15 @@ TaperedScore pieceTerms(const Position& pos, int32_t side, const BoardFacts& fac
         const int32_t sq = pos.pieceList[side][slot];
         if (sq < 0 || pos.board[sq].kind != ROOK) continue;
         const int32_t f = fileOf(sq);
-        if (facts.pawnRanks[side][f] != 0) continue;
-        add(s, facts.pawnRanks[opp][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
+        if (facts.pawnRanks(side, f) != 0) continue;
+        add(s, facts.pawnRanks(opp, f) == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
     }
     s.mg += kingShelter(pos, side, facts);
     return s;
 }
 
 TaperedScore sideTotal(const Position& pos, int32_t side, const BoardFacts& facts) {
-    TaperedScore s = pieceSquare(pos, side);
+    TaperedScore s = facts.placed[side];
     const TaperedScore terms[] = {pieceActivity(pos, side, facts), pieceTerms(pos, side, facts)};
     for (const TaperedScore& t : terms) add(s, t);
     return s;

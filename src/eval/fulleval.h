@@ -3,7 +3,7 @@
 // nothing the search keeps, and it is symmetric: a position and its colour
 // mirror score the same for the side to move.
 //
-//   material and piece-square terms   pieceSquare()
+//   material and piece-square terms   gatherFacts(), from PLACED
 //   mobility and attacks on the king  pieceActivity()
 //   pawn structure                    pawnStructure(), through PawnCache
 //   the king's pawn shield            kingShelter()
