@@ -104,35 +104,81 @@ constexpr PlacedTable buildPlacedTable() {
 }
 constexpr PlacedTable PLACED = buildPlacedTable();
 
-// For a difference d = square - king between two board squares, entry
-// d + 128: whether the square is the king's own or one next to it.
-struct KingZoneTable {
-    bool near[256];
-};
-constexpr KingZoneTable buildKingZoneTable() {
-    KingZoneTable table{};
-    for (int32_t dr = -1; dr <= 1; ++dr)
-        for (int32_t df = -1; df <= 1; ++df) table.near[128 + 16 * dr + df] = true;
-    return table;
-}
-constexpr KingZoneTable KING_ZONE = buildKingZoneTable();
-
-// The step range each kind walks in stepTable (the queen walks the king's
-// eight directions), and whether it slides.
-constexpr int32_t FIRST_STEP[7] = {0, 0, KNIGHT_STEPS, BISHOP_STEPS, ROOK_STEPS, KING_STEPS, 0};
-constexpr int32_t LAST_STEP[7] = {0, 0, KNIGHT_STEPS + 8, BISHOP_STEPS + 4, ROOK_STEPS + 4, KING_STEPS + 8, 0};
-
 // The bit of a board square in a 64-bit set of squares: 8 * file + rank,
-// so that a file is one byte.
-inline int32_t fileRankBit(int32_t sq) { return (fileOf(sq) << 3) | rankOf(sq); }
+// so that a file is one byte and a step north adds 1.
+constexpr int32_t fileRankBit(int32_t sq) { return (fileOf(sq) << 3) | rankOf(sq); }
+constexpr uint64_t squareBit(int32_t sq) { return uint64_t{1} << fileRankBit(sq); }
+
+// The sets of squares the mobility and king-attack terms read, bits as
+// fileRankBit, indexed by a square's bit.
+struct SquareSets {
+    // The squares along each direction of RAY_STEP, the square itself left
+    // out.
+    uint64_t ray[8][64];
+    uint64_t knight[64];
+    // A king's square and the squares next to it.
+    uint64_t kingZone[64];
+};
+// The directions as 0x88 steps: north, east, north-east and south-east,
+// along which the bits rise; south, west, south-west and north-west, along
+// which they fall. Rook lines are 0, 1, 4, 5; diagonals 2, 3, 6, 7.
+constexpr int32_t RAY_STEP[8] = {+16, +1, +17, -15, -16, -1, -17, +15};
+constexpr uint32_t ROOK_RAYS = 0x33, BISHOP_RAYS = 0xcc;
+
+constexpr SquareSets buildSquareSets() {
+    SquareSets sets{};
+    for (int32_t sq = 0; sq < 128; ++sq) {
+        if (!onBoard(sq)) continue;
+        const int32_t bit = fileRankBit(sq);
+        for (int32_t d = 0; d < 8; ++d)
+            for (int32_t to = sq + RAY_STEP[d]; onBoard(to); to += RAY_STEP[d]) sets.ray[d][bit] |= squareBit(to);
+        sets.kingZone[bit] = squareBit(sq);
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t jump = sq + stepTable[KNIGHT_STEPS + i], step = sq + stepTable[KING_STEPS + i];
+            if (onBoard(jump)) sets.knight[bit] |= squareBit(jump);
+            if (onBoard(step)) sets.kingZone[bit] |= squareBit(step);
+        }
+    }
+    return sets;
+}
+constexpr SquareSets SQUARE_SETS = buildSquareSets();
+
+// The squares a slider on `bit` reaches along the directions in `rays`
+// (bit d for direction d), each up to and with the first man in the way.
+inline uint64_t slidingReach(int32_t bit, uint64_t occupied, uint32_t rays) {
+    uint64_t reach = 0;
+    for (; rays != 0; rays &= rays - 1) {
+        const int32_t d = std::countr_zero(rays);
+        const uint64_t ray = SQUARE_SETS.ray[d][bit];
+        const uint64_t blockers = ray & occupied;
+        if (blockers == 0) {
+            reach |= ray;
+            continue;
+        }
+        const int32_t nearest = d < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        reach |= ray & ~SQUARE_SETS.ray[d][nearest];
+    }
+    return reach;
+}
+
+// The number of squares in a set in a few arithmetic steps: the program
+// runs on every x86-64, and not all have a population-count instruction.
+constexpr int32_t countSquares(uint64_t set) {
+    set -= (set >> 1) & 0x5555555555555555ull;
+    set = (set & 0x3333333333333333ull) + ((set >> 2) & 0x3333333333333333ull);
+    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int32_t>((set * 0x0101010101010101ull) >> 56);
+}
 
 // What one evaluation gathers about the board before the terms are summed.
 struct BoardFacts {
     // Pawns of each side, bit 8 * file + rank: the byte of a file holds bit
     // r for a pawn on rank r.
     uint64_t pawnBits[3];
-    // Squares a pawn of each side attacks, bits as pawnBits.
+    // Squares a pawn of each side attacks, and all its men, bits as
+    // pawnBits.
     uint64_t pawnAttacks[3];
+    uint64_t men[3];
     // Material and placement of each side's men.
     TaperedScore placed[3];
     int32_t king[3];
@@ -150,15 +196,16 @@ struct BoardFacts {
 void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
     facts.king[s] = pos.pieceList[s][0];
     TaperedScore placed{0, 0};
-    uint64_t pawns = 0;
+    uint64_t pawns = 0, men = 0;
     int32_t phase = 0, bishops = 0, nonPawn = 0;
     for (uint32_t live = occupiedSlots(pos, s); live != 0; live &= live - 1) {
         const int32_t sq = pos.pieceList[s][std::countr_zero(live)];
         const int32_t kind = pos.board[sq].kind;
         add(placed, PLACED.value[s][kind][sq]);
+        men |= squareBit(sq);
         phase += PHASE_WEIGHT[kind];
         if (kind == PAWN) {
-            pawns |= uint64_t{1} << fileRankBit(sq);
+            pawns |= squareBit(sq);
             continue;
         }
         if (kind == BISHOP) ++bishops;
@@ -166,10 +213,11 @@ void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
     }
     facts.placed[s] = placed;
     facts.pawnBits[s] = pawns;
+    facts.men[s] = men;
     facts.phase += phase;
     facts.bishops[s] = bishops;
     facts.nonPawnMaterial[s] = nonPawn;
-    facts.pawns[s] = std::popcount(pawns);
+    facts.pawns[s] = countSquares(pawns);
     // No pawn stands on the first or last rank, so a step forward stays in
     // its file's byte; a step to a side file moves a whole byte.
     const uint64_t ahead = s == WHITE ? pawns << 1 : pawns >> 1;
@@ -183,13 +231,22 @@ void gatherFacts(const Position& pos, BoardFacts& facts) {
     facts.phase = std::min(facts.phase, FULL_PHASE);
 }
 
+// The squares a knight, bishop, rook or queen on sq reaches.
+inline uint64_t reachOf(int32_t kind, int32_t sq, uint64_t occupied) {
+    const int32_t bit = fileRankBit(sq);
+    if (kind == KNIGHT) return SQUARE_SETS.knight[bit];
+    return slidingReach(bit, occupied, kind == BISHOP ? BISHOP_RAYS : kind == ROOK ? ROOK_RAYS : ROOK_RAYS | BISHOP_RAYS);
+}
+
 // Mobility of the knights, bishops, rooks and queens of `side` (squares not
 // held by its own men nor attacked by enemy pawns), and the danger they
 // bring to the enemy king: the weight of every attack on the squares next
 // to it, counted once two men or more take part.
 TaperedScore pieceActivity(const Position& pos, int32_t side, const BoardFacts& facts) {
     const int32_t opp = otherSide[side];
-    const bool* nearEnemyKing = KING_ZONE.near + 128 - facts.king[opp];
+    const uint64_t occupied = facts.men[WHITE] | facts.men[BLACK];
+    const uint64_t free = ~(facts.men[side] | facts.pawnAttacks[opp]);
+    const uint64_t zone = SQUARE_SETS.kingZone[fileRankBit(facts.king[opp])];
     TaperedScore s{0, 0};
     int32_t attackers = 0, danger = 0;
     // Slot 0 is the king.
@@ -197,21 +254,11 @@ TaperedScore pieceActivity(const Position& pos, int32_t side, const BoardFacts& 
         const int32_t from = pos.pieceList[side][std::countr_zero(live)];
         const int32_t kind = pos.board[from].kind;
         if (kind == PAWN) continue;
-        int32_t reach = 0, zoneHits = 0;
-        const bool slider = kind != KNIGHT;
-        for (int32_t i = FIRST_STEP[kind]; i < LAST_STEP[kind]; ++i) {
-            const int32_t step = stepTable[i];
-            for (int32_t to = from + step; onBoard(to); to += step) {
-                zoneHits += nearEnemyKing[to];
-                const int32_t holder = pos.board[to].side;
-                reach += holder != side && !facts.pawnAttacked(opp, to);
-                if (holder != 0 || !slider) break;
-            }
-        }
-        add(s, MOBILITY_UNIT[kind], reach - MOBILITY_PIVOT[kind]);
-        if (zoneHits > 0) {
+        const uint64_t reach = reachOf(kind, from, occupied);
+        add(s, MOBILITY_UNIT[kind], countSquares(reach & free) - MOBILITY_PIVOT[kind]);
+        if ((reach & zone) != 0) {
             ++attackers;
-            danger += KING_ATTACK_WEIGHT[kind] * zoneHits;
+            danger += KING_ATTACK_WEIGHT[kind] * countSquares(reach & zone);
         }
     }
     if (attackers >= 2) s.mg += std::min(danger * danger / 8, KING_DANGER_CAP);
@@ -251,7 +298,7 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, uint64_t* passed)
     for (int32_t f = 0; f < 8; ++f) {
         const uint32_t ranks = facts.pawnRanks(side, f);
         if (ranks == 0) continue;
-        const int32_t count = std::popcount(ranks);
+        const int32_t count = countSquares(ranks);
         if (count > 1) add(s, DOUBLED_PAWN, count - 1);
         const bool neighbours = (f > 0 && facts.pawnRanks(side, f - 1)) || (f < 7 && facts.pawnRanks(side, f + 1));
         if (!neighbours) add(s, ISOLATED_PAWN, count);
