@@ -172,55 +172,47 @@ constexpr int32_t countSquares(uint64_t set) {
 
 // What one evaluation gathers about the board before the terms are summed.
 struct BoardFacts {
-    // Pawns of each side, bit 8 * file + rank: the byte of a file holds bit
-    // r for a pawn on rank r.
-    uint64_t pawnBits[3];
-    // Squares a pawn of each side attacks, and all its men, bits as
-    // pawnBits.
+    // The men of each side by kind, bit 8 * file + rank: the byte of a file
+    // in men[side][PAWN] holds bit r for a pawn on rank r.
+    uint64_t men[3][7];
+    // All men of each side, and the squares its pawns attack.
+    uint64_t allMen[3];
     uint64_t pawnAttacks[3];
-    uint64_t men[3];
     // Material and placement of each side's men.
     TaperedScore placed[3];
     int32_t king[3];
     int32_t phase;
-    int32_t bishops[3];
     int32_t nonPawnMaterial[3];
-    int32_t pawns[3];
 
+    uint64_t pawnBits(int32_t side) const { return men[side][PAWN]; }
     uint32_t pawnRanks(int32_t side, int32_t file) const {
-        return static_cast<uint32_t>(pawnBits[side] >> (8 * file)) & 0xffu;
+        return static_cast<uint32_t>(men[side][PAWN] >> (8 * file)) & 0xffu;
     }
+    int32_t pawns(int32_t side) const { return countSquares(men[side][PAWN]); }
     bool pawnAttacked(int32_t side, int32_t sq) const { return (pawnAttacks[side] >> fileRankBit(sq)) & 1; }
 };
 
 void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
     facts.king[s] = pos.pieceList[s][0];
+    uint64_t* men = facts.men[s];
+    for (int32_t kind = 0; kind <= KING; ++kind) men[kind] = 0;
     TaperedScore placed{0, 0};
-    uint64_t pawns = 0, men = 0;
-    int32_t phase = 0, bishops = 0, nonPawn = 0;
+    int32_t phase = 0, nonPawn = 0;
     for (uint32_t live = occupiedSlots(pos, s); live != 0; live &= live - 1) {
         const int32_t sq = pos.pieceList[s][std::countr_zero(live)];
         const int32_t kind = pos.board[sq].kind;
         add(placed, PLACED.value[s][kind][sq]);
-        men |= squareBit(sq);
+        men[kind] |= squareBit(sq);
         phase += PHASE_WEIGHT[kind];
-        if (kind == PAWN) {
-            pawns |= squareBit(sq);
-            continue;
-        }
-        if (kind == BISHOP) ++bishops;
-        if (kind != KING) nonPawn += MATERIAL[kind].mg;
+        if (kind != PAWN && kind != KING) nonPawn += MATERIAL[kind].mg;
     }
     facts.placed[s] = placed;
-    facts.pawnBits[s] = pawns;
-    facts.men[s] = men;
+    facts.allMen[s] = men[PAWN] | men[KNIGHT] | men[BISHOP] | men[ROOK] | men[QUEEN] | men[KING];
     facts.phase += phase;
-    facts.bishops[s] = bishops;
     facts.nonPawnMaterial[s] = nonPawn;
-    facts.pawns[s] = countSquares(pawns);
     // No pawn stands on the first or last rank, so a step forward stays in
     // its file's byte; a step to a side file moves a whole byte.
-    const uint64_t ahead = s == WHITE ? pawns << 1 : pawns >> 1;
+    const uint64_t ahead = s == WHITE ? men[PAWN] << 1 : men[PAWN] >> 1;
     facts.pawnAttacks[s] = (ahead << 8) | (ahead >> 8);
 }
 
@@ -231,37 +223,53 @@ void gatherFacts(const Position& pos, BoardFacts& facts) {
     facts.phase = std::min(facts.phase, FULL_PHASE);
 }
 
-// The squares a knight, bishop, rook or queen on sq reaches.
-inline uint64_t reachOf(int32_t kind, int32_t sq, uint64_t occupied) {
-    const int32_t bit = fileRankBit(sq);
-    if (kind == KNIGHT) return SQUARE_SETS.knight[bit];
+// The squares a man of `kind` (knight, bishop, rook or queen) on `bit`
+// reaches.
+template <int32_t kind>
+uint64_t reachOf(int32_t bit, uint64_t occupied) {
+    if constexpr (kind == KNIGHT) return SQUARE_SETS.knight[bit];
     return slidingReach(bit, occupied, kind == BISHOP ? BISHOP_RAYS : kind == ROOK ? ROOK_RAYS : ROOK_RAYS | BISHOP_RAYS);
+}
+
+// What the men of one side bring to the enemy king: how many attack a
+// square next to it, and the weight of all their attacks there.
+struct KingDanger {
+    int32_t attackers = 0;
+    int32_t weight = 0;
+};
+
+// Mobility of the men of `kind` in `men` (squares in `free`), their
+// attacks on the king's `zone` added to `danger`.
+template <int32_t kind>
+void addActivity(uint64_t men, uint64_t occupied, uint64_t free, uint64_t zone, TaperedScore& s, KingDanger& danger) {
+    for (; men != 0; men &= men - 1) {
+        const uint64_t reach = reachOf<kind>(std::countr_zero(men), occupied);
+        add(s, MOBILITY_UNIT[kind], countSquares(reach & free) - MOBILITY_PIVOT[kind]);
+        if ((reach & zone) != 0) {
+            ++danger.attackers;
+            danger.weight += KING_ATTACK_WEIGHT[kind] * countSquares(reach & zone);
+        }
+    }
 }
 
 // Mobility of the knights, bishops, rooks and queens of `side` (squares not
 // held by its own men nor attacked by enemy pawns), and the danger they
 // bring to the enemy king: the weight of every attack on the squares next
 // to it, counted once two men or more take part.
-TaperedScore pieceActivity(const Position& pos, int32_t side, const BoardFacts& facts) {
+TaperedScore pieceActivity(int32_t side, const BoardFacts& facts) {
     const int32_t opp = otherSide[side];
-    const uint64_t occupied = facts.men[WHITE] | facts.men[BLACK];
-    const uint64_t free = ~(facts.men[side] | facts.pawnAttacks[opp]);
-    const uint64_t zone = SQUARE_SETS.kingZone[fileRankBit(facts.king[opp])];
+    const uint64_t occupied = facts.allMen[WHITE] | facts.allMen[BLACK];
+    const uint64_t free = ~(facts.allMen[side] | facts.pawnAttacks[opp]);
+    // (A king may be missing from a constructed board.)
+    const uint64_t zone = facts.king[opp] >= 0 ? SQUARE_SETS.kingZone[fileRankBit(facts.king[opp])] : 0;
+    const uint64_t* men = facts.men[side];
     TaperedScore s{0, 0};
-    int32_t attackers = 0, danger = 0;
-    // Slot 0 is the king.
-    for (uint32_t live = occupiedSlots(pos, side) & ~1u; live != 0; live &= live - 1) {
-        const int32_t from = pos.pieceList[side][std::countr_zero(live)];
-        const int32_t kind = pos.board[from].kind;
-        if (kind == PAWN) continue;
-        const uint64_t reach = reachOf(kind, from, occupied);
-        add(s, MOBILITY_UNIT[kind], countSquares(reach & free) - MOBILITY_PIVOT[kind]);
-        if ((reach & zone) != 0) {
-            ++attackers;
-            danger += KING_ATTACK_WEIGHT[kind] * countSquares(reach & zone);
-        }
-    }
-    if (attackers >= 2) s.mg += std::min(danger * danger / 8, KING_DANGER_CAP);
+    KingDanger danger;
+    addActivity<KNIGHT>(men[KNIGHT], occupied, free, zone, s, danger);
+    addActivity<BISHOP>(men[BISHOP], occupied, free, zone, s, danger);
+    addActivity<ROOK>(men[ROOK], occupied, free, zone, s, danger);
+    addActivity<QUEEN>(men[QUEEN], occupied, free, zone, s, danger);
+    if (danger.attackers >= 2) s.mg += std::min(danger.weight * danger.weight / 8, KING_DANGER_CAP);
     return s;
 }
 
@@ -333,7 +341,7 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
 // Both sides' pawn terms, White's less Black's, from the cache when the
 // same pawns were scored before.
 TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCache* cache) {
-    const uint64_t white = facts.pawnBits[WHITE], black = facts.pawnBits[BLACK];
+    const uint64_t white = facts.pawnBits(WHITE), black = facts.pawnBits(BLACK);
     PawnCacheEntry scratch;
     PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
                                                (64 - PawnCache::BITS)]
@@ -353,39 +361,38 @@ TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCac
 
 // Own pawns in front of a king on its first two ranks: one rank ahead earns
 // more than two, a file beside the king with neither costs.
-int32_t kingShelter(const Position& pos, int32_t side, const BoardFacts& facts) {
+int32_t kingShelter(int32_t side, const BoardFacts& facts) {
     const int32_t k = facts.king[side];
     if (relativeRank(side, k) > 1) return SHIELD_MISSING * 2;
+    // Both ranks ahead of a king on its first two ranks are on the board.
+    const int32_t forward = side == WHITE ? 1 : -1;
+    const int32_t near = rankOf(k) + forward, far = near + forward;
     int32_t shelter = 0;
     for (int32_t f = std::max(fileOf(k) - 1, 0); f <= std::min(fileOf(k) + 1, 7); ++f) {
-        const int32_t near = k + pawnForward[side] + (f - fileOf(k));
-        const int32_t far = near + pawnForward[side];
-        const auto ownPawn = [&](int32_t sq) { return onBoard(sq) && pos.board[sq].kind == PAWN && pos.board[sq].side == side; };
-        if (ownPawn(near)) shelter += SHIELD_NEAR;
-        else if (ownPawn(far)) shelter += SHIELD_FAR;
+        const uint32_t ranks = facts.pawnRanks(side, f);
+        if ((ranks >> near) & 1) shelter += SHIELD_NEAR;
+        else if ((ranks >> far) & 1) shelter += SHIELD_FAR;
         else shelter += SHIELD_MISSING;
     }
     return shelter;
 }
 
-TaperedScore pieceTerms(const Position& pos, int32_t side, const BoardFacts& facts) {
+TaperedScore pieceTerms(int32_t side, const BoardFacts& facts) {
     TaperedScore s{0, 0};
-    if (facts.bishops[side] >= 2) add(s, BISHOP_PAIR);
+    if (countSquares(facts.men[side][BISHOP]) >= 2) add(s, BISHOP_PAIR);
     const int32_t opp = otherSide[side];
-    for (int32_t slot = 1; slot < 16; ++slot) {
-        const int32_t sq = pos.pieceList[side][slot];
-        if (sq < 0 || pos.board[sq].kind != ROOK) continue;
-        const int32_t f = fileOf(sq);
+    for (uint64_t rooks = facts.men[side][ROOK]; rooks != 0; rooks &= rooks - 1) {
+        const int32_t f = std::countr_zero(rooks) >> 3;
         if (facts.pawnRanks(side, f) != 0) continue;
         add(s, facts.pawnRanks(opp, f) == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
     }
-    s.mg += kingShelter(pos, side, facts);
+    s.mg += kingShelter(side, facts);
     return s;
 }
 
-TaperedScore sideTotal(const Position& pos, int32_t side, const BoardFacts& facts) {
+TaperedScore sideTotal(int32_t side, const BoardFacts& facts) {
     TaperedScore s = facts.placed[side];
-    const TaperedScore terms[] = {pieceActivity(pos, side, facts), pieceTerms(pos, side, facts)};
+    const TaperedScore terms[] = {pieceActivity(side, facts), pieceTerms(side, facts)};
     for (const TaperedScore& t : terms) add(s, t);
     return s;
 }
@@ -398,8 +405,8 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts) {
     const int32_t strong = whiteScore > 0 ? WHITE : BLACK;
     const int32_t weak = otherSide[strong];
     const int32_t lead = facts.nonPawnMaterial[strong] - facts.nonPawnMaterial[weak];
-    if (facts.pawns[strong] == 0 && lead <= MATERIAL[BISHOP].mg) return whiteScore / 8;
-    if (facts.pawns[weak] == 0 && facts.nonPawnMaterial[weak] == 0 && lead >= MATERIAL[ROOK].mg) {
+    if (facts.pawns(strong) == 0 && lead <= MATERIAL[BISHOP].mg) return whiteScore / 8;
+    if (facts.pawns(weak) == 0 && facts.nonPawnMaterial[weak] == 0 && lead >= MATERIAL[ROOK].mg) {
         const int32_t k = facts.king[weak];
         const int32_t drive = 10 * (6 - fromEdge(fileOf(k)) - fromEdge(rankOf(k))) +
                               4 * (7 - kingDistance(k, facts.king[strong]));
@@ -413,8 +420,8 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts) {
 int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache) {
     BoardFacts facts;
     gatherFacts(pos, facts);
-    const TaperedScore white = sideTotal(pos, WHITE, facts);
-    const TaperedScore black = sideTotal(pos, BLACK, facts);
+    const TaperedScore white = sideTotal(WHITE, facts);
+    const TaperedScore black = sideTotal(BLACK, facts);
     const TaperedScore pawns = pawnStructure(pos, facts, cache);
     const int32_t mg = white.mg - black.mg + pawns.mg;
     const int32_t eg = white.eg - black.eg + pawns.eg;
