@@ -86,10 +86,16 @@ constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
     }
 }
 
-// Material and placement of every man on every square, [side][kind][sq],
-// summed once by the compiler instead of at every leaf.
+// The bit of a board square in a 64-bit set of squares: 8 * file + rank,
+// so that a file is one byte and a step north adds 1.
+constexpr int32_t fileRankBit(int32_t sq) { return (fileOf(sq) << 3) | rankOf(sq); }
+constexpr uint64_t squareBit(int32_t sq) { return uint64_t{1} << fileRankBit(sq); }
+
+// Material and placement of every man on every square, [side][kind][bit]
+// with the square's bit, summed once by the compiler instead of at every
+// leaf.
 struct PlacedTable {
-    TaperedScore value[3][7][128];
+    TaperedScore value[3][7][64];
 };
 constexpr PlacedTable buildPlacedTable() {
     PlacedTable table{};
@@ -98,16 +104,11 @@ constexpr PlacedTable buildPlacedTable() {
             for (int32_t sq = 0; sq < 128; ++sq) {
                 if (!onBoard(sq)) continue;
                 const TaperedScore p = placement(kind, side, sq);
-                table.value[side][kind][sq] = {MATERIAL[kind].mg + p.mg, MATERIAL[kind].eg + p.eg};
+                table.value[side][kind][fileRankBit(sq)] = {MATERIAL[kind].mg + p.mg, MATERIAL[kind].eg + p.eg};
             }
     return table;
 }
 constexpr PlacedTable PLACED = buildPlacedTable();
-
-// The bit of a board square in a 64-bit set of squares: 8 * file + rank,
-// so that a file is one byte and a step north adds 1.
-constexpr int32_t fileRankBit(int32_t sq) { return (fileOf(sq) << 3) | rankOf(sq); }
-constexpr uint64_t squareBit(int32_t sq) { return uint64_t{1} << fileRankBit(sq); }
 
 // The sets of squares the mobility and king-attack terms read, bits as
 // fileRankBit, indexed by a square's bit.
@@ -201,8 +202,9 @@ void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
     for (uint32_t live = occupiedSlots(pos, s); live != 0; live &= live - 1) {
         const int32_t sq = pos.pieceList[s][std::countr_zero(live)];
         const int32_t kind = pos.board[sq].kind;
-        add(placed, PLACED.value[s][kind][sq]);
-        men[kind] |= squareBit(sq);
+        const int32_t bit = fileRankBit(sq);
+        add(placed, PLACED.value[s][kind][bit]);
+        men[kind] |= uint64_t{1} << bit;
         phase += PHASE_WEIGHT[kind];
         if (kind != PAWN && kind != KING) nonPawn += MATERIAL[kind].mg;
     }
