@@ -344,18 +344,19 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
 // same pawns were scored before.
 TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCache* cache) {
     const uint64_t white = facts.pawnBits(WHITE), black = facts.pawnBits(BLACK);
-    PawnCacheEntry scratch;
+    PawnCacheEntry scratch{};
     PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
                                                (64 - PawnCache::BITS)]
                               : scratch;
-    if (!cache || !e.valid || e.pawns[0] != white || e.pawns[1] != black) {
-        const TaperedScore w = pawnsAlone(WHITE, facts, &e.passed[0]);
-        const TaperedScore b = pawnsAlone(BLACK, facts, &e.passed[1]);
-        e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, {e.passed[0], e.passed[1]}, true};
+    if (!cache || e.pawns[0] != white || e.pawns[1] != black) {
+        uint64_t passed[3];
+        const TaperedScore w = pawnsAlone(WHITE, facts, &passed[WHITE]);
+        const TaperedScore b = pawnsAlone(BLACK, facts, &passed[BLACK]);
+        e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, passed[WHITE] | passed[BLACK]};
     }
     TaperedScore s = e.score;
-    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, e.passed[0]);
-    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, e.passed[1]);
+    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, e.passed & white);
+    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, e.passed & black);
     s.mg += w.mg - b.mg;
     s.eg += w.eg - b.eg;
     return s;
