@@ -193,10 +193,16 @@ struct BoardFacts {
     bool pawnAttacked(int32_t side, int32_t sq) const { return (pawnAttacks[side] >> fileRankBit(sq)) & 1; }
 };
 
+// The middle-game material of a knight, bishop, rook or queen; 0 for a pawn
+// or a king.
+constexpr int32_t PIECE_MATERIAL[7] = {0, 0, MATERIAL[KNIGHT].mg, MATERIAL[BISHOP].mg, MATERIAL[ROOK].mg, MATERIAL[QUEEN].mg, 0};
+
 void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
     facts.king[s] = pos.pieceList[s][0];
     uint64_t* men = facts.men[s];
     for (int32_t kind = 0; kind <= KING; ++kind) men[kind] = 0;
+    // The pawns, most of the men, apart: no chain of updates through memory.
+    uint64_t pawns = 0;
     TaperedScore placed{0, 0};
     int32_t phase = 0, nonPawn = 0;
     for (uint32_t live = occupiedSlots(pos, s); live != 0; live &= live - 1) {
@@ -204,10 +210,12 @@ void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
         const int32_t kind = pos.board[sq].kind;
         const int32_t bit = fileRankBit(sq);
         add(placed, PLACED.value[s][kind][bit]);
-        men[kind] |= uint64_t{1} << bit;
+        if (kind == PAWN) pawns |= uint64_t{1} << bit;
+        else men[kind] |= uint64_t{1} << bit;
         phase += PHASE_WEIGHT[kind];
-        if (kind != PAWN && kind != KING) nonPawn += MATERIAL[kind].mg;
+        nonPawn += PIECE_MATERIAL[kind];
     }
+    men[PAWN] = pawns;
     facts.placed[s] = placed;
     facts.allMen[s] = men[PAWN] | men[KNIGHT] | men[BISHOP] | men[ROOK] | men[QUEEN] | men[KING];
     facts.phase += phase;
