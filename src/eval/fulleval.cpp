@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "eval/fulldefaults.h"
 #include "position/geometry.h"
 #include "position/position.h"
 
@@ -14,36 +15,8 @@ const int32_t exchangeValue[7] = {0, 100, 320, 330, 500, 950, 10000};
 
 namespace {
 
-// ---- Weights (hand-set; the same for both sides) ----
-
-constexpr TaperedScore MATERIAL[7] = {{0, 0}, {85, 115}, {320, 300}, {335, 320}, {470, 530}, {990, 960}, {0, 0}};
+// Phase weight of each kind: the taper's measure of the material left.
 constexpr int32_t PHASE_WEIGHT[7] = {0, 0, 1, 1, 2, 4, 0};
-
-// Mobility: per square reached, around the count of a man that is neither
-// shut in nor free (subtracted first).
-constexpr TaperedScore MOBILITY_UNIT[7] = {{0, 0}, {0, 0}, {4, 4}, {5, 5}, {2, 4}, {1, 2}, {0, 0}};
-constexpr int32_t MOBILITY_PIVOT[7] = {0, 0, 4, 6, 6, 12, 0};
-// Weight of an attack on a square next to the enemy king, by attacker.
-constexpr int32_t KING_ATTACK_WEIGHT[7] = {0, 0, 2, 2, 3, 5, 0};
-constexpr int32_t KING_DANGER_CAP = 500;
-
-constexpr TaperedScore DOUBLED_PAWN = {-10, -20};
-constexpr TaperedScore ISOLATED_PAWN = {-10, -15};
-constexpr TaperedScore BACKWARD_PAWN = {-8, -10};
-// Passed pawns by rank counted from the own side (1 .. 6), and the extra
-// when the square in front is free.
-constexpr TaperedScore PASSED_PAWN[8] = {{0, 0}, {5, 10}, {8, 15}, {15, 25}, {30, 45}, {50, 80}, {80, 130}, {0, 0}};
-constexpr TaperedScore PASSED_FREE[8] = {{0, 0}, {0, 2}, {2, 5}, {4, 10}, {8, 20}, {12, 35}, {20, 60}, {0, 0}};
-// End game: the king near its own passed pawn and the enemy king far from it.
-constexpr int32_t PASSED_KING_DISTANCE = 4;
-
-constexpr TaperedScore BISHOP_PAIR = {30, 50};
-constexpr TaperedScore ROOK_OPEN_FILE = {25, 10};
-constexpr TaperedScore ROOK_HALF_OPEN_FILE = {12, 5};
-constexpr int32_t SHIELD_NEAR = 12;
-constexpr int32_t SHIELD_FAR = 6;
-constexpr int32_t SHIELD_MISSING = -12;
-constexpr int32_t TEMPO = 10;
 
 // ---- Helpers ----
 
@@ -60,26 +33,26 @@ constexpr void add(TaperedScore& s, TaperedScore t, int32_t times = 1) {
 }
 
 // The piece-square value of a man of `kind` of `side` on sq.
-constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
+constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq, const FullWeights& w) {
     const int32_t f = fileOf(sq), r = relativeRank(side, sq);
-    const int32_t centre = fromEdge(f) + fromEdge(r);  // 0 in a corner .. 6 in the centre
+    const int32_t fc = fromEdge(f), rc = fromEdge(r);  // 0 at the edge .. 3 in the centre
+    const auto centred = [fc, rc](TaperedScore file, TaperedScore rank, TaperedScore offset) {
+        return TaperedScore{file.mg * fc + rank.mg * rc + offset.mg, file.eg * fc + rank.eg * rc + offset.eg};
+    };
     switch (kind) {
-    case PAWN: {
-        constexpr int32_t FILE_MG[8] = {0, 0, 4, 12, 12, 4, 0, 0};
-        return {3 * (r - 1) + (r == 3 || r == 4 ? FILE_MG[f] : 0), 8 * (r - 1)};
-    }
+    case PAWN:
+        return {w.pawnAdvance.mg * (r - 1) + (r == 3 || r == 4 ? w.pawnCentreMg[fc] : 0), w.pawnAdvance.eg * (r - 1)};
     case KNIGHT:
-        return {8 * centre - 24, 6 * centre - 18};
+        return centred(w.knightFileCentre, w.knightRankCentre, w.knightOffset);
     case BISHOP:
-        return {4 * centre - 10, 4 * centre - 12};
+        return centred(w.bishopFileCentre, w.bishopRankCentre, w.bishopOffset);
     case ROOK:
-        return {(r == 6 ? 20 : 0) + (fromEdge(f) >= 2 ? 4 : 0), r == 6 ? 15 : 0};
+        return {(r == 6 ? w.rookSeventh.mg : 0) + (fc >= 2 ? w.rookCentreFilesMg : 0), r == 6 ? w.rookSeventh.eg : 0};
     case QUEEN:
-        return {2 * centre - 6, 5 * centre - 15};
-    case KING: {
-        constexpr int32_t FILE_MG[8] = {20, 30, 10, 0, 0, 10, 30, 20};
-        return {FILE_MG[f] - 15 * std::min(r, 3), 10 * centre - 30};
-    }
+        return centred(w.queenFileCentre, w.queenRankCentre, w.queenOffset);
+    case KING:
+        return {w.kingFileMg[fc] + w.kingRankMg * std::min(r, 3),
+                w.kingFileCentreEg * fc + w.kingRankCentreEg * rc + w.kingOffsetEg};
     default:
         return {0, 0};
     }
@@ -90,24 +63,23 @@ constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
 constexpr int32_t fileRankBit(int32_t sq) { return (fileOf(sq) << 3) | rankOf(sq); }
 constexpr uint64_t squareBit(int32_t sq) { return uint64_t{1} << fileRankBit(sq); }
 
-// Material and placement of every man on every square, [side][kind][bit]
-// with the square's bit, summed once by the compiler instead of at every
-// leaf.
-struct PlacedTable {
-    TaperedScore value[3][7][64];
-};
-constexpr PlacedTable buildPlacedTable() {
-    PlacedTable table{};
+// The weights made ready, the material and placement of every man on every
+// square summed once instead of at every leaf.
+constexpr FullEvalWeights prepared(const FullWeights& w) {
+    FullEvalWeights ready{};
+    ready.weights = w;
     for (int32_t side = WHITE; side <= BLACK; ++side)
         for (int32_t kind = PAWN; kind <= KING; ++kind)
             for (int32_t sq = 0; sq < 128; ++sq) {
                 if (!onBoard(sq)) continue;
-                const TaperedScore p = placement(kind, side, sq);
-                table.value[side][kind][fileRankBit(sq)] = {MATERIAL[kind].mg + p.mg, MATERIAL[kind].eg + p.eg};
+                const TaperedScore p = placement(kind, side, sq, w);
+                ready.placed[side][kind][fileRankBit(sq)] = {w.material[kind].mg + p.mg, w.material[kind].eg + p.eg};
             }
-    return table;
+    for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) ready.pieceMaterial[kind] = w.material[kind].mg;
+    return ready;
 }
-constexpr PlacedTable PLACED = buildPlacedTable();
+// The engine's own, made by the compiler.
+constexpr FullEvalWeights DEFAULT_WEIGHTS = prepared(defaultFullWeights);
 
 // The sets of squares the mobility and king-attack terms read, bits as
 // fileRankBit, indexed by a square's bit.
@@ -192,11 +164,7 @@ struct BoardFacts {
     bool pawnAttacked(int32_t side, int32_t sq) const { return (pawnAttacks[side] >> fileRankBit(sq)) & 1; }
 };
 
-// The middle-game material of a knight, bishop, rook or queen; 0 for a pawn
-// or a king.
-constexpr int32_t PIECE_MATERIAL[7] = {0, 0, MATERIAL[KNIGHT].mg, MATERIAL[BISHOP].mg, MATERIAL[ROOK].mg, MATERIAL[QUEEN].mg, 0};
-
-void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
+void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardFacts& facts) {
     facts.king[s] = pos.pieceList[s][0];
     uint64_t* men = facts.men[s];
     for (int32_t kind = 0; kind <= KING; ++kind) men[kind] = 0;
@@ -208,11 +176,11 @@ void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
         const int32_t sq = pos.pieceList[s][std::countr_zero(live)];
         const int32_t kind = pos.board[sq].kind;
         const int32_t bit = fileRankBit(sq);
-        add(placed, PLACED.value[s][kind][bit]);
+        add(placed, w.placed[s][kind][bit]);
         if (kind == PAWN) pawns |= uint64_t{1} << bit;
         else men[kind] |= uint64_t{1} << bit;
         phase += PHASE_WEIGHT[kind];
-        nonPawn += PIECE_MATERIAL[kind];
+        nonPawn += w.pieceMaterial[kind];
     }
     men[PAWN] = pawns;
     facts.placed[s] = placed;
@@ -225,10 +193,10 @@ void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
     facts.pawnAttacks[s] = (ahead << 8) | (ahead >> 8);
 }
 
-void gatherFacts(const Position& pos, BoardFacts& facts) {
+void gatherFacts(const Position& pos, const FullEvalWeights& w, BoardFacts& facts) {
     facts.phase = 0;
-    gatherSide(pos, WHITE, facts);
-    gatherSide(pos, BLACK, facts);
+    gatherSide(pos, WHITE, w, facts);
+    gatherSide(pos, BLACK, w, facts);
     facts.phase = std::min(facts.phase, FULL_PHASE);
 }
 
@@ -250,13 +218,14 @@ struct KingDanger {
 // Mobility of the men of `kind` in `men` (squares in `free`), their
 // attacks on the king's `zone` added to `danger`.
 template <int32_t kind>
-void addActivity(uint64_t men, uint64_t occupied, uint64_t free, uint64_t zone, TaperedScore& s, KingDanger& danger) {
+void addActivity(uint64_t men, uint64_t occupied, uint64_t free, uint64_t zone, const FullWeights& w, TaperedScore& s,
+                 KingDanger& danger) {
     for (; men != 0; men &= men - 1) {
         const uint64_t reach = reachOf<kind>(std::countr_zero(men), occupied);
-        add(s, MOBILITY_UNIT[kind], countSquares(reach & free) - MOBILITY_PIVOT[kind]);
+        add(s, w.mobilityUnit[kind], countSquares(reach & free) - w.mobilityPivot[kind]);
         if ((reach & zone) != 0) {
             ++danger.attackers;
-            danger.weight += KING_ATTACK_WEIGHT[kind] * countSquares(reach & zone);
+            danger.weight += w.kingAttackWeight[kind] * countSquares(reach & zone);
         }
     }
 }
@@ -265,7 +234,7 @@ void addActivity(uint64_t men, uint64_t occupied, uint64_t free, uint64_t zone, 
 // held by its own men nor attacked by enemy pawns), and the danger they
 // bring to the enemy king: the weight of every attack on the squares next
 // to it, counted once two men or more take part.
-TaperedScore pieceActivity(int32_t side, const BoardFacts& facts) {
+TaperedScore pieceActivity(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const int32_t opp = otherSide[side];
     const uint64_t occupied = facts.allMen[WHITE] | facts.allMen[BLACK];
     const uint64_t free = ~(facts.allMen[side] | facts.pawnAttacks[opp]);
@@ -274,11 +243,11 @@ TaperedScore pieceActivity(int32_t side, const BoardFacts& facts) {
     const uint64_t* men = facts.men[side];
     TaperedScore s{0, 0};
     KingDanger danger;
-    addActivity<KNIGHT>(men[KNIGHT], occupied, free, zone, s, danger);
-    addActivity<BISHOP>(men[BISHOP], occupied, free, zone, s, danger);
-    addActivity<ROOK>(men[ROOK], occupied, free, zone, s, danger);
-    addActivity<QUEEN>(men[QUEEN], occupied, free, zone, s, danger);
-    if (danger.attackers >= 2) s.mg += std::min(danger.weight * danger.weight / 8, KING_DANGER_CAP);
+    addActivity<KNIGHT>(men[KNIGHT], occupied, free, zone, w, s, danger);
+    addActivity<BISHOP>(men[BISHOP], occupied, free, zone, w, s, danger);
+    addActivity<ROOK>(men[ROOK], occupied, free, zone, w, s, danger);
+    addActivity<QUEEN>(men[QUEEN], occupied, free, zone, w, s, danger);
+    if (danger.attackers >= 2) s.mg += std::min(danger.weight * danger.weight / 8, w.kingDangerCap);
     return s;
 }
 
@@ -309,21 +278,21 @@ bool isBackward(int32_t side, int32_t sq, const BoardFacts& facts) {
 
 // The terms of `side`'s pawns that depend on the pawns alone; its passed
 // pawns into *passed (bits as pawnBits).
-TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, uint64_t* passed) {
+TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullWeights& w, uint64_t* passed) {
     TaperedScore s{0, 0};
     *passed = 0;
     for (int32_t f = 0; f < 8; ++f) {
         const uint32_t ranks = facts.pawnRanks(side, f);
         if (ranks == 0) continue;
         const int32_t count = countSquares(ranks);
-        if (count > 1) add(s, DOUBLED_PAWN, count - 1);
+        if (count > 1) add(s, w.doubledPawn, count - 1);
         const bool neighbours = (f > 0 && facts.pawnRanks(side, f - 1)) || (f < 7 && facts.pawnRanks(side, f + 1));
-        if (!neighbours) add(s, ISOLATED_PAWN, count);
+        if (!neighbours) add(s, w.isolatedPawn, count);
         for (uint32_t left = ranks; left != 0; left &= left - 1) {
             const int32_t sq = std::countr_zero(left) * 16 + f;
-            if (isBackward(side, sq, facts)) add(s, BACKWARD_PAWN);
+            if (isBackward(side, sq, facts)) add(s, w.backwardPawn);
             if (!isPassed(side, sq, facts)) continue;
-            add(s, PASSED_PAWN[relativeRank(side, sq)]);
+            add(s, w.passedPawn[relativeRank(side, sq)]);
             *passed |= uint64_t{1} << (8 * f + rankOf(sq));
         }
     }
@@ -332,7 +301,8 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, uint64_t* passed)
 
 // The terms of passed pawns that depend on the other men: the square in
 // front free, the kings near it.
-TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const BoardFacts& facts, uint64_t passed) {
+TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const BoardFacts& facts, const FullWeights& w,
+                                    uint64_t passed) {
     TaperedScore s{0, 0};
     const int32_t opp = otherSide[side];
     for (; passed != 0; passed &= passed - 1) {
@@ -341,15 +311,16 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
         const int32_t r = relativeRank(side, sq);
         const int32_t front = sq + pawnForward[side];
         if (!onBoard(front)) continue;
-        if (pos.board[front].side == 0) add(s, PASSED_FREE[r]);
-        s.eg += PASSED_KING_DISTANCE * r * (kingDistance(front, facts.king[opp]) - kingDistance(front, facts.king[side]));
+        if (pos.board[front].side == 0) add(s, w.passedFree[r]);
+        const int32_t kings = kingDistance(front, facts.king[opp]) - kingDistance(front, facts.king[side]);
+        s.eg += w.passedKingDistance * r * kings;
     }
     return s;
 }
 
 // Both sides' pawn terms, White's less Black's, from the cache when the
 // same pawns were scored before.
-TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCache* cache) {
+TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, const FullWeights& weights, PawnCache* cache) {
     const uint64_t white = facts.pawnBits(WHITE), black = facts.pawnBits(BLACK);
     PawnCacheEntry scratch{};
     PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
@@ -357,13 +328,13 @@ TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCac
                               : scratch;
     if (!cache || e.pawns[0] != white || e.pawns[1] != black) {
         uint64_t passed[3];
-        const TaperedScore w = pawnsAlone(WHITE, facts, &passed[WHITE]);
-        const TaperedScore b = pawnsAlone(BLACK, facts, &passed[BLACK]);
+        const TaperedScore w = pawnsAlone(WHITE, facts, weights, &passed[WHITE]);
+        const TaperedScore b = pawnsAlone(BLACK, facts, weights, &passed[BLACK]);
         e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, passed[WHITE] | passed[BLACK]};
     }
     TaperedScore s = e.score;
-    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, e.passed & white);
-    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, e.passed & black);
+    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, weights, e.passed & white);
+    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, weights, e.passed & black);
     s.mg += w.mg - b.mg;
     s.eg += w.eg - b.eg;
     return s;
@@ -371,38 +342,38 @@ TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCac
 
 // Own pawns in front of a king on its first two ranks: one rank ahead earns
 // more than two, a file beside the king with neither costs.
-int32_t kingShelter(int32_t side, const BoardFacts& facts) {
+int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const int32_t k = facts.king[side];
-    if (relativeRank(side, k) > 1) return SHIELD_MISSING * 2;
+    if (relativeRank(side, k) > 1) return w.shieldMissing * 2;
     // Both ranks ahead of a king on its first two ranks are on the board.
     const int32_t forward = side == WHITE ? 1 : -1;
     const int32_t near = rankOf(k) + forward, far = near + forward;
     int32_t shelter = 0;
     for (int32_t f = std::max(fileOf(k) - 1, 0); f <= std::min(fileOf(k) + 1, 7); ++f) {
         const uint32_t ranks = facts.pawnRanks(side, f);
-        if ((ranks >> near) & 1) shelter += SHIELD_NEAR;
-        else if ((ranks >> far) & 1) shelter += SHIELD_FAR;
-        else shelter += SHIELD_MISSING;
+        if ((ranks >> near) & 1) shelter += w.shieldNear;
+        else if ((ranks >> far) & 1) shelter += w.shieldFar;
+        else shelter += w.shieldMissing;
     }
     return shelter;
 }
 
-TaperedScore pieceTerms(int32_t side, const BoardFacts& facts) {
+TaperedScore pieceTerms(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     TaperedScore s{0, 0};
-    if (countSquares(facts.men[side][BISHOP]) >= 2) add(s, BISHOP_PAIR);
+    if (countSquares(facts.men[side][BISHOP]) >= 2) add(s, w.bishopPair);
     const int32_t opp = otherSide[side];
     for (uint64_t rooks = facts.men[side][ROOK]; rooks != 0; rooks &= rooks - 1) {
         const int32_t f = std::countr_zero(rooks) >> 3;
         if (facts.pawnRanks(side, f) != 0) continue;
-        add(s, facts.pawnRanks(opp, f) == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
+        add(s, facts.pawnRanks(opp, f) == 0 ? w.rookOpenFile : w.rookHalfOpenFile);
     }
-    s.mg += kingShelter(side, facts);
+    s.mg += kingShelter(side, facts, w);
     return s;
 }
 
-TaperedScore sideTotal(int32_t side, const BoardFacts& facts) {
+TaperedScore sideTotal(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     TaperedScore s = facts.placed[side];
-    const TaperedScore terms[] = {pieceActivity(side, facts), pieceTerms(side, facts)};
+    const TaperedScore terms[] = {pieceActivity(side, facts, w), pieceTerms(side, facts, w)};
     for (const TaperedScore& t : terms) add(s, t);
     return s;
 }
@@ -410,16 +381,16 @@ TaperedScore sideTotal(int32_t side, const BoardFacts& facts) {
 // A side ahead without pawns needs more than a minor piece's worth to win:
 // its lead is scaled down. A side far ahead drives the bare king to the
 // edge and brings its own king near.
-int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts) {
+int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts, const FullWeights& w) {
     if (whiteScore == 0) return 0;
     const int32_t strong = whiteScore > 0 ? WHITE : BLACK;
     const int32_t weak = otherSide[strong];
     const int32_t lead = facts.nonPawnMaterial[strong] - facts.nonPawnMaterial[weak];
-    if (facts.pawns(strong) == 0 && lead <= MATERIAL[BISHOP].mg) return whiteScore / 8;
-    if (facts.pawns(weak) == 0 && facts.nonPawnMaterial[weak] == 0 && lead >= MATERIAL[ROOK].mg) {
+    if (facts.pawns(strong) == 0 && lead <= w.material[BISHOP].mg) return whiteScore / 8;
+    if (facts.pawns(weak) == 0 && facts.nonPawnMaterial[weak] == 0 && lead >= w.material[ROOK].mg) {
         const int32_t k = facts.king[weak];
-        const int32_t drive = 10 * (6 - fromEdge(fileOf(k)) - fromEdge(rankOf(k))) +
-                              4 * (7 - kingDistance(k, facts.king[strong]));
+        const int32_t drive = w.mateDriveEdge * (6 - fromEdge(fileOf(k)) - fromEdge(rankOf(k))) +
+                              w.mateDriveKings * (7 - kingDistance(k, facts.king[strong]));
         return whiteScore + (strong == WHITE ? drive : -drive);
     }
     return whiteScore;
@@ -427,22 +398,29 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts) {
 
 }  // namespace
 
-int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache) {
+FullEvalWeights prepareWeights(const FullWeights& w) { return prepared(w); }
+
+int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& ready, PawnCache* cache) {
+    const FullWeights& w = ready.weights;
     BoardFacts facts;
-    gatherFacts(pos, facts);
-    const TaperedScore white = sideTotal(WHITE, facts);
-    const TaperedScore black = sideTotal(BLACK, facts);
-    const TaperedScore pawns = pawnStructure(pos, facts, cache);
+    gatherFacts(pos, ready, facts);
+    const TaperedScore white = sideTotal(WHITE, facts, w);
+    const TaperedScore black = sideTotal(BLACK, facts, w);
+    const TaperedScore pawns = pawnStructure(pos, facts, w, cache);
     const int32_t mg = white.mg - black.mg + pawns.mg;
     const int32_t eg = white.eg - black.eg + pawns.eg;
     const int32_t tapered = (mg * facts.phase + eg * (FULL_PHASE - facts.phase)) / FULL_PHASE;
-    const int32_t whiteScore = endgameAdjusted(tapered, facts);
-    return (side == WHITE ? whiteScore : -whiteScore) + TEMPO;
+    const int32_t whiteScore = endgameAdjusted(tapered, facts, w);
+    return (side == WHITE ? whiteScore : -whiteScore) + w.tempo;
+}
+
+int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache) {
+    return fullEvaluate(pos, side, DEFAULT_WEIGHTS, cache);
 }
 
 int32_t fullGamePhase(const Position& pos) {
     BoardFacts facts;
-    gatherFacts(pos, facts);
+    gatherFacts(pos, DEFAULT_WEIGHTS, facts);
     return facts.phase;
 }
 

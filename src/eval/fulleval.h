@@ -3,7 +3,7 @@
 // nothing the search keeps, and it is symmetric: a position and its colour
 // mirror score the same for the side to move.
 //
-//   material and piece-square terms   gatherFacts(), from PLACED
+//   material and piece-square terms   gatherFacts(), from FullEvalWeights
 //   mobility and attacks on the king  pieceActivity()
 //   pawn structure                    pawnStructure(), through PawnCache
 //   the king's pawn shield            kingShelter()
@@ -13,13 +13,8 @@
 
 #include <cstdint>
 
+#include "eval/fullweights.h"
 #include "position/position.h"
-
-// A middle-game and an end-game value, tapered by the material left.
-struct TaperedScore {
-    int32_t mg;
-    int32_t eg;
-};
 
 // Phase weights of the men (knight and bishop 1, rook 2, queen 4); the full
 // middle game is FULL_PHASE.
@@ -46,6 +41,20 @@ struct PawnCache {
 // The score of `pos` for `side`, the side to move; `cache`,
 // when given, keeps the pawn terms.
 int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache = nullptr);
+
+// Weights as the evaluation reads them: the weights (eval/fullweights.h),
+// and the material and piece-square value of each man on each square that
+// they give, [side][kind][8 * file + rank].
+struct FullEvalWeights {
+    FullWeights weights;
+    TaperedScore placed[3][7][64];
+    int32_t pieceMaterial[7];  // middle-game material of a knight .. queen; 0 for the others
+};
+FullEvalWeights prepareWeights(const FullWeights& w);
+// The score with weights other than the engine's (defaultFullWeights), for
+// the tuner. A cache keeps the pawn terms of the weights it was filled
+// with: give each set of weights its own.
+int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& weights, PawnCache* cache = nullptr);
 
 // The material and phase of the board: the phase (0 bare kings and pawns ..
 // FULL_PHASE), for the search's tests of what is left.
