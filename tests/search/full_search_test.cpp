@@ -210,7 +210,9 @@ TEST_F(FullSearchTest, EachTermPointsTheRightWay) {
         const char* better;
         const char* worse;
     } cases[] = {
-        {"a passed pawn further up", "4k3/8/3P4/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/3P4/8/4K3 w - - 0 1"},
+        // The kings stand as far from the square ahead of the pawn in both
+        // (four squares each), so that their term leaves both alike.
+        {"a passed pawn further up", "8/7k/3P4/8/7K/8/8/8 w - - 0 1", "8/7k/8/8/7K/3P4/8/8 w - - 0 1"},
         {"pawns side by side rather than doubled", "4k3/8/8/8/8/8/3PP3/4K3 w - - 0 1",
          "4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1"},
         {"the bishop pair", "4k3/8/8/8/8/8/8/2BBK3 w - - 0 1", "4k3/8/8/8/8/8/8/2BNK3 w - - 0 1"},
