@@ -47,6 +47,9 @@ constexpr int32_t NULL_VERIFY_DEPTH = 10;
 constexpr int32_t SEE_PRUNE_DEPTH = 6;
 constexpr int32_t DELTA_MARGIN = 200;
 constexpr int32_t HISTORY_LIMIT = 16384;
+// The static score of a node in check, which has none: stored so, and
+// never read back as a score.
+constexpr int32_t NO_EVAL = -FULL_INFINITY;
 
 constexpr int32_t TT_MOVE_ORDER = 1 << 30;
 constexpr int32_t GOOD_CAPTURE_ORDER = 1 << 29;
@@ -71,16 +74,48 @@ inline int32_t reductionFor(int32_t depth, int32_t moveNumber) {
 
 // ---- Keys and scores ----
 
-// The node's key: both position keys, the side to move, the castling rights
-// and the en-passant square, spread over 64 bits by an odd multiplier (which
-// loses nothing: two different nodes keep different keys).
+// The node's key, drawn afresh from the board: a 64-bit word for each man on
+// each square, each set of castling rights, each en-passant square and the
+// side to move, XOR-ed together. The position's own keys are two sums of
+// 15-bit draws below 2,000,000; between the millions of nodes a table holds
+// they agree for different positions once in every few thousand searches,
+// and a node in check then lent its entry to one that was not.
+struct NodeKeys {
+    uint64_t man[16][128];
+    uint64_t rights[16];
+    uint64_t enPassant[129];
+    uint64_t black;
+};
+constexpr uint64_t mixKey(uint64_t& state) {
+    uint64_t z = state += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+constexpr NodeKeys drawNodeKeys() {
+    NodeKeys keys{};
+    uint64_t state = 0x4C61726B73707572ull;
+    for (auto& code : keys.man)
+        for (uint64_t& k : code) k = mixKey(state);
+    for (uint64_t& k : keys.rights) k = mixKey(state);
+    for (uint64_t& k : keys.enPassant) k = mixKey(state);
+    keys.black = mixKey(state);
+    return keys;
+}
+constexpr NodeKeys nodeKeys = drawNodeKeys();
+
 uint64_t nodeKey(const Position& pos, int32_t side) {
     const PositionState& state = pos.state;
-    uint64_t k = static_cast<uint64_t>(state.boardHash) * KEY_MODULUS + static_cast<uint64_t>(state.transKey);
-    const uint64_t rights = static_cast<uint64_t>(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
-                                                  state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3);
-    k |= static_cast<uint64_t>(side == BLACK) << 42 | rights << 43 | static_cast<uint64_t>(state.epSquare + 1) << 47;
-    return k * 0x9E3779B97F4A7C15ull;
+    uint64_t k = side == BLACK ? nodeKeys.black : 0;
+    for (int32_t s = WHITE; s <= BLACK; ++s) {
+        for (int32_t slot = 0; slot < 16; ++slot) {
+            const int32_t sq = pos.pieceList[s][slot];
+            if (sq >= 0) k ^= nodeKeys.man[pieceCode(pos.board[sq])][sq];
+        }
+    }
+    const int32_t rights = state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
+                           state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3;
+    return k ^ nodeKeys.rights[rights & 15] ^ nodeKeys.enPassant[state.epSquare + 1];
 }
 
 // A mate is stored as its distance from the node, and read back from the
@@ -285,7 +320,9 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
     if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
 
-    const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
+    const int32_t staticEval = inCheck                      ? NO_EVAL
+                               : hit && entry.eval != NO_EVAL ? entry.eval
+                                                              : fullEvaluate(*pos_, side, &pawns_);
     stack_[ply].staticEval = staticEval;
     stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
@@ -395,7 +432,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         scoreMoves(side, list, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = -FULL_INFINITY;
     } else {
-        standPat = hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
+        standPat = hit && entry.eval != NO_EVAL ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
         w_->generateCaptures(side, list);
@@ -435,7 +472,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     }
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
     store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply),
-                    inCheck ? 0 : standPat, 0, bound);
+                    inCheck ? NO_EVAL : standPat, 0, bound);
     return best;
 }
 

@@ -228,6 +228,32 @@ TEST_F(FullSearchTest, EachTermPointsTheRightWay) {
     }
 }
 
+// Pairs of self-play positions whose two position keys agree under the
+// draws of seed 1 get different node keys. With the position keys as node
+// keys a table of millions of entries met such a pair once in a few
+// thousand searches, and a node in check lent its entry (its static score
+// "none") to one that was not: the root then saw a score past mate and
+// widened its window for ever.
+TEST_F(FullSearchTest, NodeKeysTellApartPositionsThePositionKeysConfuse) {
+    drawHashRandoms(1);
+    const std::pair<const char*, const char*> pairs[] = {
+        {"4n3/3B4/8/8/1k3p2/2pK1P2/8/8 b - - 19 72", "8/1R6/5k2/8/7r/8/4K3/8 b - - 3 124"},
+        {"8/8/7k/2R5/6p1/5r2/6K1/8 w - - 70 87", "8/8/8/1P6/8/1K6/4k3/8 w - - 1 70"},
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(first);
+        const int32_t firstSide = setUpFen(first);
+        const PositionState firstState = pos.state;
+        const uint64_t firstKey = fullNodeKey(pos, firstSide);
+        const int32_t secondSide = setUpFen(second);
+        ASSERT_EQ(firstSide, secondSide);
+        ASSERT_EQ(firstState.transKey, pos.state.transKey);
+        ASSERT_EQ(firstState.boardHash, pos.state.boardHash);
+        EXPECT_NE(firstKey, fullNodeKey(pos, secondSide));
+    }
+    drawHashRandoms(newGameSeed());
+}
+
 // Every move the table keeps for a position is legal there: at the root,
 // after each root move, and along the line found.
 TEST_F(FullSearchTest, TheTableMovesAreLegalWhereTheyArePlayed) {
