@@ -306,7 +306,9 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     countNode();
     const bool pvNode = beta - alpha > 1;
     if (ply > 0) {
-        if (pos_->state.ply - pos_->state.lastIrreversiblePly >= 100 || repetitionCount(*pos_) >= 2) return 0;
+        // A repetition is told by both keys: by the first alone, different
+        // placements meet about once in 60,000 comparisons, and a search makes millions.
+        if (pos_->state.ply - pos_->state.lastIrreversiblePly >= 100 || repetitionCount(*pos_, true) >= 2) return 0;
         if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
         // No line from here can beat a mate already found nearer the root.
         alpha = std::max(alpha, -MATE_SCORE + ply);
