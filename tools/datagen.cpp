@@ -13,6 +13,9 @@
 // score beyond 1000 for the same side, a draw once sixteen in a row from
 // move 80 on stay within 10 of 0.
 //
+// A game whose search runs far past the node limit without ending is
+// abandoned and writes nothing (the progress lines count them).
+//
 // Each game writes the positions worth fitting: the side to move not in
 // check, the move chosen neither a capture nor a promotion, the score no
 // mate, the random plies over. One line each, the six FEN fields, then
@@ -35,6 +38,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -55,6 +59,7 @@ struct Options {
 constexpr uint64_t MAX_GAMES = 100000000;
 constexpr uint64_t MAX_NODES = 1000000000;
 constexpr int32_t MAX_RANDOM_PLIES = 40;
+constexpr size_t MAX_OPENING_LINE = 4096;
 
 int32_t maxThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -121,7 +126,11 @@ bool readOpenings(const std::string& path, std::vector<std::string>& openings) {
     }
     std::string line;
     const std::unique_ptr<Position> pos = std::make_unique<Position>();
-    for (int32_t number = 1; std::getline(in, line) && line.size() < 4096; ++number) {
+    for (int32_t number = 1; std::getline(in, line); ++number) {
+        if (line.size() > MAX_OPENING_LINE) {
+            std::fprintf(stderr, "%s:%d: a line longer than %zu characters\n", path.c_str(), number, MAX_OPENING_LINE);
+            return false;
+        }
         std::istringstream fields(line);
         std::string f[4];
         if (!(fields >> f[0]) || f[0][0] == '#') continue;
@@ -135,7 +144,7 @@ bool readOpenings(const std::string& path, std::vector<std::string>& openings) {
         }
         openings.push_back(fen);
     }
-    if (!in.eof()) std::fprintf(stderr, "%s: a line too long, or the file could not be read\n", path.c_str());
+    if (!in.eof()) std::fprintf(stderr, "%s could not be read to its end\n", path.c_str());
     if (in.eof() && openings.empty()) std::fprintf(stderr, "%s holds no opening\n", path.c_str());
     return in.eof() && !openings.empty();
 }
@@ -160,19 +169,25 @@ public:
             report("");
         }
     }
-    // False once a write has failed: the run stops.
+    // False once a write has failed or the run is abandoned: it stops.
     bool ok() const { return ok_.load(std::memory_order_relaxed); }
+    void abandon() { ok_.store(false, std::memory_order_relaxed); }
 
     void report(const char* what) const {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        std::fprintf(stderr, "%sgames %llu, positions %llu, W/D/L %llu/%llu/%llu, %.0f s\n", what,
+        std::fprintf(stderr, "%sgames %llu, positions %llu, W/D/L %llu/%llu/%llu, abandoned %llu, %.0f s\n", what,
                      static_cast<unsigned long long>(nextGame_), static_cast<unsigned long long>(positions_),
                      static_cast<unsigned long long>(wins_[2]), static_cast<unsigned long long>(wins_[1]),
-                     static_cast<unsigned long long>(wins_[0]), seconds);
+                     static_cast<unsigned long long>(wins_[0]), static_cast<unsigned long long>(abandoned_),
+                     seconds);
     }
 
 private:
     void write(const datagen::GameRecord& record) {
+        if (record.end == datagen::GameEnd::ABANDONED) {
+            ++abandoned_;
+            return;
+        }
         std::string text;
         const char* label = datagen::resultLabel(record.result);
         for (const std::string& fen : record.positions) text += fen + label + '\n';
@@ -188,6 +203,7 @@ private:
     uint64_t nextGame_ = 0;
     uint64_t positions_ = 0;
     uint64_t wins_[3] = {};
+    uint64_t abandoned_ = 0;
     std::atomic<bool> ok_{true};
     const std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point lastReport_;
@@ -230,13 +246,20 @@ int main(int argc, char** argv) {
     drawHashRandoms(static_cast<uint32_t>(o.seed));
     Writer writer(out);
     std::vector<std::thread> threads;
-    for (int32_t i = 0; i < o.threads; ++i)
-        threads.emplace_back(playGames, std::cref(o), std::cref(openings), i, std::ref(writer));
+    try {
+        for (int32_t i = 0; i < o.threads; ++i)
+            threads.emplace_back(playGames, std::cref(o), std::cref(openings), i, std::ref(writer));
+    } catch (const std::system_error&) {
+        // Each thread plays its own share of the games: without all of
+        // them the run cannot be the one asked for.
+        std::fprintf(stderr, "cannot start %d threads\n", o.threads);
+        writer.abandon();
+    }
     for (std::thread& t : threads) t.join();
     const bool closed = std::fclose(out) == 0;
     writer.report("done: ");
     if (!writer.ok() || !closed) {
-        std::fprintf(stderr, "writing %s failed\n", o.output.c_str());
+        std::fprintf(stderr, "%s is not complete\n", o.output.c_str());
         return 1;
     }
     return 0;

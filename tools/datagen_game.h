@@ -27,7 +27,18 @@ namespace datagen {
 enum class Result { BLACK_WINS, DRAW, WHITE_WINS };
 
 // What ended the game; NONE while it goes on.
-enum class GameEnd { NONE, CHECKMATE, STALEMATE, FIFTY_MOVES, REPETITION, MATERIAL, WIN_ADJUDICATED, DRAW_ADJUDICATED, LENGTH };
+enum class GameEnd {
+    NONE,
+    CHECKMATE,
+    STALEMATE,
+    FIFTY_MOVES,
+    REPETITION,
+    MATERIAL,
+    WIN_ADJUDICATED,
+    DRAW_ADJUDICATED,
+    LENGTH,
+    ABANDONED  // a search ran away: the game has no result and keeps nothing
+};
 
 // The label written after each position of the game.
 inline const char* resultLabel(Result result) {
@@ -50,6 +61,7 @@ inline const char* endName(GameEnd end) {
     case GameEnd::WIN_ADJUDICATED: return "win adjudicated";
     case GameEnd::DRAW_ADJUDICATED: return "draw adjudicated";
     case GameEnd::LENGTH: return "length";
+    case GameEnd::ABANDONED: return "abandoned";
     }
     return "?";
 }
@@ -65,10 +77,10 @@ constexpr int32_t WIN_PLIES = 6;
 constexpr int32_t DRAW_SCORE = 10;
 constexpr int32_t DRAW_PLIES = 16;
 constexpr int32_t DRAW_FROM_MOVE = 80;
-// A game this long is stopped as a draw; the fifty-move rule ends every
-// real game long before the record would fill.
+// A game this long, or one whose record would leave the search no room,
+// is stopped as a draw; the fifty-move rule ends every real game long
+// before.
 constexpr int32_t MAX_PLAYED_PLIES = 2000;
-static_assert(MAX_PLAYED_PLIES < MAX_GAME_PLIES - 2 * MAX_SEARCH_PLY, "a game must leave the search room");
 
 class Adjudicator {
 public:
@@ -221,6 +233,17 @@ private:
 
 // ---- A game ----
 
+// A search that has counted this many times its node limit has run away
+// (its first iteration, which a node limit cannot cut, does not end): it is
+// abandoned, and its game with it. Counted in nodes, not time, so that the
+// same games are abandoned on every run.
+constexpr uint64_t RUNAWAY_FACTOR = 64;
+
+inline void abandonRunaway(SearchControl& control) {
+    const uint64_t limit = control.limits().nodeLimit;
+    if (limit > 0 && control.nodes() > limit * RUNAWAY_FACTOR + POLL_INTERVAL) control.stop(STOP_AND_DISCARD);
+}
+
 struct GameSettings {
     uint64_t nodes = 5000;     // node limit of each search
     int32_t randomPlies = 4;   // random legal plies after the opening
@@ -236,7 +259,16 @@ struct GameRecord {
 
 inline bool isCaptureOrPromotion(const Move& m) { return m.captured != 0 || m.special == -1 || m.special >= 2; }
 
-// Plays games on one engine and one position, both its own.
+// A position is worth fitting when `side` to move is not in check, the move
+// the search chose is quiet and its score is no mate.
+inline bool worthKeeping(Position& pos, Side side, const Move& chosen, int32_t score) {
+    if (kingSafety(pos, side).inCheck || isCaptureOrPromotion(chosen)) return false;
+    return score < FULL_MATE_BOUND && score > -FULL_MATE_BOUND;
+}
+
+// Plays games on one engine and one position, both its own. The process's
+// keys (drawHashRandoms) must be drawn first, once, before any thread
+// searches: with none, every position shares one key.
 class SelfPlay {
 public:
     SelfPlay(Engine& engine, Position& pos) : engine_(engine), pos_(pos) {
@@ -258,22 +290,16 @@ public:
         for (;;) {
             MoveList legal;
             generateMoves(pos_, side_, legal);
-            const std::string identity = fenIdentity(pos_, side_, legal);
-            const GameEnd end = ruleEnd(pos_, side_, legal, repetitions.add(identity, irreversible));
+            const int32_t occurrences = repetitions.add(fenIdentity(pos_, side_, legal), irreversible);
+            const GameEnd end = ruleEnd(pos_, side_, legal, occurrences);
             if (end != GameEnd::NONE) return finish(out, end, ruleResult(end));
-            if (out.plies >= MAX_PLAYED_PLIES) return finish(out, GameEnd::LENGTH, Result::DRAW);
+            if (out.plies >= MAX_PLAYED_PLIES || pos_.state.ply >= MAX_GAME_PLIES - 2 * MAX_SEARCH_PLY)
+                return finish(out, GameEnd::LENGTH, Result::DRAW);
             Move move = legal.moves[0];
-            if (out.plies < settings.randomPlies) {
+            if (out.plies < settings.randomPlies)
                 move = legal.moves[random.below(legal.last + 1)];
-            } else {
-                const SearchResult searched = search(settings.nodes);
-                move = matchLegal(legal, searched.move);
-                keepIfQuiet(out, legal, move, searched.score);
-                Result verdict;
-                const int32_t whiteScore = side_ == WHITE ? searched.score : -searched.score;
-                const GameEnd adjudged = adjudicator.record(whiteScore, pos_.state.ply / 2 + 1, &verdict);
-                if (adjudged != GameEnd::NONE) return finish(out, adjudged, verdict);
-            }
+            else if (searchMove(settings.nodes, legal, adjudicator, out, &move))
+                return true;
             irreversible = move.piece == PAWN || move.captured != 0;
             pos_.record[pos_.state.ply] = move;
             makeMove(pos_, side_, move);
@@ -283,9 +309,11 @@ public:
     }
 
 private:
-    // Each game starts from empty tables and memories, so that it depends on
-    // its opening and its draws alone. (Engine::newGame would draw the
-    // process's keys again under the other threads' searches.)
+    // Each game starts from empty tables and memories. (Engine::newGame
+    // would draw the process's keys again under the other threads'
+    // searches.) The full table's count of searches, which ages its
+    // entries, goes on from the last game: a game depends on the games the
+    // engine played before it.
     void forgetLastGame() {
         engine_.clearHash();
         initEvalTables(engine_.evalTables());
@@ -295,10 +323,24 @@ private:
         w.eval.random = Random{};
     }
 
-    SearchResult search(uint64_t nodes) {
+    // Searches the move to play into *move, keeps the position when it is
+    // worth fitting and lets the adjudicator judge the score; true when it
+    // ends the game.
+    bool searchMove(uint64_t nodes, const MoveList& legal, Adjudicator& adjudicator, GameRecord& out, Move* move) {
         SearchRequest request{&pos_, side_, clockLimits(MoveBudget{-1, -1})};
         request.limits.nodeLimit = nodes;
-        return engine_.go(request);
+        request.lookAtInput = abandonRunaway;
+        const SearchResult searched = engine_.go(request);
+        if (searched.stop == STOP_AND_DISCARD) {
+            out.positions.clear();
+            return finish(out, GameEnd::ABANDONED, Result::DRAW);
+        }
+        *move = matchLegal(legal, searched.move);
+        if (worthKeeping(pos_, side_, *move, searched.score)) out.positions.push_back(fenText(pos_, side_, legal));
+        Result verdict = Result::DRAW;
+        const int32_t whiteScore = side_ == WHITE ? searched.score : -searched.score;
+        const GameEnd adjudged = adjudicator.record(whiteScore, pos_.state.ply / 2 + 1, &verdict);
+        return adjudged != GameEnd::NONE && finish(out, adjudged, verdict);
     }
 
     // The legal move the search chose (its first one should it name none).
@@ -308,14 +350,6 @@ private:
             if (m.from == chosen.from && m.to == chosen.to && m.special == chosen.special) return m;
         }
         return legal.moves[0];
-    }
-
-    // A position is kept when the side to move is not in check, the move
-    // chosen is quiet and the score is no mate.
-    void keepIfQuiet(GameRecord& out, const MoveList& legal, const Move& move, int32_t score) {
-        if (kingSafety(pos_, side_).inCheck || isCaptureOrPromotion(move)) return;
-        if (score >= FULL_MATE_BOUND || score <= -FULL_MATE_BOUND) return;
-        out.positions.push_back(fenText(pos_, side_, legal));
     }
 
     // The result of a game the rules ended with side_ to move.
