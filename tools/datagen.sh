@@ -16,8 +16,8 @@
 #   tools/datagen.sh positions-part2.txt --games 3000 --seed 2
 #
 # A run with the same options and job count writes the same file. Progress
-# (games, positions, W/D/L) goes to standard error every ten seconds; the
-# file holds every finished game at any moment.
+# (games, positions, W/D/L, games abandoned) goes to standard error every
+# ten seconds; the file holds every finished game at any moment.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
