@@ -3,6 +3,7 @@
 // futility and futility pruning, the check extension, and a capture search
 // that skips losing and hopeless captures. Mates count their distance.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -113,9 +114,37 @@ uint64_t nodeKey(const Position& pos, int32_t side) {
             if (sq >= 0) k ^= nodeKeys.man[pieceCode(pos.board[sq])][sq];
         }
     }
-    const int32_t rights = state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
-                           state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3;
-    return k ^ nodeKeys.rights[rights & 15] ^ nodeKeys.enPassant[state.epSquare + 1];
+    return k ^ nodeKeys.rights[(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
+                                state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3) & 15] ^
+           nodeKeys.enPassant[state.epSquare + 1];
+}
+
+inline uint64_t rightsKey(const PositionState& state) {
+    return nodeKeys.rights[(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
+                            state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3) & 15];
+}
+
+// The key after `move` by `side`, from the key before it, the state before
+// it and the position it made: what nodeKey would compute afresh, at the
+// cost of a few words. Castling moves the rook too, en passant takes the
+// pawn beside `to`.
+uint64_t keyAfter(uint64_t key, const PositionState& before, const Position& after, int32_t side, const Move& move) {
+    const int32_t opp = otherSide[side];
+    const int32_t arriving = move.special > 0 ? move.special : move.piece;
+    uint64_t k = key ^ nodeKeys.black ^ nodeKeys.man[pieceCode({move.piece, 0, side})][move.from] ^
+                 nodeKeys.man[pieceCode({arriving, 0, side})][move.to];
+    if (move.captured > 0) {
+        const int32_t where = move.special == -1 ? before.epSquare : move.to;
+        k ^= nodeKeys.man[pieceCode({move.captured, 0, opp})][where];
+    }
+    if (move.piece == KING && (move.to - move.from == 2 || move.from - move.to == 2)) {
+        const bool kingside = move.to > move.from;
+        const int32_t rookFrom = kingside ? move.to + 1 : move.to - 2, rookTo = kingside ? move.from + 1 : move.from - 1;
+        const uint64_t* rook = nodeKeys.man[pieceCode({ROOK, 0, side})];
+        k ^= rook[rookFrom] ^ rook[rookTo];
+    }
+    return k ^ rightsKey(before) ^ rightsKey(after.state) ^ nodeKeys.enPassant[before.epSquare + 1] ^
+           nodeKeys.enPassant[after.state.epSquare + 1];
 }
 
 // A mate is stored as its distance from the node, and read back from the
@@ -258,6 +287,7 @@ bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32
     stack_[ply].movedCode = 0;
     stack_[ply].movedTo = 0;
     makeNullMove(*pos_);
+    stack_[ply + 1].key = stack_[ply].key ^ nodeKeys.black ^ nodeKeys.enPassant[saved.epSquare + 1] ^ nodeKeys.enPassant[0];
     int32_t s = -search(otherSide[side], depth - 1 - reduction, -beta, -beta + 1, ply + 1, false, !cutNode);
     pos_->state = saved;
     if (w_->aborted || s < beta) return false;
@@ -315,7 +345,8 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         beta = std::min(beta, MATE_SCORE - ply - 1);
         if (alpha >= beta) return alpha;
     }
-    const uint64_t key = nodeKey(*pos_, side);
+    const uint64_t key = stack_[ply].key;
+    assert(key == nodeKey(*pos_, side));
     FullEntry entry{};
     const bool hit = probe(key, entry);
     const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
@@ -376,7 +407,8 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         ++moveNumber;
         stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
         stack_[ply].movedTo = move.to;
-        table_->prefetch(nodeKey(*pos_, opp));
+        stack_[ply + 1].key = keyAfter(key, saved, *pos_, side, move);
+        table_->prefetch(stack_[ply + 1].key);
         const int32_t newDepth = depth - 1;
         int32_t score;
         if (moveNumber == 1) {
@@ -420,7 +452,8 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     if (w_->aborted) return 0;
     countNode();
     if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
-    const uint64_t key = nodeKey(*pos_, side);
+    const uint64_t key = stack_[ply].key;
+    assert(key == nodeKey(*pos_, side));
     FullEntry entry{};
     const bool hit = probe(key, entry);
     if (hit && beta - alpha == 1 && boundHolds(entry.bound, scoreFromTable(entry.score, ply), alpha, beta))
@@ -457,6 +490,8 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         const PositionState saved = pos_->state;
         makeMove(*pos_, side, move);
         const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
+        stack_[ply + 1].key = keyAfter(key, saved, *pos_, side, move);
+        table_->prefetch(stack_[ply + 1].key);
         const int32_t score = -quiesce(opp, -beta, -alpha, ply + 1, givesCheck);
         unmakeMove(*pos_, side, move);
         pos_->state = saved;
@@ -484,6 +519,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
     const int32_t opp = otherSide[side];
     const bool inCheck = squareAttacked(*pos_, side, pos_->pieceList[side][0]);
     stack_[0].staticEval = inCheck ? -FULL_INFINITY : fullEvaluate(*pos_, side, &pawns_);
+    stack_[0].key = nodeKey(*pos_, side);
     pvLength_[0] = 0;
     rootSearched_ = 0;
     int32_t best = -FULL_INFINITY;
@@ -496,6 +532,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
         const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
         stack_[0].movedCode = pieceCode(pos_->board[move.to]);
         stack_[0].movedTo = move.to;
+        stack_[1].key = keyAfter(stack_[0].key, saved, *pos_, side, move);
         int32_t score;
         if (i == first) {
             score = -search(opp, depth - 1, -beta, -alpha, 1, givesCheck, false);
