@@ -84,6 +84,14 @@ TEST_F(NewGameTest, ConsistencyCheckFindsABrokenSlot) {
         pos.board[1].kind = kind;
         EXPECT_FALSE(positionConsistent(pos)) << kind;
     }
+    // A man with a slot outside the list: the a1 rook's place taken by a
+    // Black man whose slot lies one past either end, its own slot emptied.
+    for (const int32_t slot : {-1, 16}) {
+        setUpInitialPosition(pos);
+        pos.pieceList[WHITE][pos.board[0].slot] = -1;
+        pos.board[0] = Square{KNIGHT, slot, BLACK};
+        EXPECT_FALSE(positionConsistent(pos)) << slot;
+    }
 }
 
 }  // namespace
