@@ -241,6 +241,22 @@ TEST_F(FullSearchTest, TheSearchLeavesThePositionAndPlaysALegalMove) {
     }
 }
 
+// A node whose side has more quiet moves than the node remembers (64, for
+// the history's penalties after a cut-off): White's eight men have some
+// seventy, and every node of White's searches the later ones unremembered.
+// Black is mated in four plies whatever it does.
+TEST_F(FullSearchTest, NodesWithMoreQuietMovesThanItKeeps) {
+    const char* fen = "7k/8/8/8/3N4/8/R1Q1Q3/K1Q1Q2R b - - 0 1";
+    for (const int32_t depth : {2, 4, 6}) {
+        SCOPED_TRACE(depth);
+        const int32_t side = searchFen(fen, depth);
+        EXPECT_TRUE(isLegalMove(pos, side, lastResult.move)) << moveText(lastResult.move);
+        if (depth >= 4) {
+            EXPECT_EQ(lastResult.score, -(MATE_SCORE - 4));
+        }
+    }
+}
+
 // The full bench gives the same nodes on every run, and the written search's
 // signature stays what it was after the full search has run in the process.
 TEST(FullBenchTest, TheFullBenchRepeatsAndTheWrittenSignatureStays) {
