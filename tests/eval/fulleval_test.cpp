@@ -6,6 +6,8 @@
 // positions here are lopsided on purpose.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "eval/fulleval.h"
 #include "position/position_fixture.h"
 
@@ -47,6 +49,45 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
         EXPECT_EQ(fullEvaluate(pos, side), c.score) << c.fen;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The pawn cache: the same pawns are scored from the cache (a changed entry
+// shows), while other pawns of either side, however like, are scored afresh.
+TEST_F(FullEvalTest, ThePawnCacheServesOnlyTheSamePawns) {
+    const auto cache = std::make_unique<PawnCache>();
+    const char* const fen = "4k3/pp3p2/8/2p5/8/1P6/P3PP2/4K3 w - - 0 1";
+    const int32_t side = setUp(fen);
+    const int32_t fresh = fullEvaluate(pos, side);
+    EXPECT_EQ(fullEvaluate(pos, side, cache.get()), fresh);
+    PawnCacheEntry* kept = nullptr;
+    for (PawnCacheEntry& e : cache->entries)
+        if (e.valid) kept = &e;
+    ASSERT_NE(kept, nullptr);
+    // The entry is read again for these pawns: a middle-game and end-game
+    // point more in it is a point more in the score.
+    kept->score.mg += 24;
+    kept->score.eg += 24;
+    EXPECT_EQ(fullEvaluate(pos, side, cache.get()), fresh + 24);
+    kept->score.mg -= 24;
+    kept->score.eg -= 24;
+    // Another placement whose pawns land in the same entry is not served
+    // from it: the entry is made for Black's pawns or White's alone.
+    const PawnCacheEntry forged = *kept;
+    for (const char* other : {"4k3/pp3p2/8/8/2p5/1P6/P3PP2/4K3 w - - 0 1", "4k3/pp3p2/8/2p5/1P6/8/P3PP2/4K3 w - - 0 1"}) {
+        SCOPED_TRACE(other);
+        const int32_t s = setUp(other);
+        const int32_t expected = fullEvaluate(pos, s);
+        for (PawnCacheEntry& e : cache->entries) {
+            e = forged;
+            e.score.mg += 500;
+            e.score.eg += 500;
+        }
+        EXPECT_EQ(fullEvaluate(pos, s, cache.get()), expected);
     }
 }
 
