@@ -362,6 +362,17 @@ TEST(XboardAnalysis, AMateFoundIsShownWithItsMove) {
     }
 }
 
+// A side with a single legal move is analysed like any other: its lines
+// show that move.
+TEST(XboardAnalysis, ASingleLegalMoveIsAnalysedToo) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\npost\nforce\nsetboard 7k/8/8/8/8/8/1r6/K7 w - - 0 1\nanalyze\n");
+    const std::string out = engine.readUntil(" a1b2");
+    EXPECT_NE(out.find(" a1b2"), std::string::npos) << out;
+    engine.send("exit\nping 1\n");
+    EXPECT_NE(engine.readUntil("pong 1\n").find("pong 1\n"), std::string::npos);
+}
+
 // The words that mean nothing in analysis are passed over without breaking
 // it off: no search starts again at depth 1; "exit" after them ends it.
 TEST(XboardAnalysis, IdleWordsKeepTheSearchGoing) {
