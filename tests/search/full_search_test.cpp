@@ -257,6 +257,19 @@ TEST_F(FullSearchTest, NodesWithMoreQuietMovesThanItKeeps) {
     }
 }
 
+// A side that is mated or stalemated gets no move, though the search before
+// left its root moves behind.
+TEST_F(FullSearchTest, ASideWithoutAMoveGetsNone) {
+    for (const char* fen : {"R6k/6pp/8/8/8/8/8/6K1 b - - 0 1", "7k/5Q2/8/8/8/8/8/6K1 b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        searchFen(benchPositions[0].fen, 3);
+        ASSERT_NE(lastResult.move.piece, 0);
+        searchFen(fen, 3);
+        EXPECT_EQ(lastResult.move.piece, 0) << moveText(lastResult.move);
+        EXPECT_EQ(lastResult.move.from, lastResult.move.to);
+    }
+}
+
 // The full bench gives the same nodes on every run, and the written search's
 // signature stays what it was after the full search has run in the process.
 TEST(FullBenchTest, TheFullBenchRepeatsAndTheWrittenSignatureStays) {
