@@ -13,9 +13,10 @@ namespace {
 // sequence changes this number: update it together with the README.
 constexpr int64_t SIGNATURE_AT_DEPTH_3 = 28546;
 // The full search's own, at a depth where every pruning, reduction and
-// extension of it takes part: any change to the full search, its table or
-// its evaluation changes this number.
-constexpr int64_t FULL_SIGNATURE_AT_DEPTH_9 = 211512;
+// extension of it takes part (the null move's own tests among them, which
+// shallower benches never reach): any change to the full search, its table
+// or its evaluation changes this number.
+constexpr int64_t FULL_SIGNATURE_AT_DEPTH_10 = 379237;
 
 // The bench's own engine and root, as larkspur-bench makes them.
 struct BenchRun {
@@ -31,12 +32,12 @@ TEST(BenchTest, SignatureAtDepthThree) {
     EXPECT_EQ(SIGNATURE_AT_DEPTH_3, total);
 }
 
-TEST(BenchTest, FullSignatureAtDepthNine) {
+TEST(BenchTest, FullSignatureAtDepthTen) {
     BenchRun runBenchPosition;
     runBenchPosition.engine->setSearch(SearchKind::FULL);
     int64_t total = 0;
-    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 9).nodes;
-    EXPECT_EQ(FULL_SIGNATURE_AT_DEPTH_9, total);
+    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 10).nodes;
+    EXPECT_EQ(FULL_SIGNATURE_AT_DEPTH_10, total);
 }
 
 TEST(BenchTest, SearchingAPositionAgainGivesTheSameNodesAndMove) {
