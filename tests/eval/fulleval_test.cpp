@@ -66,7 +66,7 @@ TEST_F(FullEvalTest, ThePawnCacheServesOnlyTheSamePawns) {
     EXPECT_EQ(fullEvaluate(pos, side, cache.get()), fresh);
     PawnCacheEntry* kept = nullptr;
     for (PawnCacheEntry& e : cache->entries)
-        if (e.valid) kept = &e;
+        if (e.pawns[0] != 0 || e.pawns[1] != 0) kept = &e;
     ASSERT_NE(kept, nullptr);
     // The entry is read again for these pawns: a middle-game and end-game
     // point more in it is a point more in the score.
