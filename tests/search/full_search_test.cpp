@@ -274,10 +274,14 @@ TEST_F(FullSearchTest, TheSearchLeavesThePositionAndPlaysALegalMove) {
 
 // A node whose side has more quiet moves than the node remembers (64, for
 // the history's penalties after a cut-off): White's eight men have some
-// seventy, and every node of White's searches the later ones unremembered.
-// Black is mated in four plies whatever it does.
+// seventy. Searched after a like position, as in a game, the table leaves
+// principal nodes at ply 1 and 3 that try every one of them (the sanitizer
+// build reports a list that overflows). Black is mated in four plies
+// whatever it does.
 TEST_F(FullSearchTest, NodesWithMoreQuietMovesThanItKeeps) {
     const char* fen = "7k/8/8/8/3N4/8/R1Q1Q3/K1Q1Q2R b - - 0 1";
+    for (const int32_t depth : {2, 4, 6}) searchFen("7k/8/8/8/8/8/2QQQQ2/K1QQQQ2 b - - 0 1", depth);
+    ASSERT_EQ(lastResult.score, -(MATE_SCORE - 2));
     for (const int32_t depth : {2, 4, 6}) {
         SCOPED_TRACE(depth);
         const int32_t side = searchFen(fen, depth);
