@@ -32,6 +32,7 @@ constexpr bool LATE_MOVE_PRUNING = (WITHOUT & 16u) == 0;
 constexpr bool EXCHANGE_PRUNING = (WITHOUT & 32u) == 0;
 constexpr bool ITERATIVE_REDUCTION = (WITHOUT & 64u) == 0;
 constexpr bool ORDERING_MEMORY = (WITHOUT & 128u) == 0;  // killers, counter moves, history
+constexpr bool FOLLOW_UP_HISTORY = (WITHOUT & 256u) == 0;  // history of the quiet moves after a move
 
 // ---- Settings of the pruning and reductions ----
 
@@ -47,6 +48,8 @@ constexpr int32_t NULL_VERIFY_DEPTH = 10;
 constexpr int32_t SEE_PRUNE_DEPTH = 6;
 constexpr int32_t DELTA_MARGIN = 200;
 constexpr int32_t HISTORY_LIMIT = 16384;
+// A ply less or more of reduction for each this much of a quiet move's record.
+constexpr int32_t STAT_PER_REDUCTION = FOLLOW_UP_HISTORY ? 16384 : 8192;
 
 constexpr int32_t TT_MOVE_ORDER = 1 << 30;
 constexpr int32_t GOOD_CAPTURE_ORDER = 1 << 29;
@@ -105,6 +108,12 @@ inline void addHistory(int32_t& cell, int32_t bonus) {
     cell += bonus - cell * std::abs(bonus) / HISTORY_LIMIT;
 }
 
+inline void addFollowUp(int16_t& cell, int32_t bonus) {
+    int32_t v = cell;
+    addHistory(v, bonus);
+    cell = static_cast<int16_t>(v);
+}
+
 inline int32_t historyBonus(int32_t depth) { return std::min(depth * depth * 16, 1600); }
 
 // Plays a move that passes: the side changes, the board does not. No
@@ -123,6 +132,7 @@ uint64_t fullNodeKey(const Position& pos, Side side) { return nodeKey(pos, side)
 void FullWorker::clear() {
     std::memset(history_, 0, sizeof history_);
     std::memset(counter_, 0, sizeof counter_);
+    std::memset(followUps_, 0, sizeof followUps_);
 }
 
 int64_t FullWorker::memorySum() const {
@@ -131,6 +141,10 @@ int64_t FullWorker::memorySum() const {
         for (const int32_t cell : side) sum += std::abs(cell);
     for (const auto& code : counter_)
         for (const PackedMove m : code) sum += m != NO_PACKED_MOVE ? 1 : 0;
+    for (const auto& code : followUps_)
+        for (const FollowUpTable& table : code)
+            for (const auto& row : table)
+                for (const int16_t cell : row) sum += std::abs(cell);
     return sum;
 }
 
@@ -164,6 +178,32 @@ void FullWorker::updateLine(int32_t ply, const Move& move) {
     pvLength_[ply] = std::max(childLength, ply + 1);
 }
 
+// The move made at `ply`: its man's code (0 for a null move) and square,
+// and the table of the moves that follow it.
+void FullWorker::enterPly(int32_t ply, int32_t code, int32_t to) {
+    stack_[ply].movedCode = code;
+    stack_[ply].movedTo = to;
+    stack_[ply].followUp = &followUps_[code][square64(to)];
+}
+
+// A quiet move's record at `ply`: its history, and how it did after the
+// moves one and two plies before.
+int32_t FullWorker::quietStat(int32_t side, int32_t code, int32_t from, int32_t to, int32_t ply) const {
+    int32_t stat = history_[side][historyIndex(from, to)];
+    if (!FOLLOW_UP_HISTORY) return stat;
+    const int32_t to64 = square64(to);
+    if (ply >= 1 && stack_[ply - 1].followUp != nullptr) stat += (*stack_[ply - 1].followUp)[code][to64];
+    if (ply >= 2 && stack_[ply - 2].followUp != nullptr) stat += (*stack_[ply - 2].followUp)[code][to64];
+    return stat;
+}
+
+void FullWorker::rewardFollowUps(int32_t from, int32_t to, int32_t ply, int32_t bonus) {
+    if (!FOLLOW_UP_HISTORY) return;
+    const int32_t code = pieceCode(pos_->board[from]), to64 = square64(to);
+    if (ply >= 1 && stack_[ply - 1].followUp != nullptr) addFollowUp((*stack_[ply - 1].followUp)[code][to64], bonus);
+    if (ply >= 2 && stack_[ply - 2].followUp != nullptr) addFollowUp((*stack_[ply - 2].followUp)[code][to64], bonus);
+}
+
 void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int32_t ply) {
     const FullPly& here = stack_[ply];
     const PackedMove counter = ply > 0 ? counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] : NO_PACKED_MOVE;
@@ -185,7 +225,7 @@ void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int
         } else if (packed == counter) {
             m.score = COUNTER_ORDER;
         } else {
-            m.score = historyCell(side, m);
+            m.score = quietStat(side, pieceCode(pos_->board[m.from]), m.from, m.to, ply);
         }
     }
 }
@@ -209,10 +249,12 @@ void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* q
     if (ply > 0) counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] = packed;
     const int32_t bonus = historyBonus(depth);
     addHistory(historyCell(side, best), bonus);
+    rewardFollowUps(best.from, best.to, ply, bonus);
     // The quiet moves tried before it failed here: they lose what it gains.
     for (int32_t i = 0; i < quietCount; ++i) {
         const int32_t from = static_cast<int32_t>(quiets[i] & 127), to = static_cast<int32_t>(quiets[i] >> 7 & 127);
         addHistory(history_[side][historyIndex(from, to)], -bonus);
+        rewardFollowUps(from, to, ply, -bonus);
     }
 }
 
@@ -220,8 +262,7 @@ bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32
                                 bool cutNode, int32_t* score) {
     const int32_t reduction = 3 + depth / 4 + std::min((staticEval - beta) / 200, 3);
     const PositionState saved = pos_->state;
-    stack_[ply].movedCode = 0;
-    stack_[ply].movedTo = 0;
+    enterPly(ply, 0, 0);
     makeNullMove(*pos_);
     int32_t s = -search(otherSide[side], depth - 1 - reduction, -beta, -beta + 1, ply + 1, false, !cutNode);
     pos_->state = saved;
@@ -253,10 +294,10 @@ bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t 
            nullMoveCutoff(side, depth, beta, ply, staticEval, cutNode, score);
 }
 
-int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
-                                      bool cutNode, bool givesCheck) {
+int32_t FullWorker::lateMoveReduction(const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+                                      bool cutNode, bool givesCheck, int32_t stat) {
     const int32_t r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0) -
-                      (move.score >= COUNTER_ORDER ? 1 : 0) - historyCell(side, move) / 8192;
+                      (move.score >= COUNTER_ORDER ? 1 : 0) - stat / STAT_PER_REDUCTION;
     return std::clamp(r, 0, depth - 2);
 }
 
@@ -335,8 +376,8 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
             continue;
         }
         ++moveNumber;
-        stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
-        stack_[ply].movedTo = move.to;
+        const int32_t movedCode = pieceCode(pos_->board[move.to]);
+        enterPly(ply, movedCode, move.to);
         table_->prefetch(nodeKey(*pos_, opp));
         const int32_t newDepth = depth - 1;
         int32_t score;
@@ -344,7 +385,8 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
             score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
         } else {
             const int32_t r = REDUCTIONS && depth >= 3 && quiet && moveNumber > 1 + (pvNode ? 1 : 0)
-                                  ? lateMoveReduction(side, move, depth, moveNumber, pvNode, cutNode, givesCheck)
+                                  ? lateMoveReduction(move, depth, moveNumber, pvNode, cutNode, givesCheck,
+                                                      quietStat(side, movedCode, move.from, move.to, ply))
                                   : 0;
             score = -search(opp, newDepth - r, -alpha - 1, -alpha, ply + 1, givesCheck, true);
             if (score > alpha && r > 0) score = -search(opp, newDepth, -alpha - 1, -alpha, ply + 1, givesCheck, !cutNode);
@@ -455,8 +497,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
         const PositionState saved = pos_->state;
         makeMove(*pos_, side, move);
         const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
-        stack_[0].movedCode = pieceCode(pos_->board[move.to]);
-        stack_[0].movedTo = move.to;
+        enterPly(0, pieceCode(pos_->board[move.to]), move.to);
         int32_t score;
         if (i == first) {
             score = -search(opp, depth - 1, -beta, -alpha, 1, givesCheck, false);
