@@ -33,6 +33,7 @@ constexpr bool EXCHANGE_PRUNING = (WITHOUT & 32u) == 0;
 constexpr bool ITERATIVE_REDUCTION = (WITHOUT & 64u) == 0;
 constexpr bool ORDERING_MEMORY = (WITHOUT & 128u) == 0;  // killers, counter moves, history
 constexpr bool FOLLOW_UP_HISTORY = (WITHOUT & 256u) == 0;  // history of the quiet moves after a move
+constexpr bool CAPTURE_HISTORY = (WITHOUT & 512u) == 0;    // history of captures, in their order
 
 // ---- Settings of the pruning and reductions ----
 
@@ -51,6 +52,9 @@ constexpr int32_t HISTORY_LIMIT = 16384;
 // A ply less or more of reduction for each this much of a quiet move's record.
 constexpr int32_t STAT_PER_REDUCTION = FOLLOW_UP_HISTORY ? 16384 : 8192;
 
+// A capture's history moves it among the captures of its class by up to
+// HISTORY_LIMIT / CAPTURE_HISTORY_SCALE, a little over a pawn's worth of order.
+constexpr int32_t CAPTURE_HISTORY_SCALE = 16;
 constexpr int32_t TT_MOVE_ORDER = 1 << 30;
 constexpr int32_t GOOD_CAPTURE_ORDER = 1 << 29;
 constexpr int32_t KILLER_ORDER = 1 << 28;
@@ -108,7 +112,7 @@ inline void addHistory(int32_t& cell, int32_t bonus) {
     cell += bonus - cell * std::abs(bonus) / HISTORY_LIMIT;
 }
 
-inline void addFollowUp(int16_t& cell, int32_t bonus) {
+inline void addShortHistory(int16_t& cell, int32_t bonus) {
     int32_t v = cell;
     addHistory(v, bonus);
     cell = static_cast<int16_t>(v);
@@ -131,6 +135,7 @@ uint64_t fullNodeKey(const Position& pos, Side side) { return nodeKey(pos, side)
 
 void FullWorker::clear() {
     std::memset(history_, 0, sizeof history_);
+    std::memset(captureHistory_, 0, sizeof captureHistory_);
     std::memset(counter_, 0, sizeof counter_);
     std::memset(followUps_, 0, sizeof followUps_);
 }
@@ -139,6 +144,7 @@ int64_t FullWorker::memorySum() const {
     int64_t sum = 0;
     for (const auto& side : history_)
         for (const int32_t cell : side) sum += std::abs(cell);
+    for (const int16_t cell : captureHistory_) sum += std::abs(cell);
     for (const auto& code : counter_)
         for (const PackedMove m : code) sum += m != NO_PACKED_MOVE ? 1 : 0;
     for (const auto& code : followUps_)
@@ -200,8 +206,8 @@ int32_t FullWorker::quietStat(int32_t side, int32_t code, int32_t from, int32_t 
 void FullWorker::rewardFollowUps(int32_t from, int32_t to, int32_t ply, int32_t bonus) {
     if (!FOLLOW_UP_HISTORY) return;
     const int32_t code = pieceCode(pos_->board[from]), to64 = square64(to);
-    if (ply >= 1 && stack_[ply - 1].followUp != nullptr) addFollowUp((*stack_[ply - 1].followUp)[code][to64], bonus);
-    if (ply >= 2 && stack_[ply - 2].followUp != nullptr) addFollowUp((*stack_[ply - 2].followUp)[code][to64], bonus);
+    if (ply >= 1 && stack_[ply - 1].followUp != nullptr) addShortHistory((*stack_[ply - 1].followUp)[code][to64], bonus);
+    if (ply >= 2 && stack_[ply - 2].followUp != nullptr) addShortHistory((*stack_[ply - 2].followUp)[code][to64], bonus);
 }
 
 void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int32_t ply) {
@@ -214,7 +220,8 @@ void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int
             m.score = TT_MOVE_ORDER;
         } else if (!isQuiet(m)) {
             const int32_t gain = exchangeValue[m.captured] + (m.special >= KNIGHT ? exchangeValue[m.special] : 0);
-            const int32_t order = gain * 8 - m.piece;
+            const int32_t order = gain * 8 - m.piece +
+                                  (CAPTURE_HISTORY ? captureHistory_[captureIndex(m)] / CAPTURE_HISTORY_SCALE : 0);
             const bool good = m.special == QUEEN || (m.special < KNIGHT && (exchangeValue[m.captured] >= exchangeValue[m.piece] ||
                                                                             staticExchange(*pos_, side, m) >= 0));
             m.score = (good ? GOOD_CAPTURE_ORDER : BAD_CAPTURE_ORDER) + order;
@@ -236,6 +243,14 @@ inline void pickNext(MoveList& list, int32_t i) {
     for (int32_t j = i + 1; j <= list.last; ++j)
         if (list.moves[j].score > list.moves[best].score) best = j;
     if (best != i) std::swap(list.moves[i], list.moves[best]);
+}
+
+// The capture that cut off gains, the captures tried before it lose; a
+// quiet move's cut-off also counts against the captures tried before it.
+void FullWorker::rewardCaptures(const Move* best, const int32_t* tried, int32_t triedCount, int32_t depth) {
+    const int32_t bonus = historyBonus(depth);
+    if (best != nullptr) addShortHistory(captureHistory_[captureIndex(*best)], bonus);
+    for (int32_t i = 0; i < triedCount; ++i) addShortHistory(captureHistory_[tried[i]], -bonus);
 }
 
 void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount,
@@ -352,6 +367,8 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     bool haveBest = false;
     PackedMove quiets[64];
     int32_t quietCount = 0;
+    int32_t captures[32];
+    int32_t captureCount = 0;
     int32_t moveNumber = 0;
     for (int32_t i = 0; i <= list.last; ++i) {
         pickNext(list, i);
@@ -404,11 +421,13 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
                 alpha = score;
                 if (score >= beta) {
                     if (ORDERING_MEMORY && quiet) rewardQuiet(side, move, quiets, quietCount, depth, ply);
+                    if (CAPTURE_HISTORY) rewardCaptures(quiet ? nullptr : &move, captures, captureCount, depth);
                     break;
                 }
             }
         }
         if (quiet && quietCount < 64) quiets[quietCount++] = packMove(move);
+        if (!quiet && captureCount < 32) captures[captureCount++] = captureIndex(move);
     }
     // Every move was pruned: the node stands on its static score.
     if (moveNumber == 0) return staticEval;

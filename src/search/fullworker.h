@@ -110,13 +110,20 @@ private:
     void scoreMoves(Side side, MoveList& list, PackedMove ttMove, int32_t ply);
     void rewardQuiet(Side side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
                      int32_t ply);
+    void rewardCaptures(const Move* best, const int32_t* tried, int32_t triedCount, int32_t depth);
     void updateLine(int32_t ply, const Move& move);
+    // A capture's cell: the man's code, the square 0..63 and the kind taken
+    // (0 for a promotion that takes nothing).
+    int32_t captureIndex(const Move& m) const {
+        return (pieceCode(pos_->board[m.from]) * 64 + square64(m.to)) * 8 + m.captured;
+    }
     int32_t& historyCell(Side side, const Move& m) { return history_[side][historyIndex(m.from, m.to)]; }
     int32_t quietStat(Side side, int32_t code, int32_t from, int32_t to, int32_t ply) const;
     void rewardFollowUps(int32_t from, int32_t to, int32_t ply, int32_t bonus);
     void enterPly(int32_t ply, int32_t code, int32_t to);
 
     int32_t history_[3][4096]{};
+    int16_t captureHistory_[16 * 64 * 8]{};
     PackedMove counter_[16][128]{};
     // [pieceCode][square 0..63] of a move: how the quiet moves after it did,
     // one and two plies later. Code 0 is the null move's.
