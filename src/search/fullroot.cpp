@@ -22,20 +22,6 @@ constexpr int32_t ASPIRATION_WINDOW = 25;
 #define LARKSPUR_FULL_START_SHARE 0.9
 #endif
 constexpr double FULL_START_SHARE = LARKSPUR_FULL_START_SHARE;
-// That share is stretched while the best move is unsettled or the score
-// falls, and shrunk once the same move has led for several iterations: a
-// settled move gains little from another depth, an unsettled one much.
-#ifndef LARKSPUR_FULL_STEADY_CLOCK
-#define LARKSPUR_FULL_STEADY_CLOCK 1
-#endif
-constexpr bool STEADY_CLOCK = LARKSPUR_FULL_STEADY_CLOCK != 0;
-constexpr int32_t SETTLED_ITERATIONS = 4;
-constexpr double SETTLED_SHARE = 0.65;
-constexpr double CHANGE_WEIGHT = 1.2;   // added per recent change of the best move
-constexpr double FALL_PER_CP = 0.01;    // added per centipawn the score fell since the last iteration
-constexpr double FALL_MOST = 1.5;
-constexpr double RISE_LEAST = 0.85;
-constexpr double SHARE_MOST = 2.2;
 
 // A worker's line as the protocols read it: the root move at moves[count].
 void copyLine(const Move* line, int32_t length, PvLine& out) {
@@ -52,7 +38,6 @@ void FullWorker::prepare(Worker& w, Deepening& d) {
     rootSide_ = d.side;
     std::fill(std::begin(stack_), std::end(stack_), FullPly{});
     nullMinPly_ = 0;
-    clock_ = {};
     pollCountdown_ = w.pollInterval_;
     root_.count = d.list->last + 1;
     for (int32_t i = 0; i < root_.count; ++i) root_.moves[i] = {d.list->moves[i], -FULL_INFINITY, -FULL_INFINITY};
@@ -137,7 +122,6 @@ void FullWorker::finishIteration() {
     d.searched = root_.count;
     d.finished = {d.iterationDepth, root_.scoreOf[0], root_.moves[0].move, root_.count, root_.count};
     d.finishedLine = root_.lineOf[0];
-    trackSteadiness();
     const int32_t lines = std::min(root_.lines, root_.count);
     if (d.lines > 1) {
         w.currentLines.count = lines;
@@ -148,31 +132,6 @@ void FullWorker::finishIteration() {
         w.finishedLines = w.currentLines;
     }
     report(0, false, {-FULL_INFINITY, FULL_INFINITY});
-}
-
-// Follows how settled the best move is across iterations: how many in a row
-// it has led, how often it changed lately (each change counts half as much
-// an iteration on), and how far the score fell from the iteration before.
-void FullWorker::trackSteadiness() {
-    const Move& best = root_.moves[0].move;
-    const int32_t score = root_.scoreOf[0];
-    const bool first = clock_.iterations == 0;
-    clock_.changes = clock_.changes / 2 + clock_.rootChanges;
-    clock_.rootChanges = 0;
-    clock_.settled = !first && best == clock_.best ? clock_.settled + 1 : 0;
-    clock_.fall = first ? 0 : clock_.score - score;
-    clock_.best = best;
-    clock_.score = score;
-    ++clock_.iterations;
-}
-
-// The share of the target until which a new iteration is started.
-double FullWorker::startShare() const {
-    if (!STEADY_CLOCK) return FULL_START_SHARE;
-    const double fall = std::clamp(1.0 + FALL_PER_CP * clock_.fall, RISE_LEAST, FALL_MOST);
-    const double settled = clock_.settled >= SETTLED_ITERATIONS ? SETTLED_SHARE : 1.0;
-    const double share = FULL_START_SHARE * settled * fall * (1.0 + CHANGE_WEIGHT * clock_.changes);
-    return std::min(share, SHARE_MOST);
 }
 
 // Whether the worker goes on to the next depth.
@@ -186,7 +145,7 @@ bool FullWorker::goesDeeper() {
         const bool roomBeyond = limits->milliseconds && limits->targetMs > 0 &&
                                 (limits->hardMs < 0 || limits->hardMs > limits->targetMs);
         if (roomBeyond) {
-            if (d.elapsed >= static_cast<int64_t>(startShare() * static_cast<double>(limits->targetMs)))
+            if (d.elapsed >= static_cast<int64_t>(FULL_START_SHARE * static_cast<double>(limits->targetMs)))
                 return false;
         } else if (w.role_ != nullptr && w.role_->clockEnds(w, d, true)) {
             return false;

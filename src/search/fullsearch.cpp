@@ -531,7 +531,6 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
         moves[i].score = -FULL_INFINITY;
         if (i == first || score > alpha) {
             // The new best goes first; the moves it passes keep their order.
-            if (i != first && first == 0) ++clock_.rootChanges;
             FullRootMove chosen = moves[i];
             chosen.score = score;
             for (int32_t j = i; j > first; --j) moves[j] = moves[j - 1];

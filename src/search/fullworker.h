@@ -45,17 +45,6 @@ struct FullRootMove {
     int32_t lastScore;  // of the last whole iteration
 };
 
-// How settled the search's best move is, for the clock.
-struct FullSteadiness {
-    Move best{};
-    int32_t score = 0;
-    int32_t iterations = 0;   // whole iterations so far
-    int32_t settled = 0;      // iterations in a row the best move stayed
-    int32_t fall = 0;         // how far the score fell in the last iteration
-    int32_t rootChanges = 0;  // new best moves at the root in this iteration
-    double changes = 0;       // recent changes, each halved an iteration on
-};
-
 // The root of one search: its moves and lines.
 struct FullRoot {
     FullRootMove moves[MOVE_LIST_CAPACITY];
@@ -95,8 +84,6 @@ private:
     bool goesDeeper();
     void report(int32_t index, bool cut, SearchWindow started);
     void finishIteration();
-    void trackSteadiness();
-    double startShare() const;
     void poll();
     void countNode();
     bool probe(uint64_t key, FullEntry& entry);
@@ -133,7 +120,6 @@ private:
     Move pv_[MAX_SEARCH_PLY + 2][MAX_SEARCH_PLY + 2]{};
     int32_t pvLength_[MAX_SEARCH_PLY + 2]{};
     FullRoot root_{};
-    FullSteadiness clock_{};
     FullTable* table_ = nullptr;
     bool runs_ = false;
     // The Worker and the deepening of the running search.
