@@ -34,6 +34,7 @@ constexpr bool ITERATIVE_REDUCTION = (WITHOUT & 64u) == 0;
 constexpr bool ORDERING_MEMORY = (WITHOUT & 128u) == 0;  // killers, counter moves, history
 constexpr bool FOLLOW_UP_HISTORY = (WITHOUT & 256u) == 0;  // history of the quiet moves after a move
 constexpr bool CAPTURE_HISTORY = (WITHOUT & 512u) == 0;    // history of captures, in their order
+constexpr bool SINGULAR_EXTENSION = (WITHOUT & 1024u) == 0; // of the table's move, with the multi-cut
 
 // ---- Settings of the pruning and reductions ----
 
@@ -49,6 +50,12 @@ constexpr int32_t NULL_VERIFY_DEPTH = 10;
 constexpr int32_t SEE_PRUNE_DEPTH = 6;
 constexpr int32_t DELTA_MARGIN = 200;
 constexpr int32_t HISTORY_LIMIT = 16384;
+// The table's move is tried for a singular extension from this depth, when
+// its entry is at most SINGULAR_ENTRY_SHORT plies shallower; every other
+// move must fall this far per ply below the table's score.
+constexpr int32_t SINGULAR_DEPTH = 7;
+constexpr int32_t SINGULAR_ENTRY_SHORT = 3;
+constexpr int32_t SINGULAR_MARGIN_PER_DEPTH = 2;
 // A ply less or more of reduction for each this much of a quiet move's record.
 constexpr int32_t STAT_PER_REDUCTION = FOLLOW_UP_HISTORY ? 16384 : 8192;
 
@@ -316,6 +323,26 @@ int32_t FullWorker::lateMoveReduction(const Move& move, int32_t depth, int32_t m
     return std::clamp(r, 0, depth - 2);
 }
 
+// Whether the table's move stands alone: every other move, searched to half
+// the depth, fails below the table's score by a margin. 1 when it does (the
+// move is extended), 0 when it does not, -1 when another move also reaches
+// beta's side of the margin: several moves cut off, and so does the node.
+int32_t FullWorker::singularity(Side side, int32_t depth, int32_t beta, int32_t ply, bool inCheck, bool cutNode,
+                                PackedMove ttMove, int32_t ttScore, int32_t* score) {
+    const int32_t singularBeta = ttScore - SINGULAR_MARGIN_PER_DEPTH * depth;
+    stack_[ply].excluded = ttMove;
+    const int32_t v = search(side, (depth - 1) / 2, singularBeta - 1, singularBeta, ply, inCheck, cutNode);
+    stack_[ply].excluded = NO_PACKED_MOVE;
+    // The line of the search without the move is no line of this node.
+    pvLength_[ply] = ply;
+    if (v < singularBeta) return 1;
+    if (singularBeta >= beta) {
+        *score = singularBeta;
+        return -1;
+    }
+    return 0;
+}
+
 int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool inCheck,
                            bool cutNode) {
     if (--pollCountdown_ <= 0) poll();
@@ -339,14 +366,19 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const bool hit = probe(key, entry);
     const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
-    if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
+    // A search without one move (the singular test) takes nothing from the
+    // table and leaves nothing in it: the entry is the whole node's.
+    const PackedMove excluded = stack_[ply].excluded;
+    if (hit && excluded == NO_PACKED_MOVE && !pvNode && entry.depth >= depth &&
+        boundHolds(entry.bound, ttScore, alpha, beta))
+        return ttScore;
 
     const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
     stack_[ply].staticEval = staticEval;
     stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
 
-    if (!pvNode && !inCheck && ply > 0) {
+    if (!pvNode && !inCheck && ply > 0 && excluded == NO_PACKED_MOVE) {
         int32_t score = 0;
         if (prunedWhole(side, depth, beta, ply, staticEval, improving, cutNode, &score)) return score;
         if (w_->aborted) return 0;
@@ -359,6 +391,16 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], inCheck ? 1 : 0});
     if (list.last < 0) return inCheck ? -MATE_SCORE + ply : 0;
     scoreMoves(side, list, ttMove, ply);
+
+    int32_t ttExtension = 0;
+    if (SINGULAR_EXTENSION && ply > 0 && excluded == NO_PACKED_MOVE && depth >= SINGULAR_DEPTH &&
+        ply < 2 * d_->iterationDepth && hit && ttMove != NO_PACKED_MOVE && entry.depth >= depth - SINGULAR_ENTRY_SHORT &&
+        entry.bound != FullBound::UPPER && std::abs(ttScore) < FULL_MATE_BOUND) {
+        int32_t score = 0;
+        ttExtension = singularity(side, depth, beta, ply, inCheck, cutNode, ttMove, ttScore, &score);
+        if (w_->aborted) return 0;
+        if (ttExtension < 0) return score;
+    }
 
     const int32_t alphaAtStart = alpha;
     const int32_t opp = otherSide[side];
@@ -373,6 +415,8 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     for (int32_t i = 0; i <= list.last; ++i) {
         pickNext(list, i);
         const Move& move = list.moves[i];
+        const PackedMove packed = packMove(move);
+        if (packed == excluded) continue;
         const bool quiet = isQuiet(move);
         const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
         // Losing captures near the horizon are left out.
@@ -396,7 +440,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         const int32_t movedCode = pieceCode(pos_->board[move.to]);
         enterPly(ply, movedCode, move.to);
         table_->prefetch(nodeKey(*pos_, opp));
-        const int32_t newDepth = depth - 1;
+        const int32_t newDepth = depth - 1 + (packed == ttMove ? ttExtension : 0);
         int32_t score;
         if (moveNumber == 1) {
             score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
@@ -426,11 +470,12 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
                 }
             }
         }
-        if (quiet && quietCount < 64) quiets[quietCount++] = packMove(move);
+        if (quiet && quietCount < 64) quiets[quietCount++] = packed;
         if (!quiet && captureCount < 32) captures[captureCount++] = captureIndex(move);
     }
     // Every move was pruned: the node stands on its static score.
     if (moveNumber == 0) return staticEval;
+    if (excluded != NO_PACKED_MOVE) return best;
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
     store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), staticEval, depth, bound);
     return best;

@@ -36,6 +36,7 @@ struct FullPly {
     int32_t movedTo;
     PackedMove killers[2];
     FollowUpTable* followUp;  // the table of the move made here, null at the root's ply before it
+    PackedMove excluded;      // the move a singular test leaves out here
 };
 
 // A root move with the score of its last search.
@@ -94,6 +95,8 @@ private:
                               bool cutNode, bool givesCheck, int32_t stat);
     bool nullMoveCutoff(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
                         int32_t* score);
+    int32_t singularity(Side side, int32_t depth, int32_t beta, int32_t ply, bool inCheck, bool cutNode,
+                        PackedMove ttMove, int32_t ttScore, int32_t* score);
     void scoreMoves(Side side, MoveList& list, PackedMove ttMove, int32_t ply);
     void rewardQuiet(Side side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
                      int32_t ply);
