@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
-#include <cstring>
 
 #include "position/geometry.h"
 #include "position/position.h"
@@ -49,24 +48,24 @@ constexpr int32_t TEMPO = 10;
 // ---- Helpers ----
 
 // The rank of sq counted from the back rank of `side`.
-inline int32_t relativeRank(int32_t side, int32_t sq) { return side == WHITE ? rankOf(sq) : 7 - rankOf(sq); }
+constexpr int32_t relativeRank(int32_t side, int32_t sq) { return side == WHITE ? rankOf(sq) : 7 - rankOf(sq); }
 // Distance of a file or rank index from the board's edge: 0 .. 3.
-inline int32_t fromEdge(int32_t i) { return std::min(i, 7 - i); }
+constexpr int32_t fromEdge(int32_t i) { return std::min(i, 7 - i); }
 inline int32_t kingDistance(int32_t a, int32_t b) {
     return std::max(std::abs(fileOf(a) - fileOf(b)), std::abs(rankOf(a) - rankOf(b)));
 }
-inline void add(TaperedScore& s, TaperedScore t, int32_t times = 1) {
+constexpr void add(TaperedScore& s, TaperedScore t, int32_t times = 1) {
     s.mg += t.mg * times;
     s.eg += t.eg * times;
 }
 
 // The piece-square value of a man of `kind` of `side` on sq.
-TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
+constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
     const int32_t f = fileOf(sq), r = relativeRank(side, sq);
     const int32_t centre = fromEdge(f) + fromEdge(r);  // 0 in a corner .. 6 in the centre
     switch (kind) {
     case PAWN: {
-        static constexpr int32_t FILE_MG[8] = {0, 0, 4, 12, 12, 4, 0, 0};
+        constexpr int32_t FILE_MG[8] = {0, 0, 4, 12, 12, 4, 0, 0};
         return {3 * (r - 1) + (r == 3 || r == 4 ? FILE_MG[f] : 0), 8 * (r - 1)};
     }
     case KNIGHT:
@@ -78,7 +77,7 @@ TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
     case QUEEN:
         return {2 * centre - 6, 5 * centre - 15};
     case KING: {
-        static constexpr int32_t FILE_MG[8] = {20, 30, 10, 0, 0, 10, 30, 20};
+        constexpr int32_t FILE_MG[8] = {20, 30, 10, 0, 0, 10, 30, 20};
         return {FILE_MG[f] - 15 * std::min(r, 3), 10 * centre - 30};
     }
     default:
@@ -86,94 +85,200 @@ TaperedScore placement(int32_t kind, int32_t side, int32_t sq) {
     }
 }
 
-// What one evaluation gathers about the board before the terms are summed.
-struct BoardFacts {
-    // Ranks holding a pawn of each side, by file: bit r for rank r (0..7).
-    uint32_t pawnRanks[3][8];
-    // Squares a pawn of each side attacks.
-    bool pawnAttacks[3][128];
-    int32_t king[3];
-    int32_t phase;
-    int32_t bishops[3];
-    int32_t nonPawnMaterial[3];
-    int32_t pawns[3];
-};
+// The bit of a board square in a 64-bit set of squares: 8 * file + rank,
+// so that a file is one byte and a step north adds 1.
+constexpr int32_t fileRankBit(int32_t sq) { return (fileOf(sq) << 3) | rankOf(sq); }
+constexpr uint64_t squareBit(int32_t sq) { return uint64_t{1} << fileRankBit(sq); }
 
-void gatherFacts(const Position& pos, BoardFacts& facts) {
-    std::memset(&facts, 0, sizeof facts);
-    for (int32_t s = WHITE; s <= BLACK; ++s) {
-        facts.king[s] = pos.pieceList[s][0];
-        for (int32_t slot = 0; slot < 16; ++slot) {
-            const int32_t sq = pos.pieceList[s][slot];
-            if (sq < 0) continue;
-            const int32_t kind = pos.board[sq].kind;
-            facts.phase += PHASE_WEIGHT[kind];
-            if (kind == BISHOP) ++facts.bishops[s];
-            if (kind != PAWN) {
-                if (kind != KING) facts.nonPawnMaterial[s] += MATERIAL[kind].mg;
-                continue;
+// Material and placement of every man on every square, [side][kind][bit]
+// with the square's bit, summed once by the compiler instead of at every
+// leaf.
+struct PlacedTable {
+    TaperedScore value[3][7][64];
+};
+constexpr PlacedTable buildPlacedTable() {
+    PlacedTable table{};
+    for (int32_t side = WHITE; side <= BLACK; ++side)
+        for (int32_t kind = PAWN; kind <= KING; ++kind)
+            for (int32_t sq = 0; sq < 128; ++sq) {
+                if (!onBoard(sq)) continue;
+                const TaperedScore p = placement(kind, side, sq);
+                table.value[side][kind][fileRankBit(sq)] = {MATERIAL[kind].mg + p.mg, MATERIAL[kind].eg + p.eg};
             }
-            ++facts.pawns[s];
-            facts.pawnRanks[s][fileOf(sq)] |= 1u << rankOf(sq);
-            const int32_t ahead = sq + pawnForward[s];
-            if (onBoard(ahead - 1)) facts.pawnAttacks[s][ahead - 1] = true;
-            if (onBoard(ahead + 1)) facts.pawnAttacks[s][ahead + 1] = true;
+    return table;
+}
+constexpr PlacedTable PLACED = buildPlacedTable();
+
+// The sets of squares the mobility and king-attack terms read, bits as
+// fileRankBit, indexed by a square's bit.
+struct SquareSets {
+    // The squares along each direction of RAY_STEP, the square itself left
+    // out.
+    uint64_t ray[8][64];
+    uint64_t knight[64];
+    // A king's square and the squares next to it.
+    uint64_t kingZone[64];
+};
+// The directions as 0x88 steps: north, east, north-east and south-east,
+// along which the bits rise; south, west, south-west and north-west, along
+// which they fall. Rook lines are 0, 1, 4, 5; diagonals 2, 3, 6, 7.
+constexpr int32_t RAY_STEP[8] = {+16, +1, +17, -15, -16, -1, -17, +15};
+constexpr uint32_t ROOK_RAYS = 0x33, BISHOP_RAYS = 0xcc;
+
+constexpr SquareSets buildSquareSets() {
+    SquareSets sets{};
+    for (int32_t sq = 0; sq < 128; ++sq) {
+        if (!onBoard(sq)) continue;
+        const int32_t bit = fileRankBit(sq);
+        for (int32_t d = 0; d < 8; ++d)
+            for (int32_t to = sq + RAY_STEP[d]; onBoard(to); to += RAY_STEP[d]) sets.ray[d][bit] |= squareBit(to);
+        sets.kingZone[bit] = squareBit(sq);
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t jump = sq + stepTable[KNIGHT_STEPS + i], step = sq + stepTable[KING_STEPS + i];
+            if (onBoard(jump)) sets.knight[bit] |= squareBit(jump);
+            if (onBoard(step)) sets.kingZone[bit] |= squareBit(step);
         }
     }
+    return sets;
+}
+constexpr SquareSets SQUARE_SETS = buildSquareSets();
+
+// The squares a slider on `bit` reaches along the directions in `rays`
+// (bit d for direction d), each up to and with the first man in the way.
+inline uint64_t slidingReach(int32_t bit, uint64_t occupied, uint32_t rays) {
+    uint64_t reach = 0;
+    for (; rays != 0; rays &= rays - 1) {
+        const int32_t d = std::countr_zero(rays);
+        const uint64_t ray = SQUARE_SETS.ray[d][bit];
+        const uint64_t blockers = ray & occupied;
+        if (blockers == 0) {
+            reach |= ray;
+            continue;
+        }
+        const int32_t nearest = d < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        reach |= ray & ~SQUARE_SETS.ray[d][nearest];
+    }
+    return reach;
+}
+
+// The number of squares in a set in a few arithmetic steps: the program
+// runs on every x86-64, and not all have a population-count instruction.
+constexpr int32_t countSquares(uint64_t set) {
+    set -= (set >> 1) & 0x5555555555555555ull;
+    set = (set & 0x3333333333333333ull) + ((set >> 2) & 0x3333333333333333ull);
+    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0full;
+    return static_cast<int32_t>((set * 0x0101010101010101ull) >> 56);
+}
+
+// What one evaluation gathers about the board before the terms are summed.
+struct BoardFacts {
+    // The men of each side by kind, bit 8 * file + rank: the byte of a file
+    // in men[side][PAWN] holds bit r for a pawn on rank r.
+    uint64_t men[3][7];
+    // All men of each side, and the squares its pawns attack.
+    uint64_t allMen[3];
+    uint64_t pawnAttacks[3];
+    // Material and placement of each side's men.
+    TaperedScore placed[3];
+    int32_t king[3];
+    int32_t phase;
+    int32_t nonPawnMaterial[3];
+
+    uint64_t pawnBits(int32_t side) const { return men[side][PAWN]; }
+    uint32_t pawnRanks(int32_t side, int32_t file) const {
+        return static_cast<uint32_t>(men[side][PAWN] >> (8 * file)) & 0xffu;
+    }
+    int32_t pawns(int32_t side) const { return countSquares(men[side][PAWN]); }
+    bool pawnAttacked(int32_t side, int32_t sq) const { return (pawnAttacks[side] >> fileRankBit(sq)) & 1; }
+};
+
+// The middle-game material of a knight, bishop, rook or queen; 0 for a pawn
+// or a king.
+constexpr int32_t PIECE_MATERIAL[7] = {0, 0, MATERIAL[KNIGHT].mg, MATERIAL[BISHOP].mg, MATERIAL[ROOK].mg, MATERIAL[QUEEN].mg, 0};
+
+void gatherSide(const Position& pos, int32_t s, BoardFacts& facts) {
+    facts.king[s] = pos.pieceList[s][0];
+    uint64_t* men = facts.men[s];
+    for (int32_t kind = 0; kind <= KING; ++kind) men[kind] = 0;
+    // The pawns, most of the men, apart: no chain of updates through memory.
+    uint64_t pawns = 0;
+    TaperedScore placed{0, 0};
+    int32_t phase = 0, nonPawn = 0;
+    for (uint32_t live = occupiedSlots(pos, s); live != 0; live &= live - 1) {
+        const int32_t sq = pos.pieceList[s][std::countr_zero(live)];
+        const int32_t kind = pos.board[sq].kind;
+        const int32_t bit = fileRankBit(sq);
+        add(placed, PLACED.value[s][kind][bit]);
+        if (kind == PAWN) pawns |= uint64_t{1} << bit;
+        else men[kind] |= uint64_t{1} << bit;
+        phase += PHASE_WEIGHT[kind];
+        nonPawn += PIECE_MATERIAL[kind];
+    }
+    men[PAWN] = pawns;
+    facts.placed[s] = placed;
+    facts.allMen[s] = men[PAWN] | men[KNIGHT] | men[BISHOP] | men[ROOK] | men[QUEEN] | men[KING];
+    facts.phase += phase;
+    facts.nonPawnMaterial[s] = nonPawn;
+    // No pawn stands on the first or last rank, so a step forward stays in
+    // its file's byte; a step to a side file moves a whole byte.
+    const uint64_t ahead = s == WHITE ? men[PAWN] << 1 : men[PAWN] >> 1;
+    facts.pawnAttacks[s] = (ahead << 8) | (ahead >> 8);
+}
+
+void gatherFacts(const Position& pos, BoardFacts& facts) {
+    facts.phase = 0;
+    gatherSide(pos, WHITE, facts);
+    gatherSide(pos, BLACK, facts);
     facts.phase = std::min(facts.phase, FULL_PHASE);
 }
 
-TaperedScore pieceSquare(const Position& pos, int32_t side) {
-    TaperedScore s{0, 0};
-    for (int32_t slot = 0; slot < 16; ++slot) {
-        const int32_t sq = pos.pieceList[side][slot];
-        if (sq < 0) continue;
-        const int32_t kind = pos.board[sq].kind;
-        add(s, MATERIAL[kind]);
-        add(s, placement(kind, side, sq));
-    }
-    return s;
+// The squares a man of `kind` (knight, bishop, rook or queen) on `bit`
+// reaches.
+template <int32_t kind>
+uint64_t reachOf(int32_t bit, uint64_t occupied) {
+    if constexpr (kind == KNIGHT) return SQUARE_SETS.knight[bit];
+    return slidingReach(bit, occupied, kind == BISHOP ? BISHOP_RAYS : kind == ROOK ? ROOK_RAYS : ROOK_RAYS | BISHOP_RAYS);
 }
 
-inline bool nextToKing(int32_t sq, int32_t king) {
-    return static_cast<uint32_t>(fileOf(sq) - fileOf(king) + 1) <= 2 &&
-           static_cast<uint32_t>(rankOf(sq) - rankOf(king) + 1) <= 2;
+// What the men of one side bring to the enemy king: how many attack a
+// square next to it, and the weight of all their attacks there.
+struct KingDanger {
+    int32_t attackers = 0;
+    int32_t weight = 0;
+};
+
+// Mobility of the men of `kind` in `men` (squares in `free`), their
+// attacks on the king's `zone` added to `danger`.
+template <int32_t kind>
+void addActivity(uint64_t men, uint64_t occupied, uint64_t free, uint64_t zone, TaperedScore& s, KingDanger& danger) {
+    for (; men != 0; men &= men - 1) {
+        const uint64_t reach = reachOf<kind>(std::countr_zero(men), occupied);
+        add(s, MOBILITY_UNIT[kind], countSquares(reach & free) - MOBILITY_PIVOT[kind]);
+        if ((reach & zone) != 0) {
+            ++danger.attackers;
+            danger.weight += KING_ATTACK_WEIGHT[kind] * countSquares(reach & zone);
+        }
+    }
 }
 
 // Mobility of the knights, bishops, rooks and queens of `side` (squares not
 // held by its own men nor attacked by enemy pawns), and the danger they
 // bring to the enemy king: the weight of every attack on the squares next
 // to it, counted once two men or more take part.
-TaperedScore pieceActivity(const Position& pos, int32_t side, const BoardFacts& facts) {
+TaperedScore pieceActivity(int32_t side, const BoardFacts& facts) {
     const int32_t opp = otherSide[side];
-    const int32_t enemyKing = facts.king[opp];
+    const uint64_t occupied = facts.allMen[WHITE] | facts.allMen[BLACK];
+    const uint64_t free = ~(facts.allMen[side] | facts.pawnAttacks[opp]);
+    // (A king may be missing from a constructed board.)
+    const uint64_t zone = facts.king[opp] >= 0 ? SQUARE_SETS.kingZone[fileRankBit(facts.king[opp])] : 0;
+    const uint64_t* men = facts.men[side];
     TaperedScore s{0, 0};
-    int32_t attackers = 0, danger = 0;
-    for (int32_t slot = 1; slot < 16; ++slot) {
-        const int32_t from = pos.pieceList[side][slot];
-        if (from < 0) continue;
-        const int32_t kind = pos.board[from].kind;
-        if (kind == PAWN) continue;
-        int32_t reach = 0, zoneHits = 0;
-        const bool slider = kind != KNIGHT;
-        const int32_t first = kind == KNIGHT ? KNIGHT_STEPS : kind == BISHOP ? BISHOP_STEPS : kind == QUEEN ? KING_STEPS : ROOK_STEPS;
-        const int32_t last = kind == KNIGHT ? KNIGHT_STEPS + 8 : kind == ROOK ? ROOK_STEPS + 4 : kind == QUEEN ? KING_STEPS + 8 : BISHOP_STEPS + 4;
-        // The queen walks the king's eight directions.
-        for (int32_t i = first; i < last; ++i) {
-            const int32_t step = stepTable[i];
-            for (int32_t to = from + step; onBoard(to); to += step) {
-                if (nextToKing(to, enemyKing)) ++zoneHits;
-                if (pos.board[to].side != side && !facts.pawnAttacks[opp][to]) ++reach;
-                if (pos.board[to].side != 0 || !slider) break;
-            }
-        }
-        add(s, MOBILITY_UNIT[kind], reach - MOBILITY_PIVOT[kind]);
-        if (zoneHits > 0) {
-            ++attackers;
-            danger += KING_ATTACK_WEIGHT[kind] * zoneHits;
-        }
-    }
-    if (attackers >= 2) s.mg += std::min(danger * danger / 8, KING_DANGER_CAP);
+    KingDanger danger;
+    addActivity<KNIGHT>(men[KNIGHT], occupied, free, zone, s, danger);
+    addActivity<BISHOP>(men[BISHOP], occupied, free, zone, s, danger);
+    addActivity<ROOK>(men[ROOK], occupied, free, zone, s, danger);
+    addActivity<QUEEN>(men[QUEEN], occupied, free, zone, s, danger);
+    if (danger.attackers >= 2) s.mg += std::min(danger.weight * danger.weight / 8, KING_DANGER_CAP);
     return s;
 }
 
@@ -185,7 +290,7 @@ bool isPassed(int32_t side, int32_t sq, const BoardFacts& facts) {
     // Ranks strictly ahead of r, from `side`'s point of view.
     const uint32_t ahead = side == WHITE ? (0xffu << (r + 1)) & 0xffu : (1u << r) - 1;
     for (int32_t g = std::max(f - 1, 0); g <= std::min(f + 1, 7); ++g) {
-        if (facts.pawnRanks[opp][g] & ahead) return false;
+        if (facts.pawnRanks(opp, g) & ahead) return false;
     }
     return true;
 }
@@ -196,18 +301,10 @@ bool isBackward(int32_t side, int32_t sq, const BoardFacts& facts) {
     const int32_t f = fileOf(sq), r = rankOf(sq);
     const uint32_t levelOrBehind = side == WHITE ? (1u << (r + 1)) - 1 : (0xffu << r) & 0xffu;
     for (int32_t g = f - 1; g <= f + 1; g += 2) {
-        if (g >= 0 && g <= 7 && (facts.pawnRanks[side][g] & levelOrBehind)) return false;
+        if (g >= 0 && g <= 7 && (facts.pawnRanks(side, g) & levelOrBehind)) return false;
     }
     const int32_t front = sq + pawnForward[side];
-    return onBoard(front) && facts.pawnAttacks[otherSide[side]][front];
-}
-
-// The pawns of a side as 64 bits, bit 8 * file + rank for each: the key of
-// the pawn cache, and the way passed pawns are listed.
-uint64_t pawnBits(int32_t side, const BoardFacts& facts) {
-    uint64_t bits = 0;
-    for (int32_t f = 0; f < 8; ++f) bits |= static_cast<uint64_t>(facts.pawnRanks[side][f]) << (8 * f);
-    return bits;
+    return onBoard(front) && facts.pawnAttacked(otherSide[side], front);
 }
 
 // The terms of `side`'s pawns that depend on the pawns alone; its passed
@@ -216,11 +313,11 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, uint64_t* passed)
     TaperedScore s{0, 0};
     *passed = 0;
     for (int32_t f = 0; f < 8; ++f) {
-        const uint32_t ranks = facts.pawnRanks[side][f];
+        const uint32_t ranks = facts.pawnRanks(side, f);
         if (ranks == 0) continue;
-        const int32_t count = std::popcount(ranks);
+        const int32_t count = countSquares(ranks);
         if (count > 1) add(s, DOUBLED_PAWN, count - 1);
-        const bool neighbours = (f > 0 && facts.pawnRanks[side][f - 1]) || (f < 7 && facts.pawnRanks[side][f + 1]);
+        const bool neighbours = (f > 0 && facts.pawnRanks(side, f - 1)) || (f < 7 && facts.pawnRanks(side, f + 1));
         if (!neighbours) add(s, ISOLATED_PAWN, count);
         for (uint32_t left = ranks; left != 0; left &= left - 1) {
             const int32_t sq = std::countr_zero(left) * 16 + f;
@@ -253,19 +350,20 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
 // Both sides' pawn terms, White's less Black's, from the cache when the
 // same pawns were scored before.
 TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCache* cache) {
-    const uint64_t white = pawnBits(WHITE, facts), black = pawnBits(BLACK, facts);
-    PawnCacheEntry scratch;
+    const uint64_t white = facts.pawnBits(WHITE), black = facts.pawnBits(BLACK);
+    PawnCacheEntry scratch{};
     PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
                                                (64 - PawnCache::BITS)]
                               : scratch;
-    if (!cache || !e.valid || e.pawns[0] != white || e.pawns[1] != black) {
-        const TaperedScore w = pawnsAlone(WHITE, facts, &e.passed[0]);
-        const TaperedScore b = pawnsAlone(BLACK, facts, &e.passed[1]);
-        e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, {e.passed[0], e.passed[1]}, true};
+    if (!cache || e.pawns[0] != white || e.pawns[1] != black) {
+        uint64_t passed[3];
+        const TaperedScore w = pawnsAlone(WHITE, facts, &passed[WHITE]);
+        const TaperedScore b = pawnsAlone(BLACK, facts, &passed[BLACK]);
+        e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, passed[WHITE] | passed[BLACK]};
     }
     TaperedScore s = e.score;
-    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, e.passed[0]);
-    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, e.passed[1]);
+    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, e.passed & white);
+    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, e.passed & black);
     s.mg += w.mg - b.mg;
     s.eg += w.eg - b.eg;
     return s;
@@ -273,39 +371,38 @@ TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, PawnCac
 
 // Own pawns in front of a king on its first two ranks: one rank ahead earns
 // more than two, a file beside the king with neither costs.
-int32_t kingShelter(const Position& pos, int32_t side, const BoardFacts& facts) {
+int32_t kingShelter(int32_t side, const BoardFacts& facts) {
     const int32_t k = facts.king[side];
     if (relativeRank(side, k) > 1) return SHIELD_MISSING * 2;
+    // Both ranks ahead of a king on its first two ranks are on the board.
+    const int32_t forward = side == WHITE ? 1 : -1;
+    const int32_t near = rankOf(k) + forward, far = near + forward;
     int32_t shelter = 0;
     for (int32_t f = std::max(fileOf(k) - 1, 0); f <= std::min(fileOf(k) + 1, 7); ++f) {
-        const int32_t near = k + pawnForward[side] + (f - fileOf(k));
-        const int32_t far = near + pawnForward[side];
-        const auto ownPawn = [&](int32_t sq) { return onBoard(sq) && pos.board[sq].kind == PAWN && pos.board[sq].side == side; };
-        if (ownPawn(near)) shelter += SHIELD_NEAR;
-        else if (ownPawn(far)) shelter += SHIELD_FAR;
+        const uint32_t ranks = facts.pawnRanks(side, f);
+        if ((ranks >> near) & 1) shelter += SHIELD_NEAR;
+        else if ((ranks >> far) & 1) shelter += SHIELD_FAR;
         else shelter += SHIELD_MISSING;
     }
     return shelter;
 }
 
-TaperedScore pieceTerms(const Position& pos, int32_t side, const BoardFacts& facts) {
+TaperedScore pieceTerms(int32_t side, const BoardFacts& facts) {
     TaperedScore s{0, 0};
-    if (facts.bishops[side] >= 2) add(s, BISHOP_PAIR);
+    if (countSquares(facts.men[side][BISHOP]) >= 2) add(s, BISHOP_PAIR);
     const int32_t opp = otherSide[side];
-    for (int32_t slot = 1; slot < 16; ++slot) {
-        const int32_t sq = pos.pieceList[side][slot];
-        if (sq < 0 || pos.board[sq].kind != ROOK) continue;
-        const int32_t f = fileOf(sq);
-        if (facts.pawnRanks[side][f] != 0) continue;
-        add(s, facts.pawnRanks[opp][f] == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
+    for (uint64_t rooks = facts.men[side][ROOK]; rooks != 0; rooks &= rooks - 1) {
+        const int32_t f = std::countr_zero(rooks) >> 3;
+        if (facts.pawnRanks(side, f) != 0) continue;
+        add(s, facts.pawnRanks(opp, f) == 0 ? ROOK_OPEN_FILE : ROOK_HALF_OPEN_FILE);
     }
-    s.mg += kingShelter(pos, side, facts);
+    s.mg += kingShelter(side, facts);
     return s;
 }
 
-TaperedScore sideTotal(const Position& pos, int32_t side, const BoardFacts& facts) {
-    TaperedScore s = pieceSquare(pos, side);
-    const TaperedScore terms[] = {pieceActivity(pos, side, facts), pieceTerms(pos, side, facts)};
+TaperedScore sideTotal(int32_t side, const BoardFacts& facts) {
+    TaperedScore s = facts.placed[side];
+    const TaperedScore terms[] = {pieceActivity(side, facts), pieceTerms(side, facts)};
     for (const TaperedScore& t : terms) add(s, t);
     return s;
 }
@@ -318,8 +415,8 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts) {
     const int32_t strong = whiteScore > 0 ? WHITE : BLACK;
     const int32_t weak = otherSide[strong];
     const int32_t lead = facts.nonPawnMaterial[strong] - facts.nonPawnMaterial[weak];
-    if (facts.pawns[strong] == 0 && lead <= MATERIAL[BISHOP].mg) return whiteScore / 8;
-    if (facts.pawns[weak] == 0 && facts.nonPawnMaterial[weak] == 0 && lead >= MATERIAL[ROOK].mg) {
+    if (facts.pawns(strong) == 0 && lead <= MATERIAL[BISHOP].mg) return whiteScore / 8;
+    if (facts.pawns(weak) == 0 && facts.nonPawnMaterial[weak] == 0 && lead >= MATERIAL[ROOK].mg) {
         const int32_t k = facts.king[weak];
         const int32_t drive = 10 * (6 - fromEdge(fileOf(k)) - fromEdge(rankOf(k))) +
                               4 * (7 - kingDistance(k, facts.king[strong]));
@@ -333,8 +430,8 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts) {
 int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache) {
     BoardFacts facts;
     gatherFacts(pos, facts);
-    const TaperedScore white = sideTotal(pos, WHITE, facts);
-    const TaperedScore black = sideTotal(pos, BLACK, facts);
+    const TaperedScore white = sideTotal(WHITE, facts);
+    const TaperedScore black = sideTotal(BLACK, facts);
     const TaperedScore pawns = pawnStructure(pos, facts, cache);
     const int32_t mg = white.mg - black.mg + pawns.mg;
     const int32_t eg = white.eg - black.eg + pawns.eg;

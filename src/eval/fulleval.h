@@ -3,7 +3,7 @@
 // nothing the search keeps, and it is symmetric: a position and its colour
 // mirror score the same for the side to move.
 //
-//   material and piece-square terms   pieceSquare()
+//   material and piece-square terms   gatherFacts(), from PLACED
 //   mobility and attacks on the king  pieceActivity()
 //   pawn structure                    pawnStructure(), through PawnCache
 //   the king's pawn shield            kingShelter()
@@ -31,11 +31,12 @@ extern const int32_t exchangeValue[7];
 
 // The pawn terms of recent pawn placements, kept by each searching thread:
 // the pawns change seldom from one leaf to the next.
-struct PawnCacheEntry {
+struct alignas(32) PawnCacheEntry {
     uint64_t pawns[2];  // White's and Black's pawns, bit 8 * file + rank
     TaperedScore score;
-    uint64_t passed[2];
-    bool valid;
+    // The passed pawns of both sides, bits as pawns: a square holds one
+    // side's pawn. An entry never written is right for a board without pawns.
+    uint64_t passed;
 };
 struct PawnCache {
     static constexpr int32_t BITS = 12;

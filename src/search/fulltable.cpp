@@ -2,12 +2,14 @@
 #include "search/fulltable.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
 constexpr int64_t BYTES_PER_MB = 1000000;
+constexpr size_t CACHE_LINE = 64;
 
 // The words of an entry's data: move 18 bits, score and evaluation 16 each,
 // depth 8, bound 2, generation 4.
@@ -37,18 +39,20 @@ FullTable::FullTable() {
     }
 }
 
-FullTable::~FullTable() {
-    if (buckets_ != &fallback_) std::free(buckets_);
-}
+FullTable::~FullTable() { std::free(memory_); }
 
 bool FullTable::resize(int64_t megabytes) {
     if (megabytes < 1 || megabytes > MAX_MB) return false;
     const int64_t count = megabytes * BYTES_PER_MB / static_cast<int64_t>(sizeof(Bucket));
-    // calloc hands out zeroed pages that cost nothing until touched.
-    void* memory = std::calloc(static_cast<size_t>(count), sizeof(Bucket));
+    // calloc hands out zeroed pages that cost nothing until touched. Its
+    // block is moved up to a cache line's start, so that no bucket spans
+    // two lines: one probe, one memory fetch.
+    void* memory = std::calloc(static_cast<size_t>(count) * sizeof(Bucket) + CACHE_LINE, 1);
     if (memory == nullptr) return false;
-    if (buckets_ != nullptr && buckets_ != &fallback_) std::free(buckets_);
-    buckets_ = static_cast<Bucket*>(memory);
+    if (memory_ != nullptr) std::free(memory_);
+    memory_ = memory;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(memory);
+    buckets_ = reinterpret_cast<Bucket*>((address + CACHE_LINE - 1) & ~uintptr_t{CACHE_LINE - 1});
     bucketCount_ = count;
     megabytes_ = megabytes;
     used_ = false;

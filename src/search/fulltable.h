@@ -69,12 +69,15 @@ private:
     struct Bucket {
         Slot slots[2];
     };
+    static_assert(64 % sizeof(Bucket) == 0, "buckets tile a cache line");
     Bucket* bucket(uint64_t key) const {
         const unsigned __int128 wide = static_cast<unsigned __int128>(key) * static_cast<uint64_t>(bucketCount_);
         return &buckets_[static_cast<uint64_t>(wide >> 64)];
     }
 
     Bucket* buckets_ = nullptr;
+    // The block buckets_ lies in, as allocated; null for the fallback.
+    void* memory_ = nullptr;
     int64_t bucketCount_ = 0;
     int64_t megabytes_ = 0;
     // One bucket for a machine that cannot give the default table.

@@ -3,6 +3,7 @@
 #include "search/see.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "eval/fulleval.h"
 #include "position/geometry.h"
@@ -29,17 +30,19 @@ bool attacksThrough(const Position& pos, int32_t kind, int32_t a, int32_t t, con
     return true;
 }
 
-// The square of the least valuable man of `side` that attacks t, or -1.
-int32_t leastValuableAttacker(const Position& pos, int32_t side, int32_t t, const RemovedSet& removed) {
+// The square of the least valuable man of `side` that attacks t, or -1;
+// `aligned` holds the slots of the men that share a line or a knight's jump
+// with t (alignedSlots), the only ones that can.
+int32_t leastValuableAttacker(const Position& pos, int32_t side, int32_t t, const RemovedSet& removed, uint32_t aligned) {
     // Pawns first: they stand one rank behind t, as seen from `side`.
     const int32_t behind = t - pawnForward[side];
     for (const int32_t p : {behind - 1, behind + 1}) {
         if (onBoard(p) && pos.board[p].side == side && pos.board[p].kind == PAWN && !removed.has(p)) return p;
     }
     int32_t best = -1, bestValue = 0;
-    for (int32_t slot = 0; slot < 16; ++slot) {
-        const int32_t a = pos.pieceList[side][slot];
-        if (a < 0 || removed.has(a)) continue;
+    for (; aligned != 0; aligned &= aligned - 1) {
+        const int32_t a = pos.pieceList[side][std::countr_zero(aligned)];
+        if (removed.has(a)) continue;
         const int32_t kind = pos.board[a].kind;
         if (kind == PAWN || (best >= 0 && exchangeValue[kind] >= bestValue)) continue;
         if (attacksThrough(pos, kind, a, t, removed)) {
@@ -64,10 +67,11 @@ int32_t staticExchange(const Position& pos, int32_t side, const Move& move) {
         onSquare = exchangeValue[move.special];
     }
     if (move.special == -1) removed.add(t - pawnForward[side]);
+    const uint32_t aligned[3] = {0, alignedSlots(pos, WHITE, t), alignedSlots(pos, BLACK, t)};
     int32_t mover = otherSide[side];
     int32_t d = 0;
     while (d < 38) {
-        const int32_t a = leastValuableAttacker(pos, mover, t, removed);
+        const int32_t a = leastValuableAttacker(pos, mover, t, removed, aligned[mover]);
         if (a < 0) break;
         ++d;
         // What the side that takes now stands to have if the other stops here.

@@ -171,6 +171,37 @@ TEST_F(FullSearchTest, TheEvaluationIsSymmetricUnderTheColourMirror) {
     EXPECT_GT(unequalSides, 20);
 }
 
+// The pawn cache changes no score: over the positions of seeded random games,
+// many more pawn placements than the cache has entries (so that entries are
+// replaced and slots shared), each scored with the cache as the search
+// keeps it equals the score made afresh, pawnless ends included.
+TEST_F(FullSearchTest, ThePawnCacheChangesNoScore) {
+    auto cache = std::make_unique<PawnCache>();
+    Random random;
+    random.state = 2024;
+    int32_t positions = 0, pawnless = 0;
+    for (int32_t game = 0; game < 60; ++game) {
+        int32_t side = setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+        for (int32_t ply = 0; ply < 400; ++ply) {
+            MoveList list;
+            generateMoves(pos, side, list);
+            if (list.last < 0) break;
+            const int32_t cached = fullEvaluate(pos, side, cache.get());
+            ASSERT_EQ(cached, fullEvaluate(pos, side)) << "game " << game << " ply " << ply;
+            // The same pawns again, now found in the cache.
+            ASSERT_EQ(fullEvaluate(pos, otherSide[side], cache.get()), fullEvaluate(pos, otherSide[side]));
+            ++positions;
+            bool anyPawn = false;
+            for (int32_t f = 0; f < 8; ++f) anyPawn |= pos.pawnFileCount[WHITE][f] + pos.pawnFileCount[BLACK][f] > 0;
+            pawnless += anyPawn ? 0 : 1;
+            makeMove(pos, side, list.moves[random.next() % (list.last + 1)]);
+            side = otherSide[side];
+        }
+    }
+    EXPECT_GT(positions, 4 * (1 << PawnCache::BITS));
+    EXPECT_GT(pawnless, 0);
+}
+
 // Terms that make a position better for a side raise its score: one test a
 // term, so that a sign turned the wrong way shows.
 TEST_F(FullSearchTest, EachTermPointsTheRightWay) {
