@@ -32,9 +32,6 @@ constexpr bool LATE_MOVE_PRUNING = (WITHOUT & 16u) == 0;
 constexpr bool EXCHANGE_PRUNING = (WITHOUT & 32u) == 0;
 constexpr bool ITERATIVE_REDUCTION = (WITHOUT & 64u) == 0;
 constexpr bool ORDERING_MEMORY = (WITHOUT & 128u) == 0;  // killers, counter moves, history
-constexpr bool FOLLOW_UP_HISTORY = (WITHOUT & 256u) == 0;  // history of the quiet moves after a move
-constexpr bool CAPTURE_HISTORY = (WITHOUT & 512u) == 0;    // history of captures, in their order
-constexpr bool SINGULAR_EXTENSION = (WITHOUT & 1024u) == 0; // of the table's move, with the multi-cut
 
 // ---- Settings of the pruning and reductions ----
 
@@ -50,18 +47,7 @@ constexpr int32_t NULL_VERIFY_DEPTH = 10;
 constexpr int32_t SEE_PRUNE_DEPTH = 6;
 constexpr int32_t DELTA_MARGIN = 200;
 constexpr int32_t HISTORY_LIMIT = 16384;
-// The table's move is tried for a singular extension from this depth, when
-// its entry is at most SINGULAR_ENTRY_SHORT plies shallower; every other
-// move must fall this far per ply below the table's score.
-constexpr int32_t SINGULAR_DEPTH = 7;
-constexpr int32_t SINGULAR_ENTRY_SHORT = 3;
-constexpr int32_t SINGULAR_MARGIN_PER_DEPTH = 2;
-// A ply less or more of reduction for each this much of a quiet move's record.
-constexpr int32_t STAT_PER_REDUCTION = FOLLOW_UP_HISTORY ? 16384 : 8192;
 
-// A capture's history moves it among the captures of its class by up to
-// HISTORY_LIMIT / CAPTURE_HISTORY_SCALE, a little over a pawn's worth of order.
-constexpr int32_t CAPTURE_HISTORY_SCALE = 16;
 constexpr int32_t TT_MOVE_ORDER = 1 << 30;
 constexpr int32_t GOOD_CAPTURE_ORDER = 1 << 29;
 constexpr int32_t KILLER_ORDER = 1 << 28;
@@ -119,12 +105,6 @@ inline void addHistory(int32_t& cell, int32_t bonus) {
     cell += bonus - cell * std::abs(bonus) / HISTORY_LIMIT;
 }
 
-inline void addShortHistory(int16_t& cell, int32_t bonus) {
-    int32_t v = cell;
-    addHistory(v, bonus);
-    cell = static_cast<int16_t>(v);
-}
-
 inline int32_t historyBonus(int32_t depth) { return std::min(depth * depth * 16, 1600); }
 
 // Plays a move that passes: the side changes, the board does not. No
@@ -142,22 +122,15 @@ uint64_t fullNodeKey(const Position& pos, Side side) { return nodeKey(pos, side)
 
 void FullWorker::clear() {
     std::memset(history_, 0, sizeof history_);
-    std::memset(captureHistory_, 0, sizeof captureHistory_);
     std::memset(counter_, 0, sizeof counter_);
-    std::memset(followUps_, 0, sizeof followUps_);
 }
 
 int64_t FullWorker::memorySum() const {
     int64_t sum = 0;
     for (const auto& side : history_)
         for (const int32_t cell : side) sum += std::abs(cell);
-    for (const int16_t cell : captureHistory_) sum += std::abs(cell);
     for (const auto& code : counter_)
         for (const PackedMove m : code) sum += m != NO_PACKED_MOVE ? 1 : 0;
-    for (const auto& code : followUps_)
-        for (const FollowUpTable& table : code)
-            for (const auto& row : table)
-                for (const int16_t cell : row) sum += std::abs(cell);
     return sum;
 }
 
@@ -191,32 +164,6 @@ void FullWorker::updateLine(int32_t ply, const Move& move) {
     pvLength_[ply] = std::max(childLength, ply + 1);
 }
 
-// The move made at `ply`: its man's code (0 for a null move) and square,
-// and the table of the moves that follow it.
-void FullWorker::enterPly(int32_t ply, int32_t code, int32_t to) {
-    stack_[ply].movedCode = code;
-    stack_[ply].movedTo = to;
-    stack_[ply].followUp = &followUps_[code][square64(to)];
-}
-
-// A quiet move's record at `ply`: its history, and how it did after the
-// moves one and two plies before.
-int32_t FullWorker::quietStat(int32_t side, int32_t code, int32_t from, int32_t to, int32_t ply) const {
-    int32_t stat = history_[side][historyIndex(from, to)];
-    if (!FOLLOW_UP_HISTORY) return stat;
-    const int32_t to64 = square64(to);
-    if (ply >= 1 && stack_[ply - 1].followUp != nullptr) stat += (*stack_[ply - 1].followUp)[code][to64];
-    if (ply >= 2 && stack_[ply - 2].followUp != nullptr) stat += (*stack_[ply - 2].followUp)[code][to64];
-    return stat;
-}
-
-void FullWorker::rewardFollowUps(int32_t from, int32_t to, int32_t ply, int32_t bonus) {
-    if (!FOLLOW_UP_HISTORY) return;
-    const int32_t code = pieceCode(pos_->board[from]), to64 = square64(to);
-    if (ply >= 1 && stack_[ply - 1].followUp != nullptr) addShortHistory((*stack_[ply - 1].followUp)[code][to64], bonus);
-    if (ply >= 2 && stack_[ply - 2].followUp != nullptr) addShortHistory((*stack_[ply - 2].followUp)[code][to64], bonus);
-}
-
 void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int32_t ply) {
     const FullPly& here = stack_[ply];
     const PackedMove counter = ply > 0 ? counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] : NO_PACKED_MOVE;
@@ -227,8 +174,7 @@ void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int
             m.score = TT_MOVE_ORDER;
         } else if (!isQuiet(m)) {
             const int32_t gain = exchangeValue[m.captured] + (m.special >= KNIGHT ? exchangeValue[m.special] : 0);
-            const int32_t order = gain * 8 - m.piece +
-                                  (CAPTURE_HISTORY ? captureHistory_[captureIndex(m)] / CAPTURE_HISTORY_SCALE : 0);
+            const int32_t order = gain * 8 - m.piece;
             const bool good = m.special == QUEEN || (m.special < KNIGHT && (exchangeValue[m.captured] >= exchangeValue[m.piece] ||
                                                                             staticExchange(*pos_, side, m) >= 0));
             m.score = (good ? GOOD_CAPTURE_ORDER : BAD_CAPTURE_ORDER) + order;
@@ -239,7 +185,7 @@ void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int
         } else if (packed == counter) {
             m.score = COUNTER_ORDER;
         } else {
-            m.score = quietStat(side, pieceCode(pos_->board[m.from]), m.from, m.to, ply);
+            m.score = historyCell(side, m);
         }
     }
 }
@@ -250,14 +196,6 @@ inline void pickNext(MoveList& list, int32_t i) {
     for (int32_t j = i + 1; j <= list.last; ++j)
         if (list.moves[j].score > list.moves[best].score) best = j;
     if (best != i) std::swap(list.moves[i], list.moves[best]);
-}
-
-// The capture that cut off gains, the captures tried before it lose; a
-// quiet move's cut-off also counts against the captures tried before it.
-void FullWorker::rewardCaptures(const Move* best, const int32_t* tried, int32_t triedCount, int32_t depth) {
-    const int32_t bonus = historyBonus(depth);
-    if (best != nullptr) addShortHistory(captureHistory_[captureIndex(*best)], bonus);
-    for (int32_t i = 0; i < triedCount; ++i) addShortHistory(captureHistory_[tried[i]], -bonus);
 }
 
 void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount,
@@ -271,12 +209,10 @@ void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* q
     if (ply > 0) counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] = packed;
     const int32_t bonus = historyBonus(depth);
     addHistory(historyCell(side, best), bonus);
-    rewardFollowUps(best.from, best.to, ply, bonus);
     // The quiet moves tried before it failed here: they lose what it gains.
     for (int32_t i = 0; i < quietCount; ++i) {
         const int32_t from = static_cast<int32_t>(quiets[i] & 127), to = static_cast<int32_t>(quiets[i] >> 7 & 127);
         addHistory(history_[side][historyIndex(from, to)], -bonus);
-        rewardFollowUps(from, to, ply, -bonus);
     }
 }
 
@@ -284,7 +220,8 @@ bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32
                                 bool cutNode, int32_t* score) {
     const int32_t reduction = 3 + depth / 4 + std::min((staticEval - beta) / 200, 3);
     const PositionState saved = pos_->state;
-    enterPly(ply, 0, 0);
+    stack_[ply].movedCode = 0;
+    stack_[ply].movedTo = 0;
     makeNullMove(*pos_);
     int32_t s = -search(otherSide[side], depth - 1 - reduction, -beta, -beta + 1, ply + 1, false, !cutNode);
     pos_->state = saved;
@@ -316,31 +253,11 @@ bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t 
            nullMoveCutoff(side, depth, beta, ply, staticEval, cutNode, score);
 }
 
-int32_t FullWorker::lateMoveReduction(const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
-                                      bool cutNode, bool givesCheck, int32_t stat) {
+int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+                                      bool cutNode, bool givesCheck) {
     const int32_t r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0) -
-                      (move.score >= COUNTER_ORDER ? 1 : 0) - stat / STAT_PER_REDUCTION;
+                      (move.score >= COUNTER_ORDER ? 1 : 0) - historyCell(side, move) / 8192;
     return std::clamp(r, 0, depth - 2);
-}
-
-// Whether the table's move stands alone: every other move, searched to half
-// the depth, fails below the table's score by a margin. 1 when it does (the
-// move is extended), 0 when it does not, -1 when another move also reaches
-// beta's side of the margin: several moves cut off, and so does the node.
-int32_t FullWorker::singularity(Side side, int32_t depth, int32_t beta, int32_t ply, bool inCheck, bool cutNode,
-                                PackedMove ttMove, int32_t ttScore, int32_t* score) {
-    const int32_t singularBeta = ttScore - SINGULAR_MARGIN_PER_DEPTH * depth;
-    stack_[ply].excluded = ttMove;
-    const int32_t v = search(side, (depth - 1) / 2, singularBeta - 1, singularBeta, ply, inCheck, cutNode);
-    stack_[ply].excluded = NO_PACKED_MOVE;
-    // The line of the search without the move is no line of this node.
-    pvLength_[ply] = ply;
-    if (v < singularBeta) return 1;
-    if (singularBeta >= beta) {
-        *score = singularBeta;
-        return -1;
-    }
-    return 0;
 }
 
 int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t beta, int32_t ply, bool inCheck,
@@ -366,19 +283,14 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const bool hit = probe(key, entry);
     const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
-    // A search without one move (the singular test) takes nothing from the
-    // table and leaves nothing in it: the entry is the whole node's.
-    const PackedMove excluded = stack_[ply].excluded;
-    if (hit && excluded == NO_PACKED_MOVE && !pvNode && entry.depth >= depth &&
-        boundHolds(entry.bound, ttScore, alpha, beta))
-        return ttScore;
+    if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
 
     const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
     stack_[ply].staticEval = staticEval;
     stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
 
-    if (!pvNode && !inCheck && ply > 0 && excluded == NO_PACKED_MOVE) {
+    if (!pvNode && !inCheck && ply > 0) {
         int32_t score = 0;
         if (prunedWhole(side, depth, beta, ply, staticEval, improving, cutNode, &score)) return score;
         if (w_->aborted) return 0;
@@ -392,16 +304,6 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     if (list.last < 0) return inCheck ? -MATE_SCORE + ply : 0;
     scoreMoves(side, list, ttMove, ply);
 
-    int32_t ttExtension = 0;
-    if (SINGULAR_EXTENSION && ply > 0 && excluded == NO_PACKED_MOVE && depth >= SINGULAR_DEPTH &&
-        ply < 2 * d_->iterationDepth && hit && ttMove != NO_PACKED_MOVE && entry.depth >= depth - SINGULAR_ENTRY_SHORT &&
-        entry.bound != FullBound::UPPER && std::abs(ttScore) < FULL_MATE_BOUND) {
-        int32_t score = 0;
-        ttExtension = singularity(side, depth, beta, ply, inCheck, cutNode, ttMove, ttScore, &score);
-        if (w_->aborted) return 0;
-        if (ttExtension < 0) return score;
-    }
-
     const int32_t alphaAtStart = alpha;
     const int32_t opp = otherSide[side];
     int32_t best = -FULL_INFINITY;
@@ -409,14 +311,10 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     bool haveBest = false;
     PackedMove quiets[64];
     int32_t quietCount = 0;
-    int32_t captures[32];
-    int32_t captureCount = 0;
     int32_t moveNumber = 0;
     for (int32_t i = 0; i <= list.last; ++i) {
         pickNext(list, i);
         const Move& move = list.moves[i];
-        const PackedMove packed = packMove(move);
-        if (packed == excluded) continue;
         const bool quiet = isQuiet(move);
         const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
         // Losing captures near the horizon are left out.
@@ -437,17 +335,16 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
             continue;
         }
         ++moveNumber;
-        const int32_t movedCode = pieceCode(pos_->board[move.to]);
-        enterPly(ply, movedCode, move.to);
+        stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
+        stack_[ply].movedTo = move.to;
         table_->prefetch(nodeKey(*pos_, opp));
-        const int32_t newDepth = depth - 1 + (packed == ttMove ? ttExtension : 0);
+        const int32_t newDepth = depth - 1;
         int32_t score;
         if (moveNumber == 1) {
             score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
         } else {
             const int32_t r = REDUCTIONS && depth >= 3 && quiet && moveNumber > 1 + (pvNode ? 1 : 0)
-                                  ? lateMoveReduction(move, depth, moveNumber, pvNode, cutNode, givesCheck,
-                                                      quietStat(side, movedCode, move.from, move.to, ply))
+                                  ? lateMoveReduction(side, move, depth, moveNumber, pvNode, cutNode, givesCheck)
                                   : 0;
             score = -search(opp, newDepth - r, -alpha - 1, -alpha, ply + 1, givesCheck, true);
             if (score > alpha && r > 0) score = -search(opp, newDepth, -alpha - 1, -alpha, ply + 1, givesCheck, !cutNode);
@@ -465,17 +362,14 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
                 alpha = score;
                 if (score >= beta) {
                     if (ORDERING_MEMORY && quiet) rewardQuiet(side, move, quiets, quietCount, depth, ply);
-                    if (CAPTURE_HISTORY) rewardCaptures(quiet ? nullptr : &move, captures, captureCount, depth);
                     break;
                 }
             }
         }
-        if (quiet && quietCount < 64) quiets[quietCount++] = packed;
-        if (!quiet && captureCount < 32) captures[captureCount++] = captureIndex(move);
+        if (quiet && quietCount < 64) quiets[quietCount++] = packMove(move);
     }
     // Every move was pruned: the node stands on its static score.
     if (moveNumber == 0) return staticEval;
-    if (excluded != NO_PACKED_MOVE) return best;
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
     store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), staticEval, depth, bound);
     return best;
@@ -561,7 +455,8 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
         const PositionState saved = pos_->state;
         makeMove(*pos_, side, move);
         const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
-        enterPly(0, pieceCode(pos_->board[move.to]), move.to);
+        stack_[0].movedCode = pieceCode(pos_->board[move.to]);
+        stack_[0].movedTo = move.to;
         int32_t score;
         if (i == first) {
             score = -search(opp, depth - 1, -beta, -alpha, 1, givesCheck, false);

@@ -25,18 +25,12 @@ struct Deepening;
 // Above every score a node can return.
 constexpr int32_t FULL_INFINITY = 30000;
 
-// How well each quiet move (by the pieceCode of the man moved and its
-// square, 0..63) did after one given move.
-using FollowUpTable = int16_t[16][64];
-
 // What the tree keeps of one ply of the line it is searching.
 struct FullPly {
     int32_t staticEval;
     int32_t movedCode;  // pieceCode of the man moved toward the next ply; 0 for a null move
     int32_t movedTo;
     PackedMove killers[2];
-    FollowUpTable* followUp;  // the table of the move made here, null at the root's ply before it
-    PackedMove excluded;      // the move a singular test leaves out here
 };
 
 // A root move with the score of its last search.
@@ -91,33 +85,18 @@ private:
     void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound);
     bool prunedWhole(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool improving,
                      bool cutNode, int32_t* score);
-    int32_t lateMoveReduction(const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
-                              bool cutNode, bool givesCheck, int32_t stat);
+    int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+                              bool cutNode, bool givesCheck);
     bool nullMoveCutoff(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
                         int32_t* score);
-    int32_t singularity(Side side, int32_t depth, int32_t beta, int32_t ply, bool inCheck, bool cutNode,
-                        PackedMove ttMove, int32_t ttScore, int32_t* score);
     void scoreMoves(Side side, MoveList& list, PackedMove ttMove, int32_t ply);
     void rewardQuiet(Side side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
                      int32_t ply);
-    void rewardCaptures(const Move* best, const int32_t* tried, int32_t triedCount, int32_t depth);
     void updateLine(int32_t ply, const Move& move);
-    // A capture's cell: the man's code, the square 0..63 and the kind taken
-    // (0 for a promotion that takes nothing).
-    int32_t captureIndex(const Move& m) const {
-        return (pieceCode(pos_->board[m.from]) * 64 + square64(m.to)) * 8 + m.captured;
-    }
     int32_t& historyCell(Side side, const Move& m) { return history_[side][historyIndex(m.from, m.to)]; }
-    int32_t quietStat(Side side, int32_t code, int32_t from, int32_t to, int32_t ply) const;
-    void rewardFollowUps(int32_t from, int32_t to, int32_t ply, int32_t bonus);
-    void enterPly(int32_t ply, int32_t code, int32_t to);
 
     int32_t history_[3][4096]{};
-    int16_t captureHistory_[16 * 64 * 8]{};
     PackedMove counter_[16][128]{};
-    // [pieceCode][square 0..63] of a move: how the quiet moves after it did,
-    // one and two plies later. Code 0 is the null move's.
-    FollowUpTable followUps_[16][64]{};
     PawnCache pawns_{};
     FullPly stack_[MAX_SEARCH_PLY + 4]{};
     Move pv_[MAX_SEARCH_PLY + 2][MAX_SEARCH_PLY + 2]{};

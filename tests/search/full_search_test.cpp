@@ -273,9 +273,8 @@ TEST_F(FullSearchTest, TheSearchLeavesThePositionAndPlaysALegalMove) {
 }
 
 // The principal line holds legal moves only, played one after the other, at a
-// depth where the table's move is tested for singularity (searches of the
-// same node without it, whose lines are thrown away) and lines are cut off
-// by the multi-cut.
+// depth where null moves, their verification searches and reduced searches
+// re-searched at full depth have all passed through the nodes of the line.
 TEST_F(FullSearchTest, ThePrincipalLineIsLegalMoveByMove) {
     int32_t movesPlayed = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) {
