@@ -300,6 +300,39 @@ TEST_F(FullSearchTest, ThePrincipalLineIsLegalMoveByMove) {
     EXPECT_GT(movesPlayed, 6 * benchPositionCount);
 }
 
+// A node whose side has more quiet moves than the node remembers (64, for
+// the history's penalties after a cut-off): White's eight men have some
+// seventy. Searched after a like position, as in a game, the table leaves
+// principal nodes at ply 1 and 3 that try every one of them (the sanitizer
+// build reports a list that overflows). Black is mated in four plies
+// whatever it does.
+TEST_F(FullSearchTest, NodesWithMoreQuietMovesThanItKeeps) {
+    const char* fen = "7k/8/8/8/3N4/8/R1Q1Q3/K1Q1Q2R b - - 0 1";
+    for (const int32_t depth : {2, 4, 6}) searchFen("7k/8/8/8/8/8/2QQQQ2/K1QQQQ2 b - - 0 1", depth);
+    ASSERT_EQ(lastResult.score, -(MATE_SCORE - 2));
+    for (const int32_t depth : {2, 4, 6}) {
+        SCOPED_TRACE(depth);
+        const int32_t side = searchFen(fen, depth);
+        EXPECT_TRUE(isLegalMove(pos, side, lastResult.move)) << moveText(lastResult.move);
+        if (depth >= 4) {
+            EXPECT_EQ(lastResult.score, -(MATE_SCORE - 4));
+        }
+    }
+}
+
+// A side that is mated or stalemated gets no move, though the search before
+// left its root moves behind.
+TEST_F(FullSearchTest, ASideWithoutAMoveGetsNone) {
+    for (const char* fen : {"R6k/6pp/8/8/8/8/8/6K1 b - - 0 1", "7k/5Q2/8/8/8/8/8/6K1 b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        searchFen(benchPositions[0].fen, 3);
+        ASSERT_NE(lastResult.move.piece, 0);
+        searchFen(fen, 3);
+        EXPECT_EQ(lastResult.move.piece, 0) << moveText(lastResult.move);
+        EXPECT_EQ(lastResult.move.from, lastResult.move.to);
+    }
+}
+
 // The full bench gives the same nodes on every run, and the written search's
 // signature stays what it was after the full search has run in the process.
 TEST(FullBenchTest, TheFullBenchRepeatsAndTheWrittenSignatureStays) {
