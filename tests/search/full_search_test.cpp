@@ -298,6 +298,34 @@ TEST_F(FullSearchTest, TheSearchLeavesThePositionAndPlaysALegalMove) {
     }
 }
 
+// The principal line holds legal moves only, played one after the other, at a
+// depth where null moves, their verification searches and reduced searches
+// re-searched at full depth have all passed through the nodes of the line.
+TEST_F(FullSearchTest, ThePrincipalLineIsLegalMoveByMove) {
+    int32_t movesPlayed = 0;
+    for (int32_t i = 0; i < benchPositionCount; ++i) {
+        SCOPED_TRACE(benchPositions[i].name);
+        int32_t side = searchFen(benchPositions[i].fen, 10);
+        const PvLine line = lastRootLine;
+        ASSERT_GT(line.count, 0);
+        movesPlayed += line.count;
+        for (int32_t k = line.count; k >= 1; --k) {
+            const Move& m = line.moves[k];
+            MoveList list;
+            generateMoves(pos, side, list);
+            const Move* legal = nullptr;
+            for (int32_t j = 0; j <= list.last; ++j)
+                if (list.moves[j].from == m.from && list.moves[j].to == m.to && list.moves[j].special == m.special)
+                    legal = &list.moves[j];
+            ASSERT_NE(legal, nullptr) << "move " << line.count - k + 1 << ": " << moveText(m);
+            makeMove(pos, side, *legal);
+            side = otherSide[side];
+        }
+    }
+    // Lines run well past the root move: most reach the horizon.
+    EXPECT_GT(movesPlayed, 6 * benchPositionCount);
+}
+
 // A node whose side has more quiet moves than the node remembers (64, for
 // the history's penalties after a cut-off): White's eight men have some
 // seventy. Searched after a like position, as in a game, the table leaves
