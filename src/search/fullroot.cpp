@@ -92,6 +92,8 @@ bool FullWorker::searchLine(int32_t index) {
         }
         if (w_->aborted) return false;
         if (score > alpha && score < beta) return true;
+        // The widest window's score is final, whatever it is.
+        if (alpha <= -FULL_INFINITY && beta >= FULL_INFINITY) return true;
         // A failed window is reported as the bound it proved.
         if (root_.lines == 1) report(index, false, {alpha, beta});
         if (score <= alpha) {

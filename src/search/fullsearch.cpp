@@ -3,6 +3,7 @@
 // futility and futility pruning, the check extension, and a capture search
 // that skips losing and hopeless captures. Mates count their distance.
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -47,6 +48,9 @@ constexpr int32_t NULL_VERIFY_DEPTH = 10;
 constexpr int32_t SEE_PRUNE_DEPTH = 6;
 constexpr int32_t DELTA_MARGIN = 200;
 constexpr int32_t HISTORY_LIMIT = 16384;
+// The static score of a node in check, which has none: stored so, and
+// never read back as a score.
+constexpr int32_t NO_EVAL = -FULL_INFINITY;
 
 constexpr int32_t TT_MOVE_ORDER = 1 << 30;
 constexpr int32_t GOOD_CAPTURE_ORDER = 1 << 29;
@@ -71,16 +75,76 @@ inline int32_t reductionFor(int32_t depth, int32_t moveNumber) {
 
 // ---- Keys and scores ----
 
-// The node's key: both position keys, the side to move, the castling rights
-// and the en-passant square, spread over 64 bits by an odd multiplier (which
-// loses nothing: two different nodes keep different keys).
+// The node's key, drawn afresh from the board: a 64-bit word for each man on
+// each square, each set of castling rights, each en-passant square and the
+// side to move, XOR-ed together. The position's own keys are two sums of
+// 15-bit draws below 2,000,000; between the millions of nodes a table holds
+// they agree for different positions once in every few thousand searches,
+// and a node in check then lent its entry to one that was not.
+struct NodeKeys {
+    uint64_t man[16][128];
+    uint64_t rights[16];
+    uint64_t enPassant[129];
+    uint64_t black;
+};
+constexpr uint64_t mixKey(uint64_t& state) {
+    uint64_t z = state += 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+constexpr NodeKeys drawNodeKeys() {
+    NodeKeys keys{};
+    uint64_t state = 0x4C61726B73707572ull;
+    for (auto& code : keys.man)
+        for (uint64_t& k : code) k = mixKey(state);
+    for (uint64_t& k : keys.rights) k = mixKey(state);
+    for (uint64_t& k : keys.enPassant) k = mixKey(state);
+    keys.black = mixKey(state);
+    return keys;
+}
+constexpr NodeKeys nodeKeys = drawNodeKeys();
+
 uint64_t nodeKey(const Position& pos, int32_t side) {
     const PositionState& state = pos.state;
-    uint64_t k = static_cast<uint64_t>(state.boardHash) * KEY_MODULUS + static_cast<uint64_t>(state.transKey);
-    const uint64_t rights = static_cast<uint64_t>(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
-                                                  state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3);
-    k |= static_cast<uint64_t>(side == BLACK) << 42 | rights << 43 | static_cast<uint64_t>(state.epSquare + 1) << 47;
-    return k * 0x9E3779B97F4A7C15ull;
+    uint64_t k = side == BLACK ? nodeKeys.black : 0;
+    for (int32_t s = WHITE; s <= BLACK; ++s) {
+        for (int32_t slot = 0; slot < 16; ++slot) {
+            const int32_t sq = pos.pieceList[s][slot];
+            if (sq >= 0) k ^= nodeKeys.man[pieceCode(pos.board[sq])][sq];
+        }
+    }
+    return k ^ nodeKeys.rights[(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
+                                state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3) & 15] ^
+           nodeKeys.enPassant[state.epSquare + 1];
+}
+
+inline uint64_t rightsKey(const PositionState& state) {
+    return nodeKeys.rights[(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
+                            state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3) & 15];
+}
+
+// The key after `move` by `side`, from the key before it, the state before
+// it and the position it made: what nodeKey would compute afresh, at the
+// cost of a few words. Castling moves the rook too, en passant takes the
+// pawn beside `to`.
+uint64_t keyAfter(uint64_t key, const PositionState& before, const Position& after, int32_t side, const Move& move) {
+    const int32_t opp = otherSide[side];
+    const int32_t arriving = move.special > 0 ? move.special : move.piece;
+    uint64_t k = key ^ nodeKeys.black ^ nodeKeys.man[pieceCode({move.piece, 0, side})][move.from] ^
+                 nodeKeys.man[pieceCode({arriving, 0, side})][move.to];
+    if (move.captured > 0) {
+        const int32_t where = move.special == -1 ? before.epSquare : move.to;
+        k ^= nodeKeys.man[pieceCode({move.captured, 0, opp})][where];
+    }
+    if (move.piece == KING && (move.to - move.from == 2 || move.from - move.to == 2)) {
+        const bool kingside = move.to > move.from;
+        const int32_t rookFrom = kingside ? move.to + 1 : move.to - 2, rookTo = kingside ? move.from + 1 : move.from - 1;
+        const uint64_t* rook = nodeKeys.man[pieceCode({ROOK, 0, side})];
+        k ^= rook[rookFrom] ^ rook[rookTo];
+    }
+    return k ^ rightsKey(before) ^ rightsKey(after.state) ^ nodeKeys.enPassant[before.epSquare + 1] ^
+           nodeKeys.enPassant[after.state.epSquare + 1];
 }
 
 // A mate is stored as its distance from the node, and read back from the
@@ -223,6 +287,7 @@ bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32
     stack_[ply].movedCode = 0;
     stack_[ply].movedTo = 0;
     makeNullMove(*pos_);
+    stack_[ply + 1].key = stack_[ply].key ^ nodeKeys.black ^ nodeKeys.enPassant[saved.epSquare + 1] ^ nodeKeys.enPassant[0];
     int32_t s = -search(otherSide[side], depth - 1 - reduction, -beta, -beta + 1, ply + 1, false, !cutNode);
     pos_->state = saved;
     if (w_->aborted || s < beta) return false;
@@ -271,21 +336,26 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     countNode();
     const bool pvNode = beta - alpha > 1;
     if (ply > 0) {
-        if (pos_->state.ply - pos_->state.lastIrreversiblePly >= 100 || repetitionCount(*pos_) >= 2) return 0;
+        // A repetition is told by both keys: by the first alone, different
+        // placements meet about once in 60,000 comparisons, and a search makes millions.
+        if (pos_->state.ply - pos_->state.lastIrreversiblePly >= 100 || repetitionCount(*pos_, true) >= 2) return 0;
         if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
         // No line from here can beat a mate already found nearer the root.
         alpha = std::max(alpha, -MATE_SCORE + ply);
         beta = std::min(beta, MATE_SCORE - ply - 1);
         if (alpha >= beta) return alpha;
     }
-    const uint64_t key = nodeKey(*pos_, side);
+    const uint64_t key = stack_[ply].key;
+    assert(key == nodeKey(*pos_, side));
     FullEntry entry{};
     const bool hit = probe(key, entry);
     const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
     if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
 
-    const int32_t staticEval = inCheck ? -FULL_INFINITY : hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
+    const int32_t staticEval = inCheck                      ? NO_EVAL
+                               : hit && entry.eval != NO_EVAL ? entry.eval
+                                                              : fullEvaluate(*pos_, side, &pawns_);
     stack_[ply].staticEval = staticEval;
     stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
@@ -337,7 +407,8 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         ++moveNumber;
         stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
         stack_[ply].movedTo = move.to;
-        table_->prefetch(nodeKey(*pos_, opp));
+        stack_[ply + 1].key = keyAfter(key, saved, *pos_, side, move);
+        table_->prefetch(stack_[ply + 1].key);
         const int32_t newDepth = depth - 1;
         int32_t score;
         if (moveNumber == 1) {
@@ -381,7 +452,8 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     if (w_->aborted) return 0;
     countNode();
     if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
-    const uint64_t key = nodeKey(*pos_, side);
+    const uint64_t key = stack_[ply].key;
+    assert(key == nodeKey(*pos_, side));
     FullEntry entry{};
     const bool hit = probe(key, entry);
     if (hit && beta - alpha == 1 && boundHolds(entry.bound, scoreFromTable(entry.score, ply), alpha, beta))
@@ -395,7 +467,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         scoreMoves(side, list, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = -FULL_INFINITY;
     } else {
-        standPat = hit ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
+        standPat = hit && entry.eval != NO_EVAL ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
         w_->generateCaptures(side, list);
@@ -418,6 +490,8 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         const PositionState saved = pos_->state;
         makeMove(*pos_, side, move);
         const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
+        stack_[ply + 1].key = keyAfter(key, saved, *pos_, side, move);
+        table_->prefetch(stack_[ply + 1].key);
         const int32_t score = -quiesce(opp, -beta, -alpha, ply + 1, givesCheck);
         unmakeMove(*pos_, side, move);
         pos_->state = saved;
@@ -435,7 +509,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     }
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
     store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply),
-                    inCheck ? 0 : standPat, 0, bound);
+                    inCheck ? NO_EVAL : standPat, 0, bound);
     return best;
 }
 
@@ -445,6 +519,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
     const int32_t opp = otherSide[side];
     const bool inCheck = squareAttacked(*pos_, side, pos_->pieceList[side][0]);
     stack_[0].staticEval = inCheck ? -FULL_INFINITY : fullEvaluate(*pos_, side, &pawns_);
+    stack_[0].key = nodeKey(*pos_, side);
     pvLength_[0] = 0;
     rootSearched_ = 0;
     int32_t best = -FULL_INFINITY;
@@ -457,6 +532,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
         const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
         stack_[0].movedCode = pieceCode(pos_->board[move.to]);
         stack_[0].movedTo = move.to;
+        stack_[1].key = keyAfter(stack_[0].key, saved, *pos_, side, move);
         int32_t score;
         if (i == first) {
             score = -search(opp, depth - 1, -beta, -alpha, 1, givesCheck, false);

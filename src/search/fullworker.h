@@ -31,6 +31,7 @@ struct FullPly {
     int32_t movedCode;  // pieceCode of the man moved toward the next ply; 0 for a null move
     int32_t movedTo;
     PackedMove killers[2];
+    uint64_t key;  // the node's key, set before the node is searched
 };
 
 // A root move with the score of its last search.

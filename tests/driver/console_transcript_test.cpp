@@ -73,6 +73,14 @@ TEST(ConsoleTranscript, HelpAndVersionAnswerWithoutAGame) {
         for (const char* told : {"usage: larkspur", "-pW", "-pC", "-pS", "-tSECONDS", "bench", "xboard", "uci",
                                  "man 6 larkspur", "README.md"})
             EXPECT_NE(out.find(told), std::string::npos) << told << " in:\n" << out;
+        // The synopsis shows each option as it is typed.
+        for (const char* shown : {"[-pW | -pC | -pS]", "[-tSECONDS]", "[-x]", "[-S]", "[-s]", "[-f | -c]",
+                                  "larkspur bench [DEPTH]", "larkspur --help | -h | --version"})
+            EXPECT_NE(out.find(shown), std::string::npos) << shown << " in:\n" << out;
+        // Each option heads a line of its own in the list, as it is typed.
+        for (const char* listed : {"\n  -pW ", "\n  -pC ", "\n  -pS ", "\n  -tSECONDS ", "\n  -x ", "\n  -S, -s ",
+                                   "\n  -f, -c ", "\n  bench ", "\n  --version "})
+            EXPECT_NE(out.find(listed), std::string::npos) << listed << " in:\n" << out;
     }
     std::ifstream manPage(LARKSPUR_MAN_PAGE);
     std::string title;

@@ -362,6 +362,30 @@ TEST(XboardAnalysis, AMateFoundIsShownWithItsMove) {
     }
 }
 
+// A side with a single legal move is analysed like any other: its lines
+// show that move.
+TEST(XboardAnalysis, ASingleLegalMoveIsAnalysedToo) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\npost\nforce\nsetboard 7k/8/8/8/8/8/1r6/K7 w - - 0 1\nanalyze\n");
+    const std::string out = engine.readUntil(" a1b2");
+    EXPECT_NE(out.find(" a1b2"), std::string::npos) << out;
+    engine.send("exit\nping 1\n");
+    EXPECT_NE(engine.readUntil("pong 1\n").find("pong 1\n"), std::string::npos);
+}
+
+// After an analysis the next move is read in the position the analysis
+// left: a move made during it counts.
+TEST(XboardAnalysis, AMoveAfterAnAnalysisIsReadWhereItLeftTheGame) {
+    Session engine({});
+    engine.send("xboard\nprotover 2\nnew\nforce\npost\nanalyze\ne2e4\nexit\ne7e5\nping 1\n");
+    const std::string out = engine.readUntil("pong 1\n");
+    ASSERT_NE(out.find("pong 1\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Illegal move"), std::string::npos) << out;
+    // Black's move was played: White is to move.
+    engine.send("e7e5\nping 2\n");
+    EXPECT_NE(engine.readUntil("pong 2\n").find("Illegal move: e7e5"), std::string::npos);
+}
+
 // The words that mean nothing in analysis are passed over without breaking
 // it off: no search starts again at depth 1; "exit" after them ends it.
 TEST(XboardAnalysis, IdleWordsKeepTheSearchGoing) {

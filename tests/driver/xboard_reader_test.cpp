@@ -333,6 +333,12 @@ TEST_F(XboardReader, ARefusedFenLeavesTheGameAsItWas) {
         EXPECT_EQ(currentGame.startPly, 0) << fen;
         EXPECT_TRUE(positionConsistent(gamePosition())) << fen;
     }
+    // Blanks around the FEN are left out of its name.
+    for (const char* padded : {"setboard   garbage  \t \n", "setboard \t 8/8/8/8/8/8/8/4K3 w - - 0 1 \t\n"}) {
+        readAll(padded);
+        const std::string fen = std::string(padded).find("garbage") != std::string::npos ? "garbage" : "8/8/8/8/8/8/8/4K3 w - - 0 1";
+        EXPECT_EQ(output_, "\ntellusererror Illegal position: " + fen + "\n\n") << padded;
+    }
     // The game goes on where it stood.
     std::vector<Move> got = readAll("g1f3\nundo\n");
     ASSERT_EQ(got.size(), 2u);

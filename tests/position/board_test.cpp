@@ -84,6 +84,15 @@ TEST_F(NewGameTest, ConsistencyCheckFindsABrokenSlot) {
         pos.board[1].kind = kind;
         EXPECT_FALSE(positionConsistent(pos)) << kind;
     }
+    // A man of no side or with a slot outside the list: the a1 rook's place
+    // taken by a man whose side or slot lies one past the end (or, for the
+    // slot, one before it), the rook's own slot emptied.
+    for (const Square& man : {Square{KNIGHT, -1, BLACK}, Square{KNIGHT, 16, BLACK}, Square{KNIGHT, 1, BLACK + 1}}) {
+        setUpInitialPosition(pos);
+        pos.pieceList[WHITE][pos.board[0].slot] = -1;
+        pos.board[0] = man;
+        EXPECT_FALSE(positionConsistent(pos)) << man.side << " " << man.slot;
+    }
 }
 
 }  // namespace

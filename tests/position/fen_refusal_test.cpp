@@ -63,6 +63,15 @@ TEST_F(FenRefusal, EachImpossiblePositionIsRefusedWithItsReason) {
         {"4k3/8/8/8/Q7/8/8/6K1 w - - 0 1", "side not to move is in check"},
         {"4k3/8/8/8/8/8/8/4Q1K1 w - - 0 1", "side not to move is in check"},
         {"8/8/8/8/8/8/3k4/3K4 w - - 0 1", "side not to move is in check"},
+        // A slider on each of the eight lines from the king.
+        {"4R3/8/8/4k3/8/8/8/K7 w - - 0 1", "side not to move is in check"},
+        {"8/8/8/4k3/8/8/8/K3R3 w - - 0 1", "side not to move is in check"},
+        {"8/8/8/4k2R/8/8/8/K7 w - - 0 1", "side not to move is in check"},
+        {"8/8/8/R3k3/8/8/8/K7 w - - 0 1", "side not to move is in check"},
+        {"1B6/8/8/4k3/8/8/8/K7 w - - 0 1", "side not to move is in check"},
+        {"7Q/8/8/4k3/8/8/8/K7 w - - 0 1", "side not to move is in check"},
+        {"8/8/8/4k3/8/8/1B6/7K w - - 0 1", "side not to move is in check"},
+        {"8/8/8/4k3/8/8/7Q/K7 w - - 0 1", "side not to move is in check"},
         // Men that attack no king: a pawn that stands ahead of it or on its
         // file, a slider behind another man or on a line it does not move
         // along.

@@ -430,6 +430,42 @@ TEST_F(MakeMoveTest, KeyAfterAMoveIsTheKeyMakeMoveLeaves) {
     }
 }
 
+// A key that the move carries onto the modulus or just past it, up or down,
+// comes back into 0 .. KEY_MODULUS - 1 exactly, in makeMove and in the key
+// told beforehand. The keys are set by hand so that the sum meets each edge.
+TEST_F(MakeMoveTest, KeysWrapExactlyAtTheModulus) {
+    const int32_t side = setUp("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    MoveList list;
+    generateMoves(pos, side, list);
+    const PositionState start = pos.state;
+    int32_t rising = 0, falling = 0;
+    for (int i = 0; i <= list.last; ++i) {
+        const Move& m = list.moves[i];
+        // The change the move makes to each key, away from both edges.
+        pos.state.transKey = pos.state.boardHash = KEY_MODULUS / 2;
+        const int32_t change[2] = {transKeyAfter(pos, side, m) - KEY_MODULUS / 2,
+                                   boardHashAfter(pos, side, m) - KEY_MODULUS / 2};
+        ASSERT_NE(change[0], 0) << text(m);
+        (change[0] > 0 ? rising : falling) += 1;
+        for (const int32_t target : {KEY_MODULUS - 1, 0, 1}) {
+            SCOPED_TRACE(text(m) + " to " + std::to_string(target));
+            pos.state = start;
+            pos.state.transKey = reduce(int64_t{target} - change[0]);
+            pos.state.boardHash = reduce(int64_t{target} - change[1]);
+            EXPECT_EQ(transKeyAfter(pos, side, m), target);
+            EXPECT_EQ(boardHashAfter(pos, side, m), target);
+            makeMove(pos, side, m);
+            EXPECT_EQ(pos.state.transKey, target);
+            EXPECT_EQ(pos.state.boardHash, target);
+            unmakeMove(pos, side, m);
+        }
+    }
+    pos.state = start;
+    // Both edges are met: some moves raise the key and some lower it.
+    EXPECT_GT(rising, 0);
+    EXPECT_GT(falling, 0);
+}
+
 // Random games from a fixed seed: every legal move of every position on the
 // way is made and taken back, and must leave the position exactly as it was.
 TEST_F(MakeMoveTest, RandomGamesRoundTripEveryLegalMove) {

@@ -12,6 +12,11 @@ namespace {
 // Any change to the search, the evaluation, the move order or the random
 // sequence changes this number: update it together with the README.
 constexpr int64_t SIGNATURE_AT_DEPTH_3 = 28546;
+// The full search's own, at a depth where every pruning, reduction and
+// extension of it takes part (the null move's own tests among them, which
+// shallower benches never reach): any change to the full search, its table
+// or its evaluation changes this number.
+constexpr int64_t FULL_SIGNATURE_AT_DEPTH_10 = 370309;
 
 // The bench's own engine and root, as larkspur-bench makes them.
 struct BenchRun {
@@ -25,6 +30,14 @@ TEST(BenchTest, SignatureAtDepthThree) {
     int64_t total = 0;
     for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 3).nodes;
     EXPECT_EQ(SIGNATURE_AT_DEPTH_3, total);
+}
+
+TEST(BenchTest, FullSignatureAtDepthTen) {
+    BenchRun runBenchPosition;
+    runBenchPosition.engine->setSearch(SearchKind::FULL);
+    int64_t total = 0;
+    for (int32_t i = 0; i < benchPositionCount; ++i) total += runBenchPosition(i, 10).nodes;
+    EXPECT_EQ(FULL_SIGNATURE_AT_DEPTH_10, total);
 }
 
 TEST(BenchTest, SearchingAPositionAgainGivesTheSameNodesAndMove) {

@@ -230,6 +230,32 @@ TEST_F(FullSearchTest, EachTermPointsTheRightWay) {
     }
 }
 
+// Pairs of self-play positions whose two position keys agree under the
+// draws of seed 1 get different node keys. With the position keys as node
+// keys a table of millions of entries met such a pair once in a few
+// thousand searches, and a node in check lent its entry (its static score
+// "none") to one that was not: the root then saw a score past mate and
+// widened its window for ever.
+TEST_F(FullSearchTest, NodeKeysTellApartPositionsThePositionKeysConfuse) {
+    drawHashRandoms(1);
+    const std::pair<const char*, const char*> pairs[] = {
+        {"4n3/3B4/8/8/1k3p2/2pK1P2/8/8 b - - 19 72", "8/1R6/5k2/8/7r/8/4K3/8 b - - 3 124"},
+        {"8/8/7k/2R5/6p1/5r2/6K1/8 w - - 70 87", "8/8/8/1P6/8/1K6/4k3/8 w - - 1 70"},
+    };
+    for (const auto& [first, second] : pairs) {
+        SCOPED_TRACE(first);
+        const int32_t firstSide = setUpFen(first);
+        const PositionState firstState = pos.state;
+        const uint64_t firstKey = fullNodeKey(pos, firstSide);
+        const int32_t secondSide = setUpFen(second);
+        ASSERT_EQ(firstSide, secondSide);
+        ASSERT_EQ(firstState.transKey, pos.state.transKey);
+        ASSERT_EQ(firstState.boardHash, pos.state.boardHash);
+        EXPECT_NE(firstKey, fullNodeKey(pos, secondSide));
+    }
+    drawHashRandoms(newGameSeed());
+}
+
 // Every move the table keeps for a position is legal there: at the root,
 // after each root move, and along the line found.
 TEST_F(FullSearchTest, TheTableMovesAreLegalWhereTheyArePlayed) {
@@ -271,6 +297,67 @@ TEST_F(FullSearchTest, TheSearchLeavesThePositionAndPlaysALegalMove) {
         rootSearch(side);
         expectSamePosition(pos, before, false);
         EXPECT_TRUE(isLegalMove(pos, side, lastResult.move)) << moveText(lastResult.move);
+    }
+}
+
+// The principal line holds legal moves only, played one after the other, at a
+// depth where null moves, their verification searches and reduced searches
+// re-searched at full depth have all passed through the nodes of the line.
+TEST_F(FullSearchTest, ThePrincipalLineIsLegalMoveByMove) {
+    int32_t movesPlayed = 0;
+    for (int32_t i = 0; i < benchPositionCount; ++i) {
+        SCOPED_TRACE(benchPositions[i].name);
+        int32_t side = searchFen(benchPositions[i].fen, 10);
+        const PvLine line = lastRootLine;
+        ASSERT_GT(line.count, 0);
+        movesPlayed += line.count;
+        for (int32_t k = line.count; k >= 1; --k) {
+            const Move& m = line.moves[k];
+            MoveList list;
+            generateMoves(pos, side, list);
+            const Move* legal = nullptr;
+            for (int32_t j = 0; j <= list.last; ++j)
+                if (list.moves[j].from == m.from && list.moves[j].to == m.to && list.moves[j].special == m.special)
+                    legal = &list.moves[j];
+            ASSERT_NE(legal, nullptr) << "move " << line.count - k + 1 << ": " << moveText(m);
+            makeMove(pos, side, *legal);
+            side = otherSide[side];
+        }
+    }
+    // Lines run well past the root move: most reach the horizon.
+    EXPECT_GT(movesPlayed, 6 * benchPositionCount);
+}
+
+// A node whose side has more quiet moves than the node remembers (64, for
+// the history's penalties after a cut-off): White's eight men have some
+// seventy. Searched after a like position, as in a game, the table leaves
+// principal nodes at ply 1 and 3 that try every one of them (the sanitizer
+// build reports a list that overflows). Black is mated in four plies
+// whatever it does.
+TEST_F(FullSearchTest, NodesWithMoreQuietMovesThanItKeeps) {
+    const char* fen = "7k/8/8/8/3N4/8/R1Q1Q3/K1Q1Q2R b - - 0 1";
+    for (const int32_t depth : {2, 4, 6}) searchFen("7k/8/8/8/8/8/2QQQQ2/K1QQQQ2 b - - 0 1", depth);
+    ASSERT_EQ(lastResult.score, -(MATE_SCORE - 2));
+    for (const int32_t depth : {2, 4, 6}) {
+        SCOPED_TRACE(depth);
+        const int32_t side = searchFen(fen, depth);
+        EXPECT_TRUE(isLegalMove(pos, side, lastResult.move)) << moveText(lastResult.move);
+        if (depth >= 4) {
+            EXPECT_EQ(lastResult.score, -(MATE_SCORE - 4));
+        }
+    }
+}
+
+// A side that is mated or stalemated gets no move, though the search before
+// left its root moves behind.
+TEST_F(FullSearchTest, ASideWithoutAMoveGetsNone) {
+    for (const char* fen : {"R6k/6pp/8/8/8/8/8/6K1 b - - 0 1", "7k/5Q2/8/8/8/8/8/6K1 b - - 0 1"}) {
+        SCOPED_TRACE(fen);
+        searchFen(benchPositions[0].fen, 3);
+        ASSERT_NE(lastResult.move.piece, 0);
+        searchFen(fen, 3);
+        EXPECT_EQ(lastResult.move.piece, 0) << moveText(lastResult.move);
+        EXPECT_EQ(lastResult.move.from, lastResult.move.to);
     }
 }
 

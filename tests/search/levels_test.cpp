@@ -97,6 +97,19 @@ TEST(Levels, AMateIsKeptAndAHeavyLossIsNeverDrawn) {
     EXPECT_GT(low.count(1), 0u);
 }
 
+// The ten-pawn cut, over enough draws to see lines of tiny weight: a line
+// exactly ten pawns (1060) behind the best is still drawn now and then, one
+// further behind never, however close it is to the line above it.
+TEST(Levels, TheLossIsMeasuredFromTheBestLineUpToTenPawns) {
+    const LevelLine lines[4] = {line(1000), line(-60), line(-61), line(-62)};
+    LevelDraws levels;
+    levels.seed(777);
+    int32_t picked[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 200000; ++i) ++picked[pickLevelLine(lines, 4, LEVEL_MIN_ELO, levels)];
+    EXPECT_GT(picked[1], 0);
+    EXPECT_EQ(picked[2] + picked[3], 0);
+}
+
 TEST(Levels, TheSameSeedDrawsTheSameMoves) {
     const LevelLine close[4] = {line(40), line(30), line(10), line(-20)};
     LevelDraws levels;

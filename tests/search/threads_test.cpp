@@ -285,6 +285,37 @@ TEST_F(ThreadsTest, NewGameClearForgetsEveryThreadsHistory) {
     for (int64_t i = 0; i < transEntries(); ++i) ASSERT_EQ(99, decodeTransSlot(transSlot(i)).bound) << "slot " << i;
 }
 
+// Each thread's result, which the engine plays when that thread went
+// deepest, carries the line of its move, for either search; and a side with
+// a single move wakes the helpers as well.
+TEST_F(ThreadsTest, EveryThreadsResultLineBeginsWithItsMove) {
+    ASSERT_TRUE(setThreadCount(4));
+    const struct {
+        SearchKind search;
+        const char* fen;
+    } cases[] = {
+        {SearchKind::CLASSIC, middlegame},
+        {SearchKind::FULL, middlegame},
+        {SearchKind::CLASSIC, "7k/8/8/8/8/8/1r6/K7 w - - 0 1"},
+        {SearchKind::FULL, "7k/8/8/8/8/8/1r6/K7 w - - 0 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        engine->setSearch(c.search);
+        clearForNewGame();
+        const int32_t side = searchOnClock(c.fen, clockLimits({-1, -1}), 5);
+        for (int32_t t = 0; t < 4; ++t) {
+            SCOPED_TRACE(t);
+            const Worker& w = engine->worker(t);
+            EXPECT_GE(w.result.completedDepth, 1);
+            EXPECT_TRUE(isLegalMove(pos, side, w.result.move)) << moveText(w.result.move);
+            ASSERT_GE(w.resultLine.count, 1);
+            EXPECT_EQ(moveText(w.resultLine.moves[w.resultLine.count]), moveText(w.result.move));
+        }
+    }
+    engine->setSearch(SearchKind::CLASSIC);
+}
+
 TEST_F(ThreadsTest, CountChangesBetweenSearchesInAnyOrder) {
     EXPECT_FALSE(setThreadCount(0));
     EXPECT_FALSE(setThreadCount(MAX_SEARCH_THREADS + 1));
