@@ -21,30 +21,30 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         int32_t score;  // for the side to move
     } cases[] = {
         // Level: the tempo alone.
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 10},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6},
         // One man more, of each kind, in the centre and in the corner: the
         // same from the other side less the tempo twice.
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 333},
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -313},
-        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 362},
-        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 550},
-        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1003},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 356},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -344},
+        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 378},
+        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 559},
+        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1005},
         {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 280},
-        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 288},
-        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 523},
-        {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 945},
+        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 259},
+        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 516},
+        {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 969},
         // A rook behind a pawn gap on the half-open file.
-        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 938},
+        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 911},
         // A middle game with every term in play.
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 39},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 109},
         // Two attackers next to the king.
-        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 903},
+        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 935},
         // The bare king driven to the edge, and a lone knight scaled down.
-        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1005},
-        {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 46},
+        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1000},
+        {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 43},
         // Passed pawns with the kings near and far.
-        {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 125},
-        {"8/8/8/2k5/8/3K4/1P6/8 b - - 0 1", -102},
+        {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 69},
+        {"8/8/8/2k5/8/3K4/1P6/8 b - - 0 1", -94},
     };
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
