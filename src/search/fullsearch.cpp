@@ -105,6 +105,11 @@ constexpr NodeKeys drawNodeKeys() {
 }
 constexpr NodeKeys nodeKeys = drawNodeKeys();
 
+inline uint64_t rightsKey(const PositionState& state) {
+    return nodeKeys.rights[(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
+                            state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3) & 15];
+}
+
 uint64_t nodeKey(const Position& pos, int32_t side) {
     const PositionState& state = pos.state;
     uint64_t k = side == BLACK ? nodeKeys.black : 0;
@@ -114,14 +119,7 @@ uint64_t nodeKey(const Position& pos, int32_t side) {
             if (sq >= 0) k ^= nodeKeys.man[pieceCode(pos.board[sq])][sq];
         }
     }
-    return k ^ nodeKeys.rights[(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
-                                state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3) & 15] ^
-           nodeKeys.enPassant[state.epSquare + 1];
-}
-
-inline uint64_t rightsKey(const PositionState& state) {
-    return nodeKeys.rights[(state.castleKingside[WHITE] | state.castleQueenside[WHITE] << 1 |
-                            state.castleKingside[BLACK] << 2 | state.castleQueenside[BLACK] << 3) & 15];
+    return k ^ rightsKey(state) ^ nodeKeys.enPassant[state.epSquare + 1];
 }
 
 // The key after `move` by `side`, from the key before it, the state before
