@@ -153,17 +153,21 @@ std::string Session::readUntil(const std::string& marker) {
             pending_.erase(0, at + marker.size());
             return chunk;
         }
-        pollfd fd{out_, POLLIN, 0};
-        int ready = poll(&fd, 1, 60000);
-        if (ready <= 0) break;
-        char buf[65536];
-        ssize_t r = read(out_, buf, sizeof buf);
-        if (r <= 0) break;
-        pending_.append(buf, static_cast<size_t>(r));
+        const std::string piece = readPipe(60000);
+        if (piece.empty()) break;
+        pending_ += piece;
     }
     std::string chunk;
     chunk.swap(pending_);
     return chunk;
+}
+
+std::string Session::readPipe(int ms) {
+    pollfd fd{out_, POLLIN, 0};
+    if (poll(&fd, 1, ms) <= 0) return {};
+    char buf[65536];
+    const ssize_t r = read(out_, buf, sizeof buf);
+    return r > 0 ? std::string(buf, static_cast<size_t>(r)) : std::string();
 }
 
 std::string Session::readUntilWithin(const std::string& marker, int times, int ms) {
@@ -183,12 +187,9 @@ std::string Session::readUntilWithin(const std::string& marker, int times, int m
         }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
-        pollfd fd{out_, POLLIN, 0};
-        if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) break;
-        char buf[65536];
-        ssize_t r = read(out_, buf, sizeof buf);
-        if (r <= 0) break;
-        pending_.append(buf, static_cast<size_t>(r));
+        const std::string piece = readPipe(static_cast<int>(left.count()));
+        if (piece.empty()) break;
+        pending_ += piece;
     }
     std::string chunk;
     chunk.swap(pending_);
@@ -228,13 +229,10 @@ std::vector<std::string> Session::readChunksUntil(const std::string& marker) {
         pending_.clear();
     }
     while (seen.find(marker) == std::string::npos) {
-        pollfd fd{out_, POLLIN, 0};
-        if (poll(&fd, 1, 60000) <= 0) break;
-        char buf[65536];
-        const ssize_t r = read(out_, buf, sizeof buf);
-        if (r <= 0) break;
-        chunks.emplace_back(buf, static_cast<size_t>(r));
-        seen.append(buf, static_cast<size_t>(r));
+        std::string piece = readPipe(60000);
+        if (piece.empty()) break;
+        seen += piece;
+        chunks.push_back(std::move(piece));
     }
     return chunks;
 }

@@ -52,6 +52,10 @@ public:
     bool endsWithin(int ms, int* status, std::string* output = nullptr);
 
 private:
+    // One read of the program's output, waiting at most `ms` milliseconds;
+    // empty when nothing came or the program ended.
+    std::string readPipe(int ms);
+
     int pid_ = -1;
     int in_ = -1;
     int out_ = -1;
