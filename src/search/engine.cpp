@@ -178,8 +178,8 @@ bool Engine::setHash(int64_t megabytes) {
     return false;
 }
 
-void Engine::assignSearch(const SearchRequest& request) {
-    const bool full = search_ == SearchKind::FULL && request.level == 0;
+void Engine::assignSearch() {
+    const bool full = search_ == SearchKind::FULL;
     if (full) fullTable_.newSearch();
     for (int32_t i = 0; i < threads(); ++i) worker(i).full.assign(&fullTable_, full);
 }
@@ -213,10 +213,10 @@ SearchResult Engine::go(const SearchRequest& request) {
     MoveList list;
     w.listRootMoves(request.side, list, request.rootMoves);
     // A level searches smaller, and scores several lines to choose from.
-    const LevelPlan plan = request.level != 0 ? planForLevel(request.level) : LevelPlan{0, 1, 0};
+    const LevelPlan plan = request.level != 0 ? planForLevel(request.level, search_) : LevelPlan{0, 1, 0};
     if (plan.nodeLimit != 0 && (request.limits.nodeLimit == 0 || plan.nodeLimit < request.limits.nodeLimit))
         control_.limits_.nodeLimit = plan.nodeLimit;
-    assignSearch(request);
+    assignSearch();
     // A side without a move wakes no helper.
     helpers_.start(list.last >= 0, *root_, request.side, control_.limits_, request.rootMoves);
     MainRole role(*this, request);
@@ -274,7 +274,7 @@ SearchResult Engine::finish(const SearchRequest& request, MainRole& role, Deepen
             const PvLine& choice = w.finishedLines.lines[i];
             choices[i] = {choice.moves[choice.count], w.finishedLines.scores[i]};
         }
-        const int32_t pick = pickLevelLine(choices, w.finishedLines.count, request.level, levelDraws_);
+        const int32_t pick = pickLevelLine(choices, w.finishedLines.count, request.level, search_, levelDraws_);
         bestMove = choices[pick].move;
         line = w.finishedLines.lines[pick];
     }

@@ -41,8 +41,8 @@ public:
         table_.clear();
         fullTable_.clear();
     }
-    // The search played: the written one or the full one. The playing
-    // levels, measured with the written search, play it whichever is chosen.
+    // The search played: the written one or the full one. A playing level
+    // plays the chosen one on that search's own calibration.
     void setSearch(SearchKind kind) { search_ = kind; }
     SearchKind search() const { return search_; }
     FullTable& fullTable() { return fullTable_; }
@@ -72,8 +72,8 @@ public:
 private:
     friend class MainRole;
     SearchResult finish(const SearchRequest& request, class MainRole& role, Deepening& d, const MoveList& list);
-    // Tells every worker which search the request plays and with which table.
-    void assignSearch(const SearchRequest& request);
+    // Tells every worker which search plays next and with which table.
+    void assignSearch();
 
     TransTable table_;
     FullTable fullTable_;

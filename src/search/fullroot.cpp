@@ -38,7 +38,12 @@ void FullWorker::prepare(Worker& w, Deepening& d) {
     rootSide_ = d.side;
     std::fill(std::begin(stack_), std::end(stack_), FullPly{});
     nullMinPly_ = 0;
-    pollCountdown_ = w.pollInterval_;
+    // Under a small node limit (a low level, a data run) the count is looked
+    // at often enough for the search to stop near it.
+    const uint64_t nodeLimit = w.clockLimits != nullptr ? w.clockLimits->nodeLimit : 0;
+    pollEvery_ = nodeLimit > 0 ? static_cast<int32_t>(std::clamp<uint64_t>(nodeLimit / 16, 16, w.pollInterval_))
+                               : w.pollInterval_;
+    pollCountdown_ = pollEvery_;
     root_.count = d.list->last + 1;
     for (int32_t i = 0; i < root_.count; ++i) root_.moves[i] = {d.list->moves[i], -FULL_INFINITY, -FULL_INFINITY};
     root_.lines = std::min(d.lines, MAX_ROOT_LINES);

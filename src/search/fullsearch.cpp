@@ -197,7 +197,7 @@ int64_t FullWorker::memorySum() const {
 }
 
 void FullWorker::poll() {
-    pollCountdown_ = w_->pollInterval_;
+    pollCountdown_ = pollEvery_;
     w_->poll();
 }
 

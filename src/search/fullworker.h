@@ -114,4 +114,5 @@ private:
     // Null moves are not tried above this ply during a verification search.
     int32_t nullMinPly_ = 0;
     int32_t pollCountdown_ = 0;
+    int32_t pollEvery_ = 0;  // nodes between two looks at the clock, the input and the limits
 };

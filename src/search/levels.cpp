@@ -16,27 +16,42 @@ namespace {
 
 // The calibration of the levels: the strength measured for a place in the
 // range of searches (0 the smallest, 1 the largest), in matches at 10+0.1
-// against opponents of known strength (doc/levels/ has the matches). A level
-// plays the place that the table gives its number, by straight lines between
-// the measured points; the table starts at LEVEL_MIN_ELO and ends at
-// LEVEL_MAX_ELO, both rising.
+// against opponents of known strength (doc/levels/ has the matches), one
+// table for each search. A level plays the place that its search's table
+// gives its number, by straight lines between the measured points; each
+// table starts at LEVEL_MIN_ELO and ends at its search's top, both rising.
 struct LevelPoint {
     int32_t elo;
     double place;
 };
-constexpr LevelPoint LEVEL_TABLE[] = {
-    {LEVEL_MIN_ELO, 0.29}, {1050, 0.485}, {1250, 0.6}, {1400, 0.74}, {1550, 0.88}, {LEVEL_MAX_ELO, 1.0},
+constexpr LevelPoint CLASSIC_TABLE[] = {
+    {LEVEL_MIN_ELO, 0.29}, {1050, 0.485}, {1250, 0.6}, {1400, 0.74}, {1550, 0.88}, {CLASSIC_LEVEL_MAX_ELO, 1.0},
 };
-constexpr int32_t LEVEL_POINTS = static_cast<int32_t>(sizeof LEVEL_TABLE / sizeof LEVEL_TABLE[0]);
-static_assert(LEVEL_TABLE[0].elo == LEVEL_MIN_ELO && LEVEL_TABLE[LEVEL_POINTS - 1].elo == LEVEL_MAX_ELO);
-static_assert(LEVEL_TABLE[LEVEL_POINTS - 1].place == 1.0);
+constexpr LevelPoint FULL_TABLE[] = {
+    {LEVEL_MIN_ELO, 0.0}, {LEVEL_MAX_ELO, 1.0},
+};
+
+struct LevelTable {
+    const LevelPoint* points;
+    int32_t count;
+};
+template <size_t N>
+constexpr LevelTable tableOf(const LevelPoint (&points)[N]) {
+    return {points, static_cast<int32_t>(N)};
+}
+constexpr LevelTable CLASSIC_LEVELS = tableOf(CLASSIC_TABLE);
+constexpr LevelTable FULL_LEVELS = tableOf(FULL_TABLE);
+static_assert(CLASSIC_TABLE[0].elo == LEVEL_MIN_ELO && CLASSIC_TABLE[CLASSIC_LEVELS.count - 1].elo == CLASSIC_LEVEL_MAX_ELO);
+static_assert(FULL_TABLE[0].elo == LEVEL_MIN_ELO && FULL_TABLE[FULL_LEVELS.count - 1].elo == LEVEL_MAX_ELO);
+static_assert(CLASSIC_TABLE[CLASSIC_LEVELS.count - 1].place == 1.0 && FULL_TABLE[FULL_LEVELS.count - 1].place == 1.0);
 
 // Where a level lies in the range of searches.
-double rangePlace(int32_t elo) {
-    if (elo <= LEVEL_TABLE[0].elo) return LEVEL_TABLE[0].place;
-    for (int32_t i = 1; i < LEVEL_POINTS; ++i) {
-        const LevelPoint& low = LEVEL_TABLE[i - 1];
-        const LevelPoint& high = LEVEL_TABLE[i];
+double rangePlace(int32_t elo, const LevelTable& table) {
+    const LevelPoint* points = table.points;
+    if (elo <= points[0].elo) return points[0].place;
+    for (int32_t i = 1; i < table.count; ++i) {
+        const LevelPoint& low = points[i - 1];
+        const LevelPoint& high = points[i];
         if (elo <= high.elo)
             return low.place + (high.place - low.place) * (elo - low.elo) / (high.elo - low.elo);
     }
@@ -53,19 +68,21 @@ constexpr double LOWEST_SPREAD = 160.0;
 
 }  // namespace
 
-LevelPlan planForLevel(int32_t elo) {
-    if (elo >= LEVEL_MAX_ELO) return {0, 1, 0};
-    const double t = rangePlace(elo);
+LevelPlan planForLevel(int32_t elo, SearchKind kind) {
+    if (elo >= levelMaxElo(kind)) return {0, 1, 0};
+    const double t = rangePlace(elo, kind == SearchKind::FULL ? FULL_LEVELS : CLASSIC_LEVELS);
     const double nodes = LOWEST_NODES * std::pow(NODE_RANGE, t);
     const double spread = LOWEST_SPREAD * (1.0 - t) * (1.0 - t);
     return {static_cast<uint64_t>(nodes), LEVEL_LINES, static_cast<int32_t>(spread) + 1};
 }
 
-int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo, LevelDraws& draws) {
+int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo, SearchKind kind, LevelDraws& draws) {
     if (count <= 1) return 0;
     // A mate the search has seen is played, except at the very lowest level.
-    if (lines[0].score >= MATE_SCORE && elo > LEVEL_MIN_ELO) return 0;
-    const LevelPlan plan = planForLevel(elo);
+    // The written search scores every mate alike, the full one by its distance.
+    const int32_t mate = kind == SearchKind::FULL ? FULL_MATE_BOUND : MATE_SCORE;
+    if (lines[0].score >= mate && elo > LEVEL_MIN_ELO) return 0;
+    const LevelPlan plan = planForLevel(elo, kind);
     if (plan.lines <= 1 || plan.spread <= 0) return 0;
     if (count > plan.lines) count = plan.lines;
     // Weights halve with every `spread` units lost against the best line;

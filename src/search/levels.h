@@ -8,11 +8,19 @@
 #include <cstdint>
 
 #include "movegen/move.h"
+#include "search/fullsearch.h"
 
-// The range of levels, in Elo; the top is the engine's full strength, as
-// measured at 10+0.1.
+// The range of levels, in Elo, as measured at 10+0.1. Each search has its
+// own calibration: the full search's full strength is the top of the range
+// a front end is offered; the written search's is lower, and its levels
+// above that play it at full strength.
 constexpr int32_t LEVEL_MIN_ELO = 800;
-constexpr int32_t LEVEL_MAX_ELO = 1700;
+constexpr int32_t LEVEL_MAX_ELO = 2000;
+constexpr int32_t CLASSIC_LEVEL_MAX_ELO = 1700;
+// The top of the range of `kind`.
+constexpr int32_t levelMaxElo(SearchKind kind) {
+    return kind == SearchKind::FULL ? LEVEL_MAX_ELO : CLASSIC_LEVEL_MAX_ELO;
+}
 
 // How a search at a level runs and chooses.
 struct LevelPlan {
@@ -20,8 +28,9 @@ struct LevelPlan {
     int32_t lines;       // root lines scored exactly, among which the move is drawn
     int32_t spread;      // score units a line may lose for half the weight of the best
 };
-// The plan of a level (LEVEL_MIN_ELO..LEVEL_MAX_ELO).
-LevelPlan planForLevel(int32_t elo);
+// The plan of a level (LEVEL_MIN_ELO..levelMaxElo(kind)) for the search
+// that plays it.
+LevelPlan planForLevel(int32_t elo, SearchKind kind);
 
 // One line the root search found: its move and exact score.
 struct LevelLine {
@@ -40,4 +49,4 @@ struct LevelDraws {
 // Draws the index of the line to play among `count` lines, best first, with
 // the weight of the level's plan; a forced mate is never passed over above
 // the lowest level.
-int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo, LevelDraws& draws);
+int32_t pickLevelLine(const LevelLine* lines, int32_t count, int32_t elo, SearchKind kind, LevelDraws& draws);

@@ -65,8 +65,8 @@ TEST_F(LevelSearchTest, ALowLevelVariesItsMovesAndAHighOnePlaysTheBest) {
     const std::multiset<std::string> low = movesAt(LEVEL_MIN_ELO, startPosition, 24);
     EXPECT_GE(std::set<std::string>(low.begin(), low.end()).size(), 3u);
     // The level's node limit, passed by a poll's worth at most.
-    EXPECT_LT(mostNodes, 2 * planForLevel(LEVEL_MIN_ELO).nodeLimit);
-    const std::multiset<std::string> high = movesAt(LEVEL_MAX_ELO - 100, freeQueen, 12);
+    EXPECT_LT(mostNodes, 2 * planForLevel(LEVEL_MIN_ELO, SearchKind::CLASSIC).nodeLimit);
+    const std::multiset<std::string> high = movesAt(CLASSIC_LEVEL_MAX_ELO - 100, freeQueen, 12);
     EXPECT_EQ(high.count("d2d5"), 12u);
     // The full strength search plays one move, the same every time.
     const std::multiset<std::string> full = movesAt(0, startPosition, 4);
@@ -75,7 +75,8 @@ TEST_F(LevelSearchTest, ALowLevelVariesItsMovesAndAHighOnePlaysTheBest) {
 }
 
 TEST_F(LevelSearchTest, EveryLevelPlaysLegallyAndAboveTheLowestMatesInOne) {
-    for (int32_t elo : {LEVEL_MIN_ELO, LEVEL_MIN_ELO + 1, 1000, 1300, 1600, 1900, LEVEL_MAX_ELO - 1, LEVEL_MAX_ELO}) {
+    for (int32_t elo : {LEVEL_MIN_ELO, LEVEL_MIN_ELO + 1, 1000, 1300, 1600, CLASSIC_LEVEL_MAX_ELO - 1,
+                        CLASSIC_LEVEL_MAX_ELO, 1900, LEVEL_MAX_ELO}) {
         SCOPED_TRACE(elo);
         const std::multiset<std::string> moves = movesAt(elo, mateInOne, 6);
         if (elo > LEVEL_MIN_ELO) {
@@ -102,6 +103,22 @@ TEST_F(LevelSearchTest, ALevelReportsOnlyTheLinesAskedFor) {
     play.multiPv = 2;
     movesAt(1200, startPosition, 1);
     EXPECT_EQ(highestLine, 2);
+}
+
+// The full search plays the levels on its own calibration: a low level
+// varies its moves within its node limit, a high one takes the free queen,
+// and every level above the lowest plays the mate in one, which the full
+// search scores by its distance.
+TEST_F(LevelSearchTest, TheFullSearchPlaysTheLevelsOnItsOwnScale) {
+    engine->setSearch(SearchKind::FULL);
+    const std::multiset<std::string> low = movesAt(LEVEL_MIN_ELO, startPosition, 24);
+    EXPECT_GE(std::set<std::string>(low.begin(), low.end()).size(), 3u);
+    EXPECT_LT(mostNodes, 2 * planForLevel(LEVEL_MIN_ELO, SearchKind::FULL).nodeLimit) << mostNodes;
+    EXPECT_EQ(movesAt(LEVEL_MAX_ELO - 100, freeQueen, 8).count("d2d5"), 8u);
+    for (int32_t elo : {LEVEL_MIN_ELO + 1, 1200, 1700, LEVEL_MAX_ELO - 1}) {
+        EXPECT_EQ(movesAt(elo, mateInOne, 4).count("a1a8"), 4u) << elo;
+    }
+    engine->setSearch(SearchKind::CLASSIC);
 }
 
 // Full strength, with the other settings at their defaults, is the search
