@@ -3,9 +3,13 @@
 // futility and futility pruning, the check extension, and a capture search
 // that skips losing and hopeless captures. Mates count their distance.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "eval/fulleval.h"
 #include "movegen/movegen.h"
@@ -57,6 +61,10 @@ constexpr int32_t GOOD_CAPTURE_ORDER = 1 << 29;
 constexpr int32_t KILLER_ORDER = 1 << 28;
 constexpr int32_t COUNTER_ORDER = 1 << 27;
 constexpr int32_t BAD_CAPTURE_ORDER = -(1 << 20);
+// What FullMoves::exchange holds of a move whose exchange is not yet known:
+// one ordered as a good capture until the exchange is found, and any other.
+constexpr int32_t EXCHANGE_PENDING = -FULL_INFINITY - 1;
+constexpr int32_t EXCHANGE_UNKNOWN = -FULL_INFINITY - 2;
 
 // Reductions of late quiet moves by depth and move number.
 struct ReductionTable {
@@ -169,6 +177,39 @@ inline void addHistory(int32_t& cell, int32_t bonus) {
 
 inline int32_t historyBonus(int32_t depth) { return std::min(depth * depth * 16, 1600); }
 
+// The index of the first of the highest of keys[from..last], from <= last:
+// the move a selection by strict comparison picks. Four keys at a time, the
+// last four overlapping the ones before when the count is no multiple of four.
+inline int32_t firstHighest(const int32_t* keys, int32_t from, int32_t last) {
+    const int32_t* p = keys + from;
+    const int32_t n = last - from + 1;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const auto load = [p](int32_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+        const auto higher = [](__m128i a, __m128i b) {
+            const __m128i greater = _mm_cmpgt_epi32(a, b);
+            return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+        };
+        __m128i high = load(0);
+        for (int32_t k = 4; k < n; k += 4) high = higher(load(std::min(k, n - 4)), high);
+        // The highest into every word: the halves swapped, then the words of each half.
+        high = higher(_mm_shuffle_epi32(high, 0x4e), high);
+        high = higher(_mm_shuffle_epi32(high, 0xb1), high);
+        // The four keys an overlapping block shares with the one before
+        // were no match there, so its first match is a new one.
+        for (int32_t k = 0;; k += 4) {
+            const int32_t at = std::min(k, n - 4);
+            const int32_t hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(load(at), high)));
+            if (hits != 0) return from + at + std::countr_zero(static_cast<uint32_t>(hits));
+        }
+    }
+#endif
+    int32_t best = 0;
+    for (int32_t j = 1; j < n; ++j)
+        if (p[j] > p[best]) best = j;
+    return from + best;
+}
+
 // Plays a move that passes: the side changes, the board does not. No
 // repetition reaches back over it.
 inline void makeNullMove(Position& pos) {
@@ -226,20 +267,26 @@ void FullWorker::updateLine(int32_t ply, const Move& move) {
     pvLength_[ply] = std::max(childLength, ply + 1);
 }
 
-void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int32_t ply) {
+void FullWorker::scoreMoves(int32_t side, FullMoves& moves, PackedMove ttMove, int32_t ply) {
     const FullPly& here = stack_[ply];
     const PackedMove counter = ply > 0 ? counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] : NO_PACKED_MOVE;
+    MoveList& list = moves.list;
     for (int32_t i = 0; i <= list.last; ++i) {
         Move& m = list.moves[i];
         const PackedMove packed = packMove(m);
+        moves.exchange[i] = EXCHANGE_UNKNOWN;
         if (packed == ttMove) {
             m.score = TT_MOVE_ORDER;
         } else if (!isQuiet(m)) {
+            // A capture of a man worth less than the taker is good only when
+            // the exchange says so; that is found when the capture comes up
+            // for picking, and most never do.
             const int32_t gain = exchangeValue[m.captured] + (m.special >= KNIGHT ? exchangeValue[m.special] : 0);
             const int32_t order = gain * 8 - m.piece;
-            const bool good = m.special == QUEEN || (m.special < KNIGHT && (exchangeValue[m.captured] >= exchangeValue[m.piece] ||
-                                                                            staticExchange(*pos_, side, m) >= 0));
-            m.score = (good ? GOOD_CAPTURE_ORDER : BAD_CAPTURE_ORDER) + order;
+            const bool underpromotion = m.special >= KNIGHT && m.special != QUEEN;
+            if (!underpromotion && m.special != QUEEN && exchangeValue[m.captured] < exchangeValue[m.piece])
+                moves.exchange[i] = EXCHANGE_PENDING;
+            m.score = (underpromotion ? BAD_CAPTURE_ORDER : GOOD_CAPTURE_ORDER) + order;
         } else if (packed == here.killers[0]) {
             m.score = KILLER_ORDER;
         } else if (packed == here.killers[1]) {
@@ -249,15 +296,36 @@ void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int
         } else {
             m.score = historyCell(side, m);
         }
+        moves.order[i] = m.score;
     }
 }
 
-// Swaps the best-ordered of moves[i..last] into place i.
-inline void pickNext(MoveList& list, int32_t i) {
-    int32_t best = i;
-    for (int32_t j = i + 1; j <= list.last; ++j)
-        if (list.moves[j].score > list.moves[best].score) best = j;
-    if (best != i) std::swap(list.moves[i], list.moves[best]);
+// The exchange of moves[i], found once.
+int32_t FullWorker::exchangeAt(int32_t side, FullMoves& moves, int32_t i) {
+    if (moves.exchange[i] <= EXCHANGE_PENDING) moves.exchange[i] = staticExchange(*pos_, side, moves.list.moves[i]);
+    return moves.exchange[i];
+}
+
+// Swaps the best-ordered of moves[i..last] into place i. A capture still
+// ordered as good on trust is first tested by the exchange; one that loses
+// drops among the bad captures, and the choice is made again. The order
+// is the one the exchange known beforehand would give: the trusted score is
+// never below the true one, so a capture picked at its true score is the
+// first of the best.
+void FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
+    MoveList& list = moves.list;
+    int32_t best;
+    for (;;) {
+        best = firstHighest(moves.order, i, list.last);
+        if (moves.exchange[best] != EXCHANGE_PENDING) break;
+        if (exchangeAt(side, moves, best) >= 0) break;
+        moves.order[best] = list.moves[best].score += BAD_CAPTURE_ORDER - GOOD_CAPTURE_ORDER;
+    }
+    if (best != i) {
+        std::swap(list.moves[i], list.moves[best]);
+        std::swap(moves.order[i], moves.order[best]);
+        std::swap(moves.exchange[i], moves.exchange[best]);
+    }
 }
 
 void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount,
@@ -367,10 +435,11 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     // searched a ply less: the next visit finds the move.
     if (ITERATIVE_REDUCTION && depth >= 4 && ttMove == NO_PACKED_MOVE && (pvNode || cutNode)) --depth;
 
-    MoveList list;
+    FullMoves moves;
+    MoveList& list = moves.list;
     generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], inCheck ? 1 : 0});
     if (list.last < 0) return inCheck ? -MATE_SCORE + ply : 0;
-    scoreMoves(side, list, ttMove, ply);
+    scoreMoves(side, moves, ttMove, ply);
 
     const int32_t alphaAtStart = alpha;
     const int32_t opp = otherSide[side];
@@ -381,13 +450,13 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     int32_t quietCount = 0;
     int32_t moveNumber = 0;
     for (int32_t i = 0; i <= list.last; ++i) {
-        pickNext(list, i);
+        pickNext(side, moves, i);
         const Move& move = list.moves[i];
         const bool quiet = isQuiet(move);
         const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
         // Losing captures near the horizon are left out.
         if (EXCHANGE_PRUNING && prunable && !quiet && depth <= SEE_PRUNE_DEPTH && move.score < 0 &&
-            staticExchange(*pos_, side, move) < -100 * depth)
+            exchangeAt(side, moves, i) < -100 * depth)
             continue;
         const PositionState saved = pos_->state;
         makeMove(*pos_, side, move);
@@ -456,20 +525,21 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     const bool hit = probe(key, entry);
     if (hit && beta - alpha == 1 && boundHolds(entry.bound, scoreFromTable(entry.score, ply), alpha, beta))
         return scoreFromTable(entry.score, ply);
-    MoveList list;
+    FullMoves moves;
+    MoveList& list = moves.list;
     int32_t best;
     int32_t standPat = -FULL_INFINITY;
     if (inCheck) {
         generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], 1});
         if (list.last < 0) return -MATE_SCORE + ply;
-        scoreMoves(side, list, hit ? entry.move : NO_PACKED_MOVE, ply);
+        scoreMoves(side, moves, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = -FULL_INFINITY;
     } else {
         standPat = hit && entry.eval != NO_EVAL ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
         w_->generateCaptures(side, list);
-        scoreMoves(side, list, NO_PACKED_MOVE, ply);
+        scoreMoves(side, moves, NO_PACKED_MOVE, ply);
         best = standPat;
     }
     const int32_t alphaAtStart = alpha;
@@ -477,7 +547,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     Move bestMove{};
     bool haveBest = false;
     for (int32_t i = 0; i <= list.last; ++i) {
-        pickNext(list, i);
+        pickNext(side, moves, i);
         const Move& move = list.moves[i];
         if (!inCheck) {
             // Losing captures, and captures that could not bring the score

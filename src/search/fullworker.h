@@ -34,6 +34,15 @@ struct FullPly {
     uint64_t key;  // the node's key, set before the node is searched
 };
 
+// A node's moves and, by the same index, each one's order (its score, kept
+// side by side for the picking to scan) and what is known of its exchange:
+// its value once found, else EXCHANGE_PENDING or EXCHANGE_UNKNOWN.
+struct FullMoves {
+    MoveList list;
+    int32_t order[MOVE_LIST_CAPACITY];
+    int32_t exchange[MOVE_LIST_CAPACITY];
+};
+
 // A root move with the score of its last search.
 struct FullRootMove {
     Move move;
@@ -90,7 +99,9 @@ private:
                               bool cutNode, bool givesCheck);
     bool nullMoveCutoff(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
                         int32_t* score);
-    void scoreMoves(Side side, MoveList& list, PackedMove ttMove, int32_t ply);
+    void scoreMoves(Side side, FullMoves& moves, PackedMove ttMove, int32_t ply);
+    int32_t exchangeAt(Side side, FullMoves& moves, int32_t i);
+    void pickNext(Side side, FullMoves& moves, int32_t i);
     void rewardQuiet(Side side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
                      int32_t ply);
     void updateLine(int32_t ply, const Move& move);
