@@ -458,19 +458,18 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         if (EXCHANGE_PRUNING && prunable && !quiet && depth <= SEE_PRUNE_DEPTH && move.score < 0 &&
             exchangeAt(side, moves, i) < -100 * depth)
             continue;
-        const PositionState saved = pos_->state;
-        makeMove(*pos_, side, move);
-        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
         // So are quiet moves that give no check: late ones away from the
-        // principal line, and those that leave the score hopelessly below alpha.
+        // principal line, and those that leave the score hopelessly below
+        // alpha. The check is told from the board, and a pruned move is never made.
+        const bool givesCheck = moveGivesCheck(*pos_, side, move);
         if (prunable && quiet && !givesCheck &&
             ((LATE_MOVE_PRUNING && !pvNode && depth <= LATE_MOVE_DEPTH &&
               quietCount >= (3 + depth * depth) / (improving ? 1 : 2)) ||
-             (FUTILITY && depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha))) {
-            unmakeMove(*pos_, side, move);
-            pos_->state = saved;
+             (FUTILITY && depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha)))
             continue;
-        }
+        const PositionState saved = pos_->state;
+        makeMove(*pos_, side, move);
+        assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));
         ++moveNumber;
         stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
         stack_[ply].movedTo = move.to;
@@ -555,9 +554,10 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
             if (move.score < 0) break;
             if (move.special < KNIGHT && standPat + exchangeValue[move.captured] + DELTA_MARGIN <= alpha) continue;
         }
+        const bool givesCheck = moveGivesCheck(*pos_, side, move);
         const PositionState saved = pos_->state;
         makeMove(*pos_, side, move);
-        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
+        assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));
         stack_[ply + 1].key = keyAfter(key, saved, *pos_, side, move);
         table_->prefetch(stack_[ply + 1].key);
         const int32_t score = -quiesce(opp, -beta, -alpha, ply + 1, givesCheck);
