@@ -130,11 +130,38 @@ uint64_t nodeKey(const Position& pos, int32_t side) {
     return k ^ rightsKey(state) ^ nodeKeys.enPassant[state.epSquare + 1];
 }
 
-// The key after `move` by `side`, from the key before it, the state before
-// it and the position it made: what nodeKey would compute afresh, at the
-// cost of a few words. Castling moves the rook too, en passant takes the
-// pawn beside `to`.
-uint64_t keyAfter(uint64_t key, const PositionState& before, const Position& after, int32_t side, const Move& move) {
+// The castling rights after `move` by `side`, as makeMove leaves them, in
+// rightsKey's index: a king move ends both of its side's, a rook leaving its
+// own corner that corner's, and a capture on a corner that corner owner's.
+inline int32_t rightsAfter(const PositionState& before, int32_t side, const Move& move) {
+    int32_t rights = before.castleKingside[WHITE] | before.castleQueenside[WHITE] << 1 |
+                     before.castleKingside[BLACK] << 2 | before.castleQueenside[BLACK] << 3;
+    const int32_t shift = side == WHITE ? 0 : 2;
+    if (move.piece == KING) {
+        rights &= ~(3 << shift);
+    } else if (move.piece == ROOK) {
+        const int32_t homeRank = side == WHITE ? 0 : 112;
+        if (move.from == homeRank) rights &= ~(2 << shift);
+        else if (move.from == homeRank + 7) rights &= ~(1 << shift);
+    }
+    if (move.captured > 0) {
+        switch (move.to) {
+        case 0: rights &= ~2; break;
+        case 7: rights &= ~1; break;
+        case 112: rights &= ~8; break;
+        case 119: rights &= ~4; break;
+        default: break;
+        }
+    }
+    return rights & 15;
+}
+
+// The key after `move` by `side`, from the key and the state before it:
+// what nodeKey would compute afresh once the move is made, at the cost of a
+// few words, and known before it is made, so that the table's bucket can be
+// fetched while the move is made. Castling moves the rook too, en passant
+// takes the pawn beside `to`.
+uint64_t keyAfter(uint64_t key, const PositionState& before, int32_t side, const Move& move) {
     const int32_t opp = otherSide[side];
     const int32_t arriving = move.special > 0 ? move.special : move.piece;
     uint64_t k = key ^ nodeKeys.black ^ nodeKeys.man[pieceCode({move.piece, 0, side})][move.from] ^
@@ -149,8 +176,10 @@ uint64_t keyAfter(uint64_t key, const PositionState& before, const Position& aft
         const uint64_t* rook = nodeKeys.man[pieceCode({ROOK, 0, side})];
         k ^= rook[rookFrom] ^ rook[rookTo];
     }
-    return k ^ rightsKey(before) ^ rightsKey(after.state) ^ nodeKeys.enPassant[before.epSquare + 1] ^
-           nodeKeys.enPassant[after.state.epSquare + 1];
+    // A pawn's double step, and no other move, leaves an en-passant square.
+    const int32_t epAfter = move.piece == PAWN && (move.to ^ move.from) == 32 ? move.to : -1;
+    return k ^ rightsKey(before) ^ nodeKeys.rights[rightsAfter(before, side, move)] ^
+           nodeKeys.enPassant[before.epSquare + 1] ^ nodeKeys.enPassant[epAfter + 1];
 }
 
 // A mate is stored as its distance from the node, and read back from the
@@ -468,13 +497,13 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
              (FUTILITY && depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha)))
             continue;
         const PositionState saved = pos_->state;
+        stack_[ply + 1].key = keyAfter(key, saved, side, move);
+        table_->prefetch(stack_[ply + 1].key);
         makeMove(*pos_, side, move);
         assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));
         ++moveNumber;
         stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
         stack_[ply].movedTo = move.to;
-        stack_[ply + 1].key = keyAfter(key, saved, *pos_, side, move);
-        table_->prefetch(stack_[ply + 1].key);
         const int32_t newDepth = depth - 1;
         int32_t score;
         if (moveNumber == 1) {
@@ -554,12 +583,12 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
             if (move.score < 0) break;
             if (move.special < KNIGHT && standPat + exchangeValue[move.captured] + DELTA_MARGIN <= alpha) continue;
         }
-        const bool givesCheck = moveGivesCheck(*pos_, side, move);
         const PositionState saved = pos_->state;
+        stack_[ply + 1].key = keyAfter(key, saved, side, move);
+        table_->prefetch(stack_[ply + 1].key);
+        const bool givesCheck = moveGivesCheck(*pos_, side, move);
         makeMove(*pos_, side, move);
         assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));
-        stack_[ply + 1].key = keyAfter(key, saved, *pos_, side, move);
-        table_->prefetch(stack_[ply + 1].key);
         const int32_t score = -quiesce(opp, -beta, -alpha, ply + 1, givesCheck);
         unmakeMove(*pos_, side, move);
         pos_->state = saved;
@@ -600,7 +629,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
         const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
         stack_[0].movedCode = pieceCode(pos_->board[move.to]);
         stack_[0].movedTo = move.to;
-        stack_[1].key = keyAfter(stack_[0].key, saved, *pos_, side, move);
+        stack_[1].key = keyAfter(stack_[0].key, saved, side, move);
         int32_t score;
         if (i == first) {
             score = -search(opp, depth - 1, -beta, -alpha, 1, givesCheck, false);
