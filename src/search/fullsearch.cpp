@@ -65,6 +65,10 @@ constexpr int32_t BAD_CAPTURE_ORDER = -(1 << 20);
 // one ordered as a good capture until the exchange is found, and any other.
 constexpr int32_t EXCHANGE_PENDING = -FULL_INFINITY - 1;
 constexpr int32_t EXCHANGE_UNKNOWN = -FULL_INFINITY - 2;
+// The picking sorts the moves left after this many picks, when at least
+// this many are left and no exchange is still to be found.
+constexpr int32_t SORT_AFTER_PICKS = 2;
+constexpr int32_t SORT_AT_LEAST = 8;
 
 // Reductions of late quiet moves by depth and move number.
 struct ReductionTable {
@@ -250,6 +254,49 @@ inline void makeNullMove(Position& pos) {
 
 }  // namespace
 
+// The moves from `from` on by order, highest first; each is named by the
+// place it holds now, and at[] follows it from place to place.
+void FullMoves::sortFrom(int32_t from) {
+    uint64_t keys[MOVE_LIST_CAPACITY];
+    const int32_t count = list.last - from + 1;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t place = from + k;
+        name[place] = at[place] = static_cast<uint8_t>(place);
+        keys[k] = static_cast<uint64_t>(static_cast<uint32_t>(INT32_MAX - order[place])) << 32 | static_cast<uint32_t>(place);
+    }
+    std::sort(keys, keys + count);
+    for (int32_t k = 0; k < count; ++k) sorted[k] = static_cast<uint8_t>(keys[k]);
+    sortedCount = count;
+    sortedNext = groupEnd = 0;
+}
+
+// What the scan would pick at place i. The scan takes the first, by place,
+// of the highest order left; the moves of one order are taken one after
+// another, the one in front being swapped out to the place of each, and no
+// move of the same order stands in front (it would be the first). So each
+// run of equal orders, put by place as the runs before left them, comes out
+// in that sequence.
+void FullMoves::pickSorted(int32_t i) {
+    if (sortedNext == groupEnd) {
+        const int32_t o = order[at[sorted[sortedNext]]];
+        int32_t end = sortedNext + 1;
+        while (end < sortedCount && order[at[sorted[end]]] == o) ++end;
+        for (int32_t k = sortedNext + 1; k < end; ++k) {
+            const uint8_t who = sorted[k];
+            int32_t j = k;
+            for (; j > sortedNext && at[sorted[j - 1]] > at[who]; --j) sorted[j] = sorted[j - 1];
+            sorted[j] = who;
+        }
+        groupEnd = end;
+    }
+    const uint8_t who = sorted[sortedNext++];
+    const int32_t place = at[who];
+    if (place == i) return;
+    swap(i, place);
+    at[name[place]] = static_cast<uint8_t>(place);
+    at[who] = static_cast<uint8_t>(i);
+}
+
 uint64_t fullNodeKey(const Position& pos, Side side) { return nodeKey(pos, side); }
 
 void FullWorker::clear() {
@@ -300,6 +347,8 @@ void FullWorker::scoreMoves(int32_t side, FullMoves& moves, PackedMove ttMove, i
     const FullPly& here = stack_[ply];
     const PackedMove counter = ply > 0 ? counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] : NO_PACKED_MOVE;
     MoveList& list = moves.list;
+    moves.pending = 0;
+    moves.sortedCount = 0;
     for (int32_t i = 0; i <= list.last; ++i) {
         Move& m = list.moves[i];
         const PackedMove packed = packMove(m);
@@ -313,8 +362,10 @@ void FullWorker::scoreMoves(int32_t side, FullMoves& moves, PackedMove ttMove, i
             const int32_t gain = exchangeValue[m.captured] + (m.special >= KNIGHT ? exchangeValue[m.special] : 0);
             const int32_t order = gain * 8 - m.piece;
             const bool underpromotion = m.special >= KNIGHT && m.special != QUEEN;
-            if (!underpromotion && m.special != QUEEN && exchangeValue[m.captured] < exchangeValue[m.piece])
+            if (!underpromotion && m.special != QUEEN && exchangeValue[m.captured] < exchangeValue[m.piece]) {
                 moves.exchange[i] = EXCHANGE_PENDING;
+                ++moves.pending;
+            }
             m.score = (underpromotion ? BAD_CAPTURE_ORDER : GOOD_CAPTURE_ORDER) + order;
         } else if (packed == here.killers[0]) {
             m.score = KILLER_ORDER;
@@ -331,7 +382,10 @@ void FullWorker::scoreMoves(int32_t side, FullMoves& moves, PackedMove ttMove, i
 
 // The exchange of moves[i], found once.
 int32_t FullWorker::exchangeAt(int32_t side, FullMoves& moves, int32_t i) {
-    if (moves.exchange[i] <= EXCHANGE_PENDING) moves.exchange[i] = staticExchange(*pos_, side, moves.list.moves[i]);
+    if (moves.exchange[i] <= EXCHANGE_PENDING) {
+        moves.pending -= moves.exchange[i] == EXCHANGE_PENDING ? 1 : 0;
+        moves.exchange[i] = staticExchange(*pos_, side, moves.list.moves[i]);
+    }
     return moves.exchange[i];
 }
 
@@ -342,6 +396,10 @@ int32_t FullWorker::exchangeAt(int32_t side, FullMoves& moves, int32_t i) {
 // never below the true one, so a capture picked at its true score is the
 // first of the best.
 void FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
+    if (moves.sortedCount > 0) {
+        moves.pickSorted(i);
+        return;
+    }
     MoveList& list = moves.list;
     int32_t best;
     for (;;) {
@@ -350,11 +408,10 @@ void FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
         if (exchangeAt(side, moves, best) >= 0) break;
         moves.order[best] = list.moves[best].score += BAD_CAPTURE_ORDER - GOOD_CAPTURE_ORDER;
     }
-    if (best != i) {
-        std::swap(list.moves[i], list.moves[best]);
-        std::swap(moves.order[i], moves.order[best]);
-        std::swap(moves.exchange[i], moves.exchange[best]);
-    }
+    moves.swap(i, best);
+    // A node that has come this far with many moves left mostly goes through
+    // them all: the rest are sorted once instead of scanned for each pick.
+    if (i >= SORT_AFTER_PICKS && moves.pending == 0 && list.last - i >= SORT_AT_LEAST) moves.sortFrom(i + 1);
 }
 
 void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount,
