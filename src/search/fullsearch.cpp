@@ -349,12 +349,14 @@ void FullWorker::scoreMoves(int32_t side, FullMoves& moves, PackedMove ttMove, i
     MoveList& list = moves.list;
     moves.pending = 0;
     moves.sortedCount = 0;
+    moves.tableMove = -1;
     for (int32_t i = 0; i <= list.last; ++i) {
         Move& m = list.moves[i];
         const PackedMove packed = packMove(m);
         moves.exchange[i] = EXCHANGE_UNKNOWN;
         if (packed == ttMove) {
             m.score = TT_MOVE_ORDER;
+            moves.tableMove = i;
         } else if (!isQuiet(m)) {
             // A capture of a man worth less than the taker is good only when
             // the exchange says so; that is found when the capture comes up
@@ -398,6 +400,11 @@ int32_t FullWorker::exchangeAt(int32_t side, FullMoves& moves, int32_t i) {
 void FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
     if (moves.sortedCount > 0) {
         moves.pickSorted(i);
+        return;
+    }
+    // The table's move is the one of the highest order: no scan finds another.
+    if (i == 0 && moves.tableMove >= 0) {
+        moves.swap(0, moves.tableMove);
         return;
     }
     MoveList& list = moves.list;

@@ -48,6 +48,7 @@ struct FullMoves {
     uint8_t name[MOVE_LIST_CAPACITY];
     uint8_t at[MOVE_LIST_CAPACITY];
     uint8_t sorted[MOVE_LIST_CAPACITY];
+    int32_t tableMove;  // the place of the table's move before the first pick, or -1
     int32_t pending;  // moves still ordered as good captures on trust
     int32_t sortedCount;  // 0 until the rest are sorted
     int32_t sortedNext;
