@@ -262,7 +262,10 @@ void FullMoves::sortFrom(int32_t from) {
     for (int32_t k = 0; k < count; ++k) {
         const int32_t place = from + k;
         name[place] = at[place] = static_cast<uint8_t>(place);
-        keys[k] = static_cast<uint64_t>(static_cast<uint32_t>(INT32_MAX - order[place])) << 32 | static_cast<uint32_t>(place);
+        // The order with its sign bit turned and every bit flipped: higher
+        // orders give lower keys.
+        const uint32_t descending = static_cast<uint32_t>(order[place]) ^ 0x7fffffffu;
+        keys[k] = static_cast<uint64_t>(descending) << 32 | static_cast<uint32_t>(place);
     }
     std::sort(keys, keys + count);
     for (int32_t k = 0; k < count; ++k) sorted[k] = static_cast<uint8_t>(keys[k]);
