@@ -150,6 +150,10 @@ struct BoardFacts {
     // All men of each side, and the squares its pawns attack.
     uint64_t allMen[3];
     uint64_t pawnAttacks[3];
+    // The squares each side's men attack, by kind (the pawns' and king's
+    // from gatherFacts(), the others' from pieceActivity()), and all of them.
+    uint64_t attacks[3][7];
+    uint64_t attacked[3];
     // Material and placement of each side's men.
     TaperedScore placed[3];
     int32_t king[3];
@@ -191,6 +195,9 @@ void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardF
     // its file's byte; a step to a side file moves a whole byte.
     const uint64_t ahead = s == WHITE ? men[PAWN] << 1 : men[PAWN] >> 1;
     facts.pawnAttacks[s] = (ahead << 8) | (ahead >> 8);
+    facts.attacks[s][PAWN] = facts.pawnAttacks[s];
+    facts.attacks[s][KING] = men[KING] != 0 ? SQUARE_SETS.kingZone[std::countr_zero(men[KING])] & ~men[KING] : 0;
+    facts.attacked[s] = facts.attacks[s][PAWN] | facts.attacks[s][KING];
 }
 
 void gatherFacts(const Position& pos, const FullEvalWeights& w, BoardFacts& facts) {
@@ -219,9 +226,11 @@ struct KingDanger {
 // attacks on the king's `zone` added to `danger`.
 template <int32_t kind>
 void addActivity(uint64_t men, uint64_t occupied, uint64_t free, uint64_t zone, const FullWeights& w, TaperedScore& s,
-                 KingDanger& danger) {
+                 KingDanger& danger, uint64_t& attacks) {
+    attacks = 0;
     for (; men != 0; men &= men - 1) {
         const uint64_t reach = reachOf<kind>(std::countr_zero(men), occupied);
+        attacks |= reach;
         add(s, w.mobilityUnit[kind], countSquares(reach & free) - w.mobilityPivot[kind]);
         if ((reach & zone) != 0) {
             ++danger.attackers;
@@ -233,21 +242,25 @@ void addActivity(uint64_t men, uint64_t occupied, uint64_t free, uint64_t zone, 
 // Mobility of the knights, bishops, rooks and queens of `side` (squares not
 // held by its own men nor attacked by enemy pawns), and the danger they
 // bring to the enemy king: the weight of every attack on the squares next
-// to it, counted once two men or more take part.
-TaperedScore pieceActivity(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+// to it, counted once two men or more take part, and the number of men
+// that bring it. Their attacks go into facts.attacks.
+TaperedScore pieceActivity(int32_t side, BoardFacts& facts, const FullWeights& w) {
     const int32_t opp = otherSide[side];
     const uint64_t occupied = facts.allMen[WHITE] | facts.allMen[BLACK];
     const uint64_t free = ~(facts.allMen[side] | facts.pawnAttacks[opp]);
     // (A king may be missing from a constructed board.)
     const uint64_t zone = facts.king[opp] >= 0 ? SQUARE_SETS.kingZone[fileRankBit(facts.king[opp])] : 0;
     const uint64_t* men = facts.men[side];
+    uint64_t* attacks = facts.attacks[side];
     TaperedScore s{0, 0};
     KingDanger danger;
-    addActivity<KNIGHT>(men[KNIGHT], occupied, free, zone, w, s, danger);
-    addActivity<BISHOP>(men[BISHOP], occupied, free, zone, w, s, danger);
-    addActivity<ROOK>(men[ROOK], occupied, free, zone, w, s, danger);
-    addActivity<QUEEN>(men[QUEEN], occupied, free, zone, w, s, danger);
+    addActivity<KNIGHT>(men[KNIGHT], occupied, free, zone, w, s, danger, attacks[KNIGHT]);
+    addActivity<BISHOP>(men[BISHOP], occupied, free, zone, w, s, danger, attacks[BISHOP]);
+    addActivity<ROOK>(men[ROOK], occupied, free, zone, w, s, danger, attacks[ROOK]);
+    addActivity<QUEEN>(men[QUEEN], occupied, free, zone, w, s, danger, attacks[QUEEN]);
+    facts.attacked[side] |= attacks[KNIGHT] | attacks[BISHOP] | attacks[ROOK] | attacks[QUEEN];
     if (danger.attackers >= 2) s.mg += std::min(danger.weight * danger.weight / 8, w.kingDangerCap);
+    s.mg += w.kingAttackers[std::min(danger.attackers, 5)];
     return s;
 }
 
@@ -312,6 +325,10 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
         const int32_t front = sq + pawnForward[side];
         if (!onBoard(front)) continue;
         if (pos.board[front].side == 0) add(s, w.passedFree[r]);
+        // The rooks on the pawn's file, on the ranks behind it.
+        const uint32_t behind = side == WHITE ? (1u << (bit & 7)) - 1 : (0xfeu << (bit & 7)) & 0xffu;
+        const uint32_t rooks = static_cast<uint32_t>(facts.men[side][ROOK] >> (bit & ~7)) & behind;
+        add(s, w.rookBehindPasser, countSquares(rooks));
         const int32_t kings = kingDistance(front, facts.king[opp]) - kingDistance(front, facts.king[side]);
         s.eg += w.passedKingDistance * r * kings;
     }
@@ -358,6 +375,66 @@ int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w)
     return shelter;
 }
 
+// The enemy men that `side` threatens: those its pawns attack, rooks and
+// queens its minor pieces attack, queens its rooks attack, and men attacked
+// and not defended. Read once both sides' attacks are known.
+TaperedScore threats(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+    const int32_t opp = otherSide[side];
+    const uint64_t* theirs = facts.men[opp];
+    const uint64_t* attacks = facts.attacks[side];
+    const uint64_t pieces = theirs[KNIGHT] | theirs[BISHOP] | theirs[ROOK] | theirs[QUEEN];
+    const uint64_t majors = theirs[ROOK] | theirs[QUEEN];
+    TaperedScore s{0, 0};
+    add(s, w.threatByPawn, countSquares(attacks[PAWN] & pieces));
+    add(s, w.threatByMinor, countSquares((attacks[KNIGHT] | attacks[BISHOP]) & majors));
+    add(s, w.threatByRook, countSquares(attacks[ROOK] & theirs[QUEEN]));
+    add(s, w.hanging, countSquares(facts.attacked[side] & ~facts.attacked[opp] & (pieces | theirs[PAWN])));
+    return s;
+}
+
+// The safe checks `side` has against the enemy king: squares a knight,
+// bishop, rook or queen of its own reaches and would give check from,
+// neither held by its own men nor attacked by the enemy.
+int32_t safeChecks(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+    const int32_t opp = otherSide[side];
+    if (facts.king[opp] < 0) return 0;
+    const int32_t bit = fileRankBit(facts.king[opp]);
+    const uint64_t occupied = facts.allMen[WHITE] | facts.allMen[BLACK];
+    const uint64_t safe = ~(facts.allMen[side] | facts.attacked[opp]);
+    const uint64_t* attacks = facts.attacks[side];
+    const uint64_t diagonal = slidingReach(bit, occupied, BISHOP_RAYS) & safe;
+    const uint64_t straight = slidingReach(bit, occupied, ROOK_RAYS) & safe;
+    return w.safeCheck[KNIGHT] * countSquares(SQUARE_SETS.knight[bit] & safe & attacks[KNIGHT]) +
+           w.safeCheck[BISHOP] * countSquares(diagonal & attacks[BISHOP]) +
+           w.safeCheck[ROOK] * countSquares(straight & attacks[ROOK]) +
+           w.safeCheck[QUEEN] * countSquares((diagonal | straight) & attacks[QUEEN]);
+}
+
+// The squares at or behind (from `side`'s point of view) those in `set`,
+// file by file: how far the attacks of pawns that advance can reach.
+constexpr uint64_t spanBehind(int32_t side, uint64_t set) {
+    if (side == WHITE) {
+        set |= (set >> 1) & 0x7f7f7f7f7f7f7f7full;
+        set |= (set >> 2) & 0x3f3f3f3f3f3f3f3full;
+        return set | ((set >> 4) & 0x0f0f0f0f0f0f0f0full);
+    }
+    set |= (set << 1) & 0xfefefefefefefefeull;
+    set |= (set << 2) & 0xfcfcfcfcfcfcfcfcull;
+    return set | ((set << 4) & 0xf0f0f0f0f0f0f0f0ull);
+}
+
+// Knights and bishops of `side` on its outposts: the fourth to sixth rank,
+// defended by its pawns, out of reach of every enemy pawn.
+TaperedScore outposts(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+    const int32_t opp = otherSide[side];
+    const uint64_t ranks = side == WHITE ? 0x3838383838383838ull : 0x1c1c1c1c1c1c1c1cull;
+    const uint64_t squares = ranks & facts.pawnAttacks[side] & ~spanBehind(side, facts.pawnAttacks[opp]);
+    TaperedScore s{0, 0};
+    add(s, w.knightOutpost, countSquares(facts.men[side][KNIGHT] & squares));
+    add(s, w.bishopOutpost, countSquares(facts.men[side][BISHOP] & squares));
+    return s;
+}
+
 TaperedScore pieceTerms(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     TaperedScore s{0, 0};
     if (countSquares(facts.men[side][BISHOP]) >= 2) add(s, w.bishopPair);
@@ -367,13 +444,15 @@ TaperedScore pieceTerms(int32_t side, const BoardFacts& facts, const FullWeights
         if (facts.pawnRanks(side, f) != 0) continue;
         add(s, facts.pawnRanks(opp, f) == 0 ? w.rookOpenFile : w.rookHalfOpenFile);
     }
-    s.mg += kingShelter(side, facts, w);
+    s.mg += kingShelter(side, facts, w) + safeChecks(side, facts, w);
     return s;
 }
 
-TaperedScore sideTotal(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+// The terms of `side` once both sides' activity is known.
+TaperedScore sideTotal(int32_t side, const BoardFacts& facts, const FullWeights& w, TaperedScore activity) {
     TaperedScore s = facts.placed[side];
-    const TaperedScore terms[] = {pieceActivity(side, facts, w), pieceTerms(side, facts, w)};
+    const TaperedScore terms[] = {activity, pieceTerms(side, facts, w), threats(side, facts, w),
+                                  outposts(side, facts, w)};
     for (const TaperedScore& t : terms) add(s, t);
     return s;
 }
@@ -404,8 +483,10 @@ int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& r
     const FullWeights& w = ready.weights;
     BoardFacts facts;
     gatherFacts(pos, ready, facts);
-    const TaperedScore white = sideTotal(WHITE, facts, w);
-    const TaperedScore black = sideTotal(BLACK, facts, w);
+    const TaperedScore whiteActivity = pieceActivity(WHITE, facts, w);
+    const TaperedScore blackActivity = pieceActivity(BLACK, facts, w);
+    const TaperedScore white = sideTotal(WHITE, facts, w, whiteActivity);
+    const TaperedScore black = sideTotal(BLACK, facts, w, blackActivity);
     const TaperedScore pawns = pawnStructure(pos, facts, w, cache);
     const int32_t mg = white.mg - black.mg + pawns.mg;
     const int32_t eg = white.eg - black.eg + pawns.eg;

@@ -76,6 +76,29 @@ struct FullWeights {
     int32_t shieldNear;
     int32_t shieldFar;
     int32_t shieldMissing;
+
+    // Threats: a knight, bishop, rook or queen attacked by an enemy pawn; a
+    // rook or queen attacked by a knight or bishop; a queen attacked by a
+    // rook; a man other than the king attacked and not defended. Each
+    // counts for the attacking side, once a man.
+    TaperedScore threatByPawn;
+    TaperedScore threatByMinor;
+    TaperedScore threatByRook;
+    TaperedScore hanging;
+    // King safety beside the weight of the attacks: by the number of men
+    // attacking the squares next to the enemy king (five or more as five),
+    // and, by the checking man's kind, per safe check: a square from which
+    // a man of that kind gives check, reached by one, neither held by an own
+    // man nor attacked by the enemy.
+    int32_t kingAttackers[6];
+    int32_t safeCheck[7];
+    // A knight or bishop on the fourth to sixth rank, defended by an own
+    // pawn, on a square no enemy pawn can ever attack.
+    TaperedScore knightOutpost;
+    TaperedScore bishopOutpost;
+    // A rook on the file of an own passed pawn, behind it.
+    TaperedScore rookBehindPasser;
+
     int32_t tempo;
 
     // A bare king against a rook's worth or more: driven to the edge and

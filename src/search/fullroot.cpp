@@ -3,6 +3,7 @@
 // on (the main thread's clock, input and reports, or a helper's part), and
 // the Deepening the engine reads the search's outcome from.
 #include <algorithm>
+#include <utility>
 
 #include "search/fullsearch.h"
 #include "search/fullworker.h"
@@ -106,11 +107,30 @@ bool FullWorker::searchLine(int32_t index) {
     }
 }
 
+// Moves line `index`, just searched, up past the lines before it that
+// score less. A line can: the search of the line before passed over its
+// move with a null window, which the move failed, and its own full window
+// finds more. The best line is the move played.
+void FullWorker::keepLinesInOrder(int32_t index) {
+    int32_t i = index;
+    for (; i > 0 && root_.scoreOf[i] > root_.scoreOf[i - 1]; --i) {
+        std::swap(root_.moves[i], root_.moves[i - 1]);
+        std::swap(root_.lineOf[i], root_.lineOf[i - 1]);
+        std::swap(root_.scoreOf[i], root_.scoreOf[i - 1]);
+    }
+    if (i == 0 && index > 0) {
+        d_->bestMove = root_.moves[0].move;
+        d_->haveBestMove = true;
+        d_->finalScore = root_.scoreOf[0];
+    }
+}
+
 // One iteration over every line; false when it was cut.
 bool FullWorker::searchIteration() {
     const int32_t lines = std::min(root_.lines, root_.count);
     for (int32_t i = 0; i < lines; ++i) {
         if (!searchLine(i)) return false;
+        keepLinesInOrder(i);
     }
     for (int32_t i = 0; i < root_.count; ++i) root_.moves[i].lastScore = root_.moves[i].score;
     return true;

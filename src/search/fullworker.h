@@ -109,6 +109,7 @@ private:
     void prepare(Worker& w, Deepening& d);
     bool searchLine(int32_t index);
     bool searchIteration();
+    void keepLinesInOrder(int32_t index);
     bool goesDeeper();
     void report(int32_t index, bool cut, SearchWindow started);
     void finishIteration();

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "eval/fulldefaults.h"
 #include "eval/fulleval.h"
 #include "position/position_fixture.h"
 
@@ -24,27 +25,27 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6},
         // One man more, of each kind, in the centre and in the corner: the
         // same from the other side less the tempo twice.
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 356},
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -344},
-        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 378},
-        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 559},
-        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1005},
-        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 280},
-        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 259},
-        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 516},
-        {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 969},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 347},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -335},
+        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 386},
+        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 569},
+        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1088},
+        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 267},
+        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 298},
+        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 536},
+        {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 989},
         // A rook behind a pawn gap on the half-open file.
-        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 911},
+        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 917},
         // A middle game with every term in play.
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 109},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 15},
         // Two attackers next to the king.
-        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 935},
+        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 996},
         // The bare king driven to the edge, and a lone knight scaled down.
-        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1000},
+        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1039},
         {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 43},
         // Passed pawns with the kings near and far.
-        {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 69},
-        {"8/8/8/2k5/8/3K4/1P6/8 b - - 0 1", -94},
+        {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 77},
+        {"8/8/8/2k5/8/3K4/1P6/8 b - - 0 1", -88},
     };
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
@@ -88,6 +89,80 @@ TEST_F(FullEvalTest, ThePawnCacheServesOnlyTheSamePawns) {
             e.score.eg += 500;
         }
         EXPECT_EQ(fullEvaluate(pos, s, cache.get()), expected);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The threat, king-safety, outpost and passed-pawn terms, each on its own:
+// set to 240 instead of 0, a term moves the score by 240 a time it applies
+// (White's times less Black's, from the mover's side), tapered by the phase
+// where it is a middle-game term alone. Each pair of boards differs in the
+// one fact the term reads.
+TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
+    using Set = void (*)(FullWeights&, int32_t);
+    const Set threatByPawn = [](FullWeights& w, int32_t v) { w.threatByPawn = {v, v}; };
+    const Set threatByMinor = [](FullWeights& w, int32_t v) { w.threatByMinor = {v, v}; };
+    const Set threatByRook = [](FullWeights& w, int32_t v) { w.threatByRook = {v, v}; };
+    const Set hanging = [](FullWeights& w, int32_t v) { w.hanging = {v, v}; };
+    const Set knightOutpost = [](FullWeights& w, int32_t v) { w.knightOutpost = {v, v}; };
+    const Set bishopOutpost = [](FullWeights& w, int32_t v) { w.bishopOutpost = {v, v}; };
+    const Set rookBehindPasser = [](FullWeights& w, int32_t v) { w.rookBehindPasser = {v, v}; };
+    const Set oneAttacker = [](FullWeights& w, int32_t v) { w.kingAttackers[1] = v; };
+    const Set twoAttackers = [](FullWeights& w, int32_t v) { w.kingAttackers[2] = v; };
+    const Set knightCheck = [](FullWeights& w, int32_t v) { w.safeCheck[KNIGHT] = v; };
+    const Set queenCheck = [](FullWeights& w, int32_t v) { w.safeCheck[QUEEN] = v; };
+    const struct {
+        const char* fen;
+        Set set;
+        bool middleGameOnly;
+        int32_t count;
+    } cases[] = {
+        // A pawn attacks a knight; the same for the side not to move.
+        {"4k3/p7/8/3n4/4P3/8/P7/4K3 w - - 0 1", threatByPawn, false, 1},
+        {"4k3/p7/8/3n4/4P3/8/P7/4K3 b - - 0 1", threatByPawn, false, -1},
+        // A knight attacks a rook, a bishop a queen (which attacks it back:
+        // a queen is no minor piece); a rook and a queen face each other.
+        {"4k3/p7/8/8/3r4/8/P3N3/4K3 w - - 0 1", threatByMinor, false, 1},
+        {"4k3/p7/8/4q3/8/8/PB6/7K w - - 0 1", threatByMinor, false, 1},
+        {"3qk3/p7/8/8/8/8/P7/3RK3 w - - 0 1", threatByRook, false, 1},
+        // A knight attacked by a rook: hanging, then defended by a pawn.
+        {"4k3/7p/8/8/n7/8/7P/R3K3 w - - 0 1", hanging, false, 1},
+        {"4k3/7p/8/1p6/n7/8/7P/R3K3 w - - 0 1", hanging, false, 0},
+        // A knight on d5 held by a pawn; a black pawn on e7 can come to
+        // attack it; on the third rank it is no outpost.
+        {"4k3/p6p/8/3N4/2P5/8/7P/4K3 w - - 0 1", knightOutpost, false, 1},
+        {"4k3/p3p2p/8/3N4/2P5/8/7P/4K3 w - - 0 1", knightOutpost, false, 0},
+        {"4k3/p6p/8/8/8/3N4/2P4P/4K3 w - - 0 1", knightOutpost, false, 0},
+        {"4k3/p6p/8/3B4/2P5/8/7P/4K3 w - - 0 1", bishopOutpost, false, 1},
+        {"4k3/p6p/8/3B4/2P5/8/7P/4K3 w - - 0 1", knightOutpost, false, 0},
+        // A rook behind its passed pawn, then in front of it.
+        {"4k3/7p/8/P7/8/8/7P/R3K3 w - - 0 1", rookBehindPasser, false, 1},
+        {"4k3/R6p/8/P7/8/8/7P/4K3 w - - 0 1", rookBehindPasser, false, 0},
+        {"r3k3/7p/8/8/p7/8/7P/4K3 b - - 0 1", rookBehindPasser, false, 1},
+        // A knight attacks f7 beside the king; a bishop joins it on h7.
+        {"6k1/5ppp/8/4N3/8/8/5PPP/6K1 w - - 0 1", oneAttacker, true, 1},
+        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", twoAttackers, true, 1},
+        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", oneAttacker, true, 0},
+        // A knight's check from e7 is safe, from f6 (the g7 pawn's) not;
+        // with a rook on e8 neither is. The queen's from d8 is safe until a
+        // rook guards the back rank.
+        {"6k1/5ppp/8/3N4/8/8/5PPP/6K1 w - - 0 1", knightCheck, true, 1},
+        {"4r1k1/5ppp/8/3N4/8/8/5PPP/6K1 w - - 0 1", knightCheck, true, 0},
+        {"6k1/5ppp/8/8/8/8/3Q1PPP/6K1 w - - 0 1", queenCheck, true, 1},
+        {"r5k1/5ppp/8/8/8/8/3Q1PPP/6K1 w - - 0 1", queenCheck, true, 0},
+    };
+    for (const auto& c : cases) {
+        const int32_t side = setUp(c.fen);
+        FullWeights off = defaultFullWeights, on = defaultFullWeights;
+        c.set(off, 0);
+        c.set(on, 240);
+        const int32_t moved = fullEvaluate(pos, side, prepareWeights(on)) - fullEvaluate(pos, side, prepareWeights(off));
+        const int32_t each = c.middleGameOnly ? 10 * fullGamePhase(pos) : 240;
+        // Within one point: the taper rounds the whole score.
+        EXPECT_NEAR(moved, c.count * each, 1) << c.fen;
     }
 }
 
