@@ -4,6 +4,7 @@
 #include "movegen/movegen.h"
 
 #include <bit>
+#include <initializer_list>
 
 #include "position/geometry.h"
 #include "position/position.h"
@@ -504,6 +505,65 @@ OUT_OF_LINE INLINE_CALLEES Sink ownKingMoves(Position& pos, int32_t side, Sink s
     return sink;
 }
 
+// The squares on which a man other than the king can end a check on the
+// king at k, one bit each: the checking man's and those between it and the
+// king when it is a slider; none when two men give check.
+struct EvasionSquares {
+    uint64_t bits[2] = {0, 0};
+    bool has(int32_t sq) const { return ((bits[sq >> 6] >> (sq & 63)) & 1u) != 0; }
+    void add(int32_t sq) { bits[sq >> 6] |= uint64_t{1} << (sq & 63); }
+};
+
+inline EvasionSquares evasionSquares(const Position& pos, int32_t side, int32_t k) {
+    const int32_t opp = otherSide[side];
+    int32_t checker = -1, checkers = 0;
+    const int32_t ahead = k + pawnForward[side];
+    for (const int32_t p : {ahead - 1, ahead + 1}) {
+        if (onBoard(p) && pos.board[p].side == opp && pos.board[p].kind == PAWN) {
+            checker = p;
+            ++checkers;
+        }
+    }
+    const int32_t* slots = pos.pieceList[opp];
+    for (uint32_t aligned = alignedSlots(pos, opp, k); aligned != 0; aligned &= aligned - 1) {
+        const int32_t a = slots[std::countr_zero(aligned)];
+        if (kindAttacks(pos, pos.board[a].kind, a, k)) {
+            checker = a;
+            ++checkers;
+        }
+    }
+    EvasionSquares squares;
+    if (checkers != 1) return squares;
+    squares.add(checker);
+    const int32_t kind = pos.board[checker].kind;
+    if (kind == BISHOP || kind == ROOK || kind == QUEEN) {
+        const int32_t step = attackEntry(checker - k).step;
+        for (int32_t s = k + step; s != checker; s += step) squares.add(s);
+    }
+    return squares;
+}
+
+// Where the moves of the men other than the king go while the king stands
+// in check: a move that neither takes the checking man nor steps between it
+// and the king leaves the check standing, and is dropped before any test;
+// the others take the test against every enemy man (a pinned man's among
+// them). En passant reaches it tested in full already, and passes: the pawn
+// it takes beside `to` may be the one that checks.
+template <class Sink>
+struct EvasionSink {
+    Sink inner;
+    Position* pos;
+    int32_t side;
+    EvasionSquares squares;
+    void add(Move& move) {
+        if (move.special == -1) {
+            inner.add(move);
+            return;
+        }
+        if (squares.has(move.to) && !attackedAfter(*pos, side, move)) inner.add(move);
+    }
+};
+
 // The side-wide loop: every man of `side` by slot, each by its generators.
 // It walks the occupied slots only; slot 0 holds the king, so the king,
 // whose moves are always tested, comes first.
@@ -516,8 +576,10 @@ INLINE_CALLEES inline void generateAll(Position& pos, int32_t side, Sink& sink, 
     if (men & 1u) sink = ownKingMoves(pos, side, sink, slots[0], safety, before);
     men &= ~1u;
     if (watch.inCheck) {
+        EvasionSink<Sink> evading{sink, &pos, side, evasionSquares(pos, side, watch.king)};
         for (; men != 0; men &= men - 1)
-            sink = testedMoves(pos, side, sink, slots[std::countr_zero(men)], VIRTUAL_TEST, before);
+            evading = testedMoves(pos, side, evading, slots[std::countr_zero(men)], KNOWN_LEGAL, before);
+        sink = evading.inner;
         return;
     }
     // Out of check a man's moves are known legal unless it stands pinned.

@@ -21,3 +21,58 @@ bool squareAttacked(const Position& pos, Side side, int32_t sq) {
     }
     return false;
 }
+
+namespace {
+
+// The walk from the king at k along `step` reaches `to` over empty squares,
+// `from` counting as empty: the man arriving on `to` sees the king.
+inline bool lineReaches(const Square* board, int32_t k, int32_t step, int32_t from, int32_t to) {
+    int32_t s = k + step;
+    while (s != to && (board[s].side == 0 || s == from)) s += step;
+    return s == to;
+}
+
+// A slider of `side` stands behind `from` on a line to the king at k, with
+// nothing else between, and `to` off the part of the line between them.
+inline bool discoveredBy(const Square* board, int32_t side, int32_t k, int32_t from, int32_t to) {
+    const AttackEntry& line = attackEntry(from - k);
+    constexpr int32_t SLIDER_BITS = (1 << BISHOP) | (1 << ROOK);
+    if ((line.kindMask & SLIDER_BITS) == 0) return false;
+    int32_t s = k + line.step;
+    for (; s != from; s += line.step) {
+        if (board[s].side != 0 || s == to) return false;
+    }
+    do {
+        s += line.step;
+        if (!onBoard(s) || s == to) return false;
+    } while (board[s].side == 0);
+    return board[s].side == side && (attackEntry(s - k).kindMask & (1 << board[s].kind)) != 0;
+}
+
+}  // namespace
+
+bool moveGivesCheck(Position& pos, Side side, const Move& move) {
+    const int32_t from = move.from, to = move.to;
+    const int32_t opp = otherSide[side];
+    if (move.special == -1 || (move.piece == KING && (to - from == 2 || from - to == 2))) {
+        const PositionState saved = pos.state;
+        makeMove(pos, side, move);
+        const bool check = squareAttacked(pos, opp, pos.pieceList[opp][0]);
+        unmakeMove(pos, side, move);
+        pos.state = saved;
+        return check;
+    }
+    const Square* board = pos.board;
+    const int32_t k = pos.pieceList[opp][0];
+    const int32_t kind = move.special > 0 ? move.special : move.piece;
+    if (kind == PAWN) {
+        const int32_t ahead = to + pawnForward[side];
+        if (k == ahead - 1 || k == ahead + 1) return true;
+    } else {
+        const AttackEntry& e = attackEntry(to - k);
+        if ((e.kindMask & (1 << kind)) != 0 &&
+            (kind == KNIGHT || kind == KING || lineReaches(board, k, e.step, from, to)))
+            return true;
+    }
+    return discoveredBy(board, side, k, from, to);
+}

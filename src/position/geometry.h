@@ -143,3 +143,10 @@ inline uint32_t alignedSlots(const Position& pos, Side side, int32_t sq) {
 
 // True when any man of the enemy of `side` attacks square sq.
 bool squareAttacked(const Position& pos, Side side, int32_t sq);
+
+// True when `move`, a legal move of `side`, leaves the enemy king attacked:
+// squareAttacked on that king after makeMove, told from the board before the
+// move by the man arriving on `to` and the line through `from`. En passant
+// and castling, which move or take a second man, are made, tested and
+// taken back; the position is left as it was.
+bool moveGivesCheck(Position& pos, Side side, const Move& move);

@@ -3,9 +3,13 @@
 // futility and futility pruning, the check extension, and a capture search
 // that skips losing and hopeless captures. Mates count their distance.
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "eval/fulleval.h"
 #include "movegen/movegen.h"
@@ -57,6 +61,14 @@ constexpr int32_t GOOD_CAPTURE_ORDER = 1 << 29;
 constexpr int32_t KILLER_ORDER = 1 << 28;
 constexpr int32_t COUNTER_ORDER = 1 << 27;
 constexpr int32_t BAD_CAPTURE_ORDER = -(1 << 20);
+// What FullMoves::exchange holds of a move whose exchange is not yet known:
+// one ordered as a good capture until the exchange is found, and any other.
+constexpr int32_t EXCHANGE_PENDING = -FULL_INFINITY - 1;
+constexpr int32_t EXCHANGE_UNKNOWN = -FULL_INFINITY - 2;
+// The picking sorts the moves left after this many picks, when at least
+// this many are left and no exchange is still to be found.
+constexpr int32_t SORT_AFTER_PICKS = 2;
+constexpr int32_t SORT_AT_LEAST = 8;
 
 // Reductions of late quiet moves by depth and move number.
 struct ReductionTable {
@@ -122,11 +134,38 @@ uint64_t nodeKey(const Position& pos, int32_t side) {
     return k ^ rightsKey(state) ^ nodeKeys.enPassant[state.epSquare + 1];
 }
 
-// The key after `move` by `side`, from the key before it, the state before
-// it and the position it made: what nodeKey would compute afresh, at the
-// cost of a few words. Castling moves the rook too, en passant takes the
-// pawn beside `to`.
-uint64_t keyAfter(uint64_t key, const PositionState& before, const Position& after, int32_t side, const Move& move) {
+// The castling rights after `move` by `side`, as makeMove leaves them, in
+// rightsKey's index: a king move ends both of its side's, a rook leaving its
+// own corner that corner's, and a capture on a corner that corner owner's.
+inline int32_t rightsAfter(const PositionState& before, int32_t side, const Move& move) {
+    int32_t rights = before.castleKingside[WHITE] | before.castleQueenside[WHITE] << 1 |
+                     before.castleKingside[BLACK] << 2 | before.castleQueenside[BLACK] << 3;
+    const int32_t shift = side == WHITE ? 0 : 2;
+    if (move.piece == KING) {
+        rights &= ~(3 << shift);
+    } else if (move.piece == ROOK) {
+        const int32_t homeRank = side == WHITE ? 0 : 112;
+        if (move.from == homeRank) rights &= ~(2 << shift);
+        else if (move.from == homeRank + 7) rights &= ~(1 << shift);
+    }
+    if (move.captured > 0) {
+        switch (move.to) {
+        case 0: rights &= ~2; break;
+        case 7: rights &= ~1; break;
+        case 112: rights &= ~8; break;
+        case 119: rights &= ~4; break;
+        default: break;
+        }
+    }
+    return rights & 15;
+}
+
+// The key after `move` by `side`, from the key and the state before it:
+// what nodeKey would compute afresh once the move is made, at the cost of a
+// few words, and known before it is made, so that the table's bucket can be
+// fetched while the move is made. Castling moves the rook too, en passant
+// takes the pawn beside `to`.
+uint64_t keyAfter(uint64_t key, const PositionState& before, int32_t side, const Move& move) {
     const int32_t opp = otherSide[side];
     const int32_t arriving = move.special > 0 ? move.special : move.piece;
     uint64_t k = key ^ nodeKeys.black ^ nodeKeys.man[pieceCode({move.piece, 0, side})][move.from] ^
@@ -141,8 +180,10 @@ uint64_t keyAfter(uint64_t key, const PositionState& before, const Position& aft
         const uint64_t* rook = nodeKeys.man[pieceCode({ROOK, 0, side})];
         k ^= rook[rookFrom] ^ rook[rookTo];
     }
-    return k ^ rightsKey(before) ^ rightsKey(after.state) ^ nodeKeys.enPassant[before.epSquare + 1] ^
-           nodeKeys.enPassant[after.state.epSquare + 1];
+    // A pawn's double step, and no other move, leaves an en-passant square.
+    const int32_t epAfter = move.piece == PAWN && (move.to ^ move.from) == 32 ? move.to : -1;
+    return k ^ rightsKey(before) ^ nodeKeys.rights[rightsAfter(before, side, move)] ^
+           nodeKeys.enPassant[before.epSquare + 1] ^ nodeKeys.enPassant[epAfter + 1];
 }
 
 // A mate is stored as its distance from the node, and read back from the
@@ -169,6 +210,39 @@ inline void addHistory(int32_t& cell, int32_t bonus) {
 
 inline int32_t historyBonus(int32_t depth) { return std::min(depth * depth * 16, 1600); }
 
+// The index of the first of the highest of keys[from..last], from <= last:
+// the move a selection by strict comparison picks. Four keys at a time, the
+// last four overlapping the ones before when the count is no multiple of four.
+inline int32_t firstHighest(const int32_t* keys, int32_t from, int32_t last) {
+    const int32_t* p = keys + from;
+    const int32_t n = last - from + 1;
+#if defined(__SSE2__)
+    if (n >= 4) {
+        const auto load = [p](int32_t k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k)); };
+        const auto higher = [](__m128i a, __m128i b) {
+            const __m128i greater = _mm_cmpgt_epi32(a, b);
+            return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
+        };
+        __m128i high = load(0);
+        for (int32_t k = 4; k < n; k += 4) high = higher(load(std::min(k, n - 4)), high);
+        // The highest into every word: the halves swapped, then the words of each half.
+        high = higher(_mm_shuffle_epi32(high, 0x4e), high);
+        high = higher(_mm_shuffle_epi32(high, 0xb1), high);
+        // The four keys an overlapping block shares with the one before
+        // were no match there, so its first match is a new one.
+        for (int32_t k = 0;; k += 4) {
+            const int32_t at = std::min(k, n - 4);
+            const int32_t hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(load(at), high)));
+            if (hits != 0) return from + at + std::countr_zero(static_cast<uint32_t>(hits));
+        }
+    }
+#endif
+    int32_t best = 0;
+    for (int32_t j = 1; j < n; ++j)
+        if (p[j] > p[best]) best = j;
+    return from + best;
+}
+
 // Plays a move that passes: the side changes, the board does not. No
 // repetition reaches back over it.
 inline void makeNullMove(Position& pos) {
@@ -179,6 +253,52 @@ inline void makeNullMove(Position& pos) {
 }
 
 }  // namespace
+
+// The moves from `from` on by order, highest first; each is named by the
+// place it holds now, and at[] follows it from place to place.
+void FullMoves::sortFrom(int32_t from) {
+    uint64_t keys[MOVE_LIST_CAPACITY];
+    const int32_t count = list.last - from + 1;
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t place = from + k;
+        name[place] = at[place] = static_cast<uint8_t>(place);
+        // The order with its sign bit turned and every bit flipped: higher
+        // orders give lower keys.
+        const uint32_t descending = static_cast<uint32_t>(order[place]) ^ 0x7fffffffu;
+        keys[k] = static_cast<uint64_t>(descending) << 32 | static_cast<uint32_t>(place);
+    }
+    std::sort(keys, keys + count);
+    for (int32_t k = 0; k < count; ++k) sorted[k] = static_cast<uint8_t>(keys[k]);
+    sortedCount = count;
+    sortedNext = groupEnd = 0;
+}
+
+// What the scan would pick at place i. The scan takes the first, by place,
+// of the highest order left; the moves of one order are taken one after
+// another, the one in front being swapped out to the place of each, and no
+// move of the same order stands in front (it would be the first). So each
+// run of equal orders, put by place as the runs before left them, comes out
+// in that sequence.
+void FullMoves::pickSorted(int32_t i) {
+    if (sortedNext == groupEnd) {
+        const int32_t o = order[at[sorted[sortedNext]]];
+        int32_t end = sortedNext + 1;
+        while (end < sortedCount && order[at[sorted[end]]] == o) ++end;
+        for (int32_t k = sortedNext + 1; k < end; ++k) {
+            const uint8_t who = sorted[k];
+            int32_t j = k;
+            for (; j > sortedNext && at[sorted[j - 1]] > at[who]; --j) sorted[j] = sorted[j - 1];
+            sorted[j] = who;
+        }
+        groupEnd = end;
+    }
+    const uint8_t who = sorted[sortedNext++];
+    const int32_t place = at[who];
+    if (place == i) return;
+    swap(i, place);
+    at[name[place]] = static_cast<uint8_t>(place);
+    at[who] = static_cast<uint8_t>(i);
+}
 
 uint64_t fullNodeKey(const Position& pos, Side side) { return nodeKey(pos, side); }
 
@@ -226,20 +346,32 @@ void FullWorker::updateLine(int32_t ply, const Move& move) {
     pvLength_[ply] = std::max(childLength, ply + 1);
 }
 
-void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int32_t ply) {
+void FullWorker::scoreMoves(int32_t side, FullMoves& moves, PackedMove ttMove, int32_t ply) {
     const FullPly& here = stack_[ply];
     const PackedMove counter = ply > 0 ? counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] : NO_PACKED_MOVE;
+    MoveList& list = moves.list;
+    moves.pending = 0;
+    moves.sortedCount = 0;
+    moves.tableMove = -1;
     for (int32_t i = 0; i <= list.last; ++i) {
         Move& m = list.moves[i];
         const PackedMove packed = packMove(m);
+        moves.exchange[i] = EXCHANGE_UNKNOWN;
         if (packed == ttMove) {
             m.score = TT_MOVE_ORDER;
+            moves.tableMove = i;
         } else if (!isQuiet(m)) {
+            // A capture of a man worth less than the taker is good only when
+            // the exchange says so; that is found when the capture comes up
+            // for picking, and most never do.
             const int32_t gain = exchangeValue[m.captured] + (m.special >= KNIGHT ? exchangeValue[m.special] : 0);
             const int32_t order = gain * 8 - m.piece;
-            const bool good = m.special == QUEEN || (m.special < KNIGHT && (exchangeValue[m.captured] >= exchangeValue[m.piece] ||
-                                                                            staticExchange(*pos_, side, m) >= 0));
-            m.score = (good ? GOOD_CAPTURE_ORDER : BAD_CAPTURE_ORDER) + order;
+            const bool underpromotion = m.special >= KNIGHT && m.special != QUEEN;
+            if (!underpromotion && m.special != QUEEN && exchangeValue[m.captured] < exchangeValue[m.piece]) {
+                moves.exchange[i] = EXCHANGE_PENDING;
+                ++moves.pending;
+            }
+            m.score = (underpromotion ? BAD_CAPTURE_ORDER : GOOD_CAPTURE_ORDER) + order;
         } else if (packed == here.killers[0]) {
             m.score = KILLER_ORDER;
         } else if (packed == here.killers[1]) {
@@ -249,15 +381,47 @@ void FullWorker::scoreMoves(int32_t side, MoveList& list, PackedMove ttMove, int
         } else {
             m.score = historyCell(side, m);
         }
+        moves.order[i] = m.score;
     }
 }
 
-// Swaps the best-ordered of moves[i..last] into place i.
-inline void pickNext(MoveList& list, int32_t i) {
-    int32_t best = i;
-    for (int32_t j = i + 1; j <= list.last; ++j)
-        if (list.moves[j].score > list.moves[best].score) best = j;
-    if (best != i) std::swap(list.moves[i], list.moves[best]);
+// The exchange of moves[i], found once.
+int32_t FullWorker::exchangeAt(int32_t side, FullMoves& moves, int32_t i) {
+    if (moves.exchange[i] <= EXCHANGE_PENDING) {
+        moves.pending -= moves.exchange[i] == EXCHANGE_PENDING ? 1 : 0;
+        moves.exchange[i] = staticExchange(*pos_, side, moves.list.moves[i]);
+    }
+    return moves.exchange[i];
+}
+
+// Swaps the best-ordered of moves[i..last] into place i. A capture still
+// ordered as good on trust is first tested by the exchange; one that loses
+// drops among the bad captures, and the choice is made again. The order
+// is the one the exchange known beforehand would give: the trusted score is
+// never below the true one, so a capture picked at its true score is the
+// first of the best.
+void FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
+    if (moves.sortedCount > 0) {
+        moves.pickSorted(i);
+        return;
+    }
+    // The table's move is the one of the highest order: no scan finds another.
+    if (i == 0 && moves.tableMove >= 0) {
+        moves.swap(0, moves.tableMove);
+        return;
+    }
+    MoveList& list = moves.list;
+    int32_t best;
+    for (;;) {
+        best = firstHighest(moves.order, i, list.last);
+        if (moves.exchange[best] != EXCHANGE_PENDING) break;
+        if (exchangeAt(side, moves, best) >= 0) break;
+        moves.order[best] = list.moves[best].score += BAD_CAPTURE_ORDER - GOOD_CAPTURE_ORDER;
+    }
+    moves.swap(i, best);
+    // A node that has come this far with many moves left mostly goes through
+    // them all: the rest are sorted once instead of scanned for each pick.
+    if (i >= SORT_AFTER_PICKS && moves.pending == 0 && list.last - i >= SORT_AT_LEAST) moves.sortFrom(i + 1);
 }
 
 void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount,
@@ -367,10 +531,11 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     // searched a ply less: the next visit finds the move.
     if (ITERATIVE_REDUCTION && depth >= 4 && ttMove == NO_PACKED_MOVE && (pvNode || cutNode)) --depth;
 
-    MoveList list;
+    FullMoves moves;
+    MoveList& list = moves.list;
     generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], inCheck ? 1 : 0});
     if (list.last < 0) return inCheck ? -MATE_SCORE + ply : 0;
-    scoreMoves(side, list, ttMove, ply);
+    scoreMoves(side, moves, ttMove, ply);
 
     const int32_t alphaAtStart = alpha;
     const int32_t opp = otherSide[side];
@@ -381,32 +546,31 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     int32_t quietCount = 0;
     int32_t moveNumber = 0;
     for (int32_t i = 0; i <= list.last; ++i) {
-        pickNext(list, i);
+        pickNext(side, moves, i);
         const Move& move = list.moves[i];
         const bool quiet = isQuiet(move);
         const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
         // Losing captures near the horizon are left out.
         if (EXCHANGE_PRUNING && prunable && !quiet && depth <= SEE_PRUNE_DEPTH && move.score < 0 &&
-            staticExchange(*pos_, side, move) < -100 * depth)
+            exchangeAt(side, moves, i) < -100 * depth)
             continue;
-        const PositionState saved = pos_->state;
-        makeMove(*pos_, side, move);
-        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
         // So are quiet moves that give no check: late ones away from the
-        // principal line, and those that leave the score hopelessly below alpha.
+        // principal line, and those that leave the score hopelessly below
+        // alpha. The check is told from the board, and a pruned move is never made.
+        const bool givesCheck = moveGivesCheck(*pos_, side, move);
         if (prunable && quiet && !givesCheck &&
             ((LATE_MOVE_PRUNING && !pvNode && depth <= LATE_MOVE_DEPTH &&
               quietCount >= (3 + depth * depth) / (improving ? 1 : 2)) ||
-             (FUTILITY && depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha))) {
-            unmakeMove(*pos_, side, move);
-            pos_->state = saved;
+             (FUTILITY && depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha)))
             continue;
-        }
+        const PositionState saved = pos_->state;
+        stack_[ply + 1].key = keyAfter(key, saved, side, move);
+        table_->prefetch(stack_[ply + 1].key);
+        makeMove(*pos_, side, move);
+        assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));
         ++moveNumber;
         stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
         stack_[ply].movedTo = move.to;
-        stack_[ply + 1].key = keyAfter(key, saved, *pos_, side, move);
-        table_->prefetch(stack_[ply + 1].key);
         const int32_t newDepth = depth - 1;
         int32_t score;
         if (moveNumber == 1) {
@@ -456,20 +620,21 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     const bool hit = probe(key, entry);
     if (hit && beta - alpha == 1 && boundHolds(entry.bound, scoreFromTable(entry.score, ply), alpha, beta))
         return scoreFromTable(entry.score, ply);
-    MoveList list;
+    FullMoves moves;
+    MoveList& list = moves.list;
     int32_t best;
     int32_t standPat = -FULL_INFINITY;
     if (inCheck) {
         generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], 1});
         if (list.last < 0) return -MATE_SCORE + ply;
-        scoreMoves(side, list, hit ? entry.move : NO_PACKED_MOVE, ply);
+        scoreMoves(side, moves, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = -FULL_INFINITY;
     } else {
         standPat = hit && entry.eval != NO_EVAL ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
         w_->generateCaptures(side, list);
-        scoreMoves(side, list, NO_PACKED_MOVE, ply);
+        scoreMoves(side, moves, NO_PACKED_MOVE, ply);
         best = standPat;
     }
     const int32_t alphaAtStart = alpha;
@@ -477,7 +642,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     Move bestMove{};
     bool haveBest = false;
     for (int32_t i = 0; i <= list.last; ++i) {
-        pickNext(list, i);
+        pickNext(side, moves, i);
         const Move& move = list.moves[i];
         if (!inCheck) {
             // Losing captures, and captures that could not bring the score
@@ -486,10 +651,11 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
             if (move.special < KNIGHT && standPat + exchangeValue[move.captured] + DELTA_MARGIN <= alpha) continue;
         }
         const PositionState saved = pos_->state;
-        makeMove(*pos_, side, move);
-        const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
-        stack_[ply + 1].key = keyAfter(key, saved, *pos_, side, move);
+        stack_[ply + 1].key = keyAfter(key, saved, side, move);
         table_->prefetch(stack_[ply + 1].key);
+        const bool givesCheck = moveGivesCheck(*pos_, side, move);
+        makeMove(*pos_, side, move);
+        assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));
         const int32_t score = -quiesce(opp, -beta, -alpha, ply + 1, givesCheck);
         unmakeMove(*pos_, side, move);
         pos_->state = saved;
@@ -530,7 +696,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
         const bool givesCheck = squareAttacked(*pos_, opp, pos_->pieceList[opp][0]);
         stack_[0].movedCode = pieceCode(pos_->board[move.to]);
         stack_[0].movedTo = move.to;
-        stack_[1].key = keyAfter(stack_[0].key, saved, *pos_, side, move);
+        stack_[1].key = keyAfter(stack_[0].key, saved, side, move);
         int32_t score;
         if (i == first) {
             score = -search(opp, depth - 1, -beta, -alpha, 1, givesCheck, false);

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "eval/fulleval.h"
 #include "movegen/move.h"
@@ -32,6 +33,37 @@ struct FullPly {
     int32_t movedTo;
     PackedMove killers[2];
     uint64_t key;  // the node's key, set before the node is searched
+};
+
+// A node's moves and, by the same index, each one's order (its score, kept
+// side by side for the picking to scan) and what is known of its exchange:
+// its value once found, else EXCHANGE_PENDING or EXCHANGE_UNKNOWN. Once the
+// rest are sorted, `sorted` lists them by order, each named by the place it
+// held then; name[] gives the name of the move in a place, at[] the place
+// of a name.
+struct FullMoves {
+    MoveList list;
+    int32_t order[MOVE_LIST_CAPACITY];
+    int32_t exchange[MOVE_LIST_CAPACITY];
+    uint8_t name[MOVE_LIST_CAPACITY];
+    uint8_t at[MOVE_LIST_CAPACITY];
+    uint8_t sorted[MOVE_LIST_CAPACITY];
+    int32_t tableMove;  // the place of the table's move before the first pick, or -1
+    int32_t pending;  // moves still ordered as good captures on trust
+    int32_t sortedCount;  // 0 until the rest are sorted
+    int32_t sortedNext;
+    int32_t groupEnd;  // the end in `sorted` of the run of equal orders being taken
+
+    void swap(int32_t i, int32_t j) {
+        if (i == j) return;
+        std::swap(list.moves[i], list.moves[j]);
+        std::swap(order[i], order[j]);
+        std::swap(exchange[i], exchange[j]);
+        std::swap(name[i], name[j]);
+    }
+    void sortFrom(int32_t from);
+    // Brings the move the scan would pick into place i, from `sorted`.
+    void pickSorted(int32_t i);
 };
 
 // A root move with the score of its last search.
@@ -91,7 +123,9 @@ private:
                               bool cutNode, bool givesCheck);
     bool nullMoveCutoff(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
                         int32_t* score);
-    void scoreMoves(Side side, MoveList& list, PackedMove ttMove, int32_t ply);
+    void scoreMoves(Side side, FullMoves& moves, PackedMove ttMove, int32_t ply);
+    int32_t exchangeAt(Side side, FullMoves& moves, int32_t i);
+    void pickNext(Side side, FullMoves& moves, int32_t i);
     void rewardQuiet(Side side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
                      int32_t ply);
     void updateLine(int32_t ply, const Move& move);

@@ -403,3 +403,73 @@ TEST(MoveTextTest, CoordinatesWithSmallPromotionLetter) {
 }
 
 }  // namespace
+
+// The check a move gives, told from the board before it, is the attack on
+// the enemy king after it, for every move three plies into each reference
+// position, and the position stays as it was.
+void compareCheck(int32_t side, int depth) {
+    Position& pos = *PositionTest::current;
+    const PositionImage before = PositionImage::take(pos);
+    MoveList list;
+    generateMoves(pos, side, list);
+    for (int i = 0; i <= list.last; ++i) {
+        const Move& m = list.moves[i];
+        const bool told = moveGivesCheck(pos, side, m);
+        ASSERT_TRUE(PositionImage::take(pos) == before);
+        makeMove(pos, side, m);
+        ASSERT_EQ(squareAttacked(pos, otherSide[side], pos.pieceList[otherSide[side]][0]), told)
+            << PositionTest::text(m);
+        if (depth > 0) compareCheck(otherSide[side], depth - 1);
+        unmakeMove(pos, side, m);
+        pos.state = before.words;
+    }
+}
+
+TEST_F(MoveGenTest, CheckToldFromTheBoardIsTheCheckAfterTheMove) {
+    EXPECT_EQ(37, forEachReferencePosition([](int32_t side) { compareCheck(side, 2); }));
+}
+
+// The ways a move gives check or just fails to, one position each.
+TEST_F(MoveGenTest, CheckToldFromTheBoardInEachWay) {
+    struct {
+        const char* fen;
+        const char* move;
+        bool check;
+    } cases[] = {
+        {"8/1P6/8/8/8/8/8/1k2K3 w - - 0 1", "b7b8q", true},        // the file back over the square left
+        {"8/1P6/8/8/8/8/8/1k2K3 w - - 0 1", "b7b8r", true},
+        {"8/1P6/8/8/8/8/8/1k2K3 w - - 0 1", "b7b8b", false},
+        {"8/1P6/8/8/8/8/8/1k2K3 w - - 0 1", "b7b8n", false},
+        {"1r6/P7/2k5/8/8/8/8/4K3 w - - 0 1", "a7b8n", true},       // a capture promoting to a knight
+        {"1r6/P7/3k4/8/8/8/8/4K3 w - - 0 1", "a7b8n", false},
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a8", true},          // along the rank
+        {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", "a1a7", false},
+        {"4k3/8/8/8/8/8/4B3/4K3 w - - 0 1", "e2b5", true},         // along the diagonal
+        {"4k3/8/8/8/8/8/4B3/4K3 w - - 0 1", "e2h5", true},
+        {"4k3/8/8/8/8/8/4B3/4K3 w - - 0 1", "e2f3", false},
+        {"4k3/8/2p5/8/8/8/4B3/4K3 w - - 0 1", "e2b5", false},      // a man between
+        {"4k3/8/3P4/8/8/8/8/4K3 w - - 0 1", "d6d7", true},         // a pawn
+        {"4k3/8/8/4P3/8/8/8/4K3 w - - 0 1", "e5e6", false},
+        {"k7/8/P7/8/8/8/8/4K3 w - - 0 1", "a6a7", false},         // no wrap round the board's edge
+        {"7k/8/8/8/8/8/8/N3K3 w - - 0 1", "a1b3", false},          // a knight
+        {"8/8/8/8/8/k7/8/N3K3 w - - 0 1", "a1c2", true},
+        {"4k3/8/8/8/8/8/4N3/4R1K1 w - - 0 1", "e2c3", true},       // uncovered from behind
+        {"4k3/8/8/8/4P3/8/8/4R1K1 w - - 0 1", "e4e5", false},      // along the line: still between
+        {"4R3/8/8/8/8/8/4P3/4k1K1 w - - 0 1", "e2e3", false},      // the same, the other way
+        {"4k3/8/8/8/8/4N3/4p3/4R1K1 w - - 0 1", "e3c4", false},    // another man still between
+        {"4k3/8/8/8/8/4N3/7K/4r3 w - - 0 1", "e3c4", false},      // the man behind is the enemy's
+        {"4k3/8/8/8/8/4N3/8/4B1K1 w - - 0 1", "e3c4", false},      // and cannot move along the line
+        {"3k4/8/8/8/8/8/3K4/3R4 w - - 0 1", "d2c2", true},         // the king uncovers a rook
+        {"8/8/8/1k1pP2R/8/8/8/4K3 w - d6 0 1", "e5d6", true},      // en passant opens the rank
+        {"8/8/8/k2pP3/8/8/8/4K3 w - d6 0 1", "e5d6", false},
+        {"5k2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},          // castling: the rook checks
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        const int32_t side = setUp(c.fen);
+        const Move m = find(side, c.move);
+        ASSERT_NE(-1, m.from);
+        EXPECT_EQ(c.check, moveGivesCheck(pos, side, m));
+    }
+}
