@@ -4,10 +4,14 @@
 // mirror score the same for the side to move.
 //
 //   material and piece-square terms   gatherFacts(), from FullEvalWeights
-//   mobility and attacks on the king  pieceActivity()
+//   mobility and attacks on the king  pieceActivity(), which also gathers
+//                                     the squares each side attacks
 //   pawn structure                    pawnStructure(), through PawnCache
 //   the king's pawn shield            kingShelter()
+//   safe checks                       safeChecks()
 //   bishop pair, rooks on files       pieceTerms()
+//   threats                           threats()
+//   knight and bishop outposts        outposts()
 //   tempo, the taper, drawish ends    fullEvaluate()
 #pragma once
 
