@@ -37,6 +37,10 @@ constexpr bool LATE_MOVE_PRUNING = (WITHOUT & 16u) == 0;
 constexpr bool EXCHANGE_PRUNING = (WITHOUT & 32u) == 0;
 constexpr bool ITERATIVE_REDUCTION = (WITHOUT & 64u) == 0;
 constexpr bool ORDERING_MEMORY = (WITHOUT & 128u) == 0;  // killers, counter moves, history
+constexpr bool RAZORING = (WITHOUT & 256u) == 0;
+constexpr bool TABLE_CORRECTED_EVAL = (WITHOUT & 512u) == 0;
+// Late losing captures reduced too, and every late move more while the score is not improving.
+constexpr bool LMR_REFINED = (WITHOUT & 1024u) == 0;
 
 // ---- Settings of the pruning and reductions ----
 
@@ -46,6 +50,8 @@ constexpr int32_t FUTILITY_DEPTH = 6;
 constexpr int32_t FUTILITY_BASE = 100;
 constexpr int32_t FUTILITY_PER_DEPTH = 90;
 constexpr int32_t LATE_MOVE_DEPTH = 5;
+constexpr int32_t RAZOR_DEPTH = 2;
+constexpr int32_t RAZOR_MARGIN = 250;
 constexpr int32_t NULL_MOVE_DEPTH = 3;
 // From this depth a null move's cut-off is checked by a search without null moves.
 constexpr int32_t NULL_VERIFY_DEPTH = 10;
@@ -202,6 +208,15 @@ inline bool boundHolds(FullBound bound, int32_t score, int32_t alpha, int32_t be
 }
 
 inline bool isQuiet(const Move& m) { return m.captured == 0 && m.special <= 0; }
+
+// The static score as the pruning weighs it: the table's score instead,
+// where its bound says the true score lies beyond the static one on that side.
+inline int32_t correctedEval(int32_t staticEval, const FullEntry& entry, int32_t ttScore) {
+    if (!TABLE_CORRECTED_EVAL || entry.bound == FullBound::NONE || std::abs(ttScore) >= FULL_MATE_BOUND) return staticEval;
+    const bool beyond = entry.bound == FullBound::EXACT || (entry.bound == FullBound::LOWER ? ttScore > staticEval
+                                                                                             : ttScore < staticEval);
+    return beyond ? ttScore : staticEval;
+}
 
 
 inline void addHistory(int32_t& cell, int32_t bonus) {
@@ -468,6 +483,16 @@ bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32
 
 bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval,
                              bool improving, bool cutNode, int32_t* score) {
+    // Razoring: so far below alpha at the horizon that only a capture could
+    // help, the capture search decides.
+    const int32_t alpha = beta - 1;
+    if (RAZORING && depth <= RAZOR_DEPTH && staticEval + RAZOR_MARGIN * depth <= alpha) {
+        const int32_t s = quiesce(side, alpha, beta, ply, false);
+        if (w_->aborted || s <= alpha) {
+            *score = s;
+            return true;
+        }
+    }
     // Reverse futility: far enough above beta near the horizon, no move
     // will bring the score below it.
     if (REVERSE_FUTILITY && depth <= REVERSE_FUTILITY_DEPTH && std::abs(beta) < FULL_MATE_BOUND &&
@@ -480,10 +505,15 @@ bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t 
            nullMoveCutoff(side, depth, beta, ply, staticEval, cutNode, score);
 }
 
+// A late quiet move, or a late capture that loses by the exchange, is
+// searched less deeply: more so away from the principal line, in a node
+// expected to cut, and where the side's score is not improving.
 int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
-                                      bool cutNode, bool givesCheck) {
-    const int32_t r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0) -
-                      (move.score >= COUNTER_ORDER ? 1 : 0) - historyCell(side, move) / 8192;
+                                      bool cutNode, bool givesCheck, bool improving) {
+    const bool quiet = isQuiet(move);
+    int32_t r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0);
+    if (LMR_REFINED) r += improving ? 0 : 1;
+    if (quiet) r -= (move.score >= COUNTER_ORDER ? 1 : 0) + historyCell(side, move) / 8192;
     return std::clamp(r, 0, depth - 2);
 }
 
@@ -521,10 +551,11 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     stack_[ply].staticEval = staticEval;
     stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
+    const int32_t eval = hit && !inCheck ? correctedEval(staticEval, entry, ttScore) : staticEval;
 
     if (!pvNode && !inCheck && ply > 0) {
         int32_t score = 0;
-        if (prunedWhole(side, depth, beta, ply, staticEval, improving, cutNode, &score)) return score;
+        if (prunedWhole(side, depth, beta, ply, eval, improving, cutNode, &score)) return score;
         if (w_->aborted) return 0;
     }
     // Without a move from the table a node worth searching deeply is first
@@ -561,7 +592,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         if (prunable && quiet && !givesCheck &&
             ((LATE_MOVE_PRUNING && !pvNode && depth <= LATE_MOVE_DEPTH &&
               quietCount >= (3 + depth * depth) / (improving ? 1 : 2)) ||
-             (FUTILITY && depth <= FUTILITY_DEPTH && staticEval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha)))
+             (FUTILITY && depth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha)))
             continue;
         const PositionState saved = pos_->state;
         stack_[ply + 1].key = keyAfter(key, saved, side, move);
@@ -576,8 +607,10 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         if (moveNumber == 1) {
             score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
         } else {
-            const int32_t r = REDUCTIONS && depth >= 3 && quiet && moveNumber > 1 + (pvNode ? 1 : 0)
-                                  ? lateMoveReduction(side, move, depth, moveNumber, pvNode, cutNode, givesCheck)
+            const bool reducible = quiet || (LMR_REFINED && move.score < 0);
+            const int32_t r = REDUCTIONS && depth >= 3 && reducible && moveNumber > 1 + (pvNode ? 1 : 0)
+                                  ? lateMoveReduction(side, move, depth, moveNumber, pvNode, cutNode, givesCheck,
+                                                      improving)
                                   : 0;
             score = -search(opp, newDepth - r, -alpha - 1, -alpha, ply + 1, givesCheck, true);
             if (score > alpha && r > 0) score = -search(opp, newDepth, -alpha - 1, -alpha, ply + 1, givesCheck, !cutNode);

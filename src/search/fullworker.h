@@ -120,7 +120,7 @@ private:
     bool prunedWhole(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool improving,
                      bool cutNode, int32_t* score);
     int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
-                              bool cutNode, bool givesCheck);
+                              bool cutNode, bool givesCheck, bool improving);
     bool nullMoveCutoff(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
                         int32_t* score);
     void scoreMoves(Side side, FullMoves& moves, PackedMove ttMove, int32_t ply);
