@@ -18,6 +18,15 @@ int64_t inRange(int64_t v) { return std::clamp<int64_t>(v, 0, MAX_CLOCK_MS); }
 // clock too short for it, is never touched.
 int64_t usableTime(int64_t ms) { return ms - std::min(lagMarginMs, ms / 10); }
 
+// The time left spread over the moves to the next control, or over
+// `movesLeft` when none is near, and 3/4 of the increment; some time on
+// any clock that has some.
+int64_t clockTarget(int64_t usable, int64_t increment, int32_t movesToGo, int32_t movesLeft) {
+    const int32_t moves = movesToGo > 0 ? std::min(movesToGo, movesLeft) : movesLeft;
+    const int64_t target = usable / moves + increment / 4 * 3;
+    return target == 0 && usable > 0 ? 1 : target;
+}
+
 }  // namespace
 
 int64_t clockMs() {
@@ -33,14 +42,12 @@ MoveBudget planMoveBudget(const ClockInput& clock) {
     if (clock.timeLeftMs < 0) return {-1, -1};
     const int64_t usable = usableTime(inRange(clock.timeLeftMs));
     const int64_t increment = inRange(clock.incrementMs);
-    const int32_t movesLeft =
-        clock.movesToGo > 0 ? std::min(clock.movesToGo, DEFAULT_MOVES_LEFT) : DEFAULT_MOVES_LEFT;
-    int64_t target = usable / movesLeft + increment / 4 * 3;
-    if (target == 0 && usable > 0) target = 1;
+    const int64_t target = clockTarget(usable, increment, clock.movesToGo, DEFAULT_MOVES_LEFT);
     // Never more than half of what is left, whatever the increment: it is
     // added only after the move is made.
     const int64_t hard = std::min(target * HARD_LIMIT_FACTOR, usable / 2);
-    return {std::min(target, hard), hard};
+    const int64_t fullTarget = clockTarget(usable, increment, clock.movesToGo, FULL_MOVES_LEFT);
+    return {std::min(target, hard), hard, std::min(fullTarget, hard)};
 }
 
 SearchLimits consoleLimits(int32_t secondsPerMove, int32_t depth) {
@@ -50,7 +57,11 @@ SearchLimits consoleLimits(int32_t secondsPerMove, int32_t depth) {
     return limits;
 }
 
-SearchLimits clockLimits(const MoveBudget& budget) { return {true, clockMs(), budget.targetMs, budget.hardMs, 0}; }
+SearchLimits clockLimits(const MoveBudget& budget) {
+    SearchLimits limits{true, clockMs(), budget.targetMs, budget.hardMs, 0};
+    limits.fullTargetMs = budget.fullTargetMs;
+    return limits;
+}
 
 bool deeperIterationFits(const SearchLimits& limits, int64_t elapsedMs) {
     if (!limits.milliseconds || limits.targetMs < 0 || limits.hardMs == limits.targetMs) return true;

@@ -26,6 +26,9 @@ struct ClockInput {
 struct MoveBudget {
     int64_t targetMs;
     int64_t hardMs;
+    // The full search's own target on a game clock, at most hardMs; -1:
+    // the same as targetMs (a fixed move time, no clock).
+    int64_t fullTargetMs = -1;
 };
 
 // Kept back from every clock for the front end's own reading and writing:
@@ -37,6 +40,9 @@ extern int64_t lagMarginMs;
 // Moves the time left is spread over when no time control is near: 1/39 of
 // the clock, as the engine's seconds rule always spent.
 constexpr int32_t DEFAULT_MOVES_LEFT = 39;
+// The full search's share: its iterations are short and each adds more
+// than the written search's, so it spends more of the clock early, 1/26.
+constexpr int32_t FULL_MOVES_LEFT = 26;
 // Largest time a front end may give, in ms (about 31 years); beyond it a
 // number is taken as out of range.
 constexpr int64_t MAX_CLOCK_MS = INT64_C(1000000000000);
@@ -70,6 +76,8 @@ struct SearchLimits {
     // Exact table scores that would join the principal line are searched
     // instead of taken, so that the lines reach their full length (analysis).
     bool fullLines = false;
+    // The full search's target (MoveBudget::fullTargetMs), -1 for targetMs.
+    int64_t fullTargetMs = -1;
 
     // Milliseconds since the search was asked for.
     int64_t elapsedMs() const { return clockMs() - startMs; }

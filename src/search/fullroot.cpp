@@ -172,8 +172,8 @@ bool FullWorker::goesDeeper() {
         const bool roomBeyond = limits->milliseconds && limits->targetMs > 0 &&
                                 (limits->hardMs < 0 || limits->hardMs > limits->targetMs);
         if (roomBeyond) {
-            if (d.elapsed >= static_cast<int64_t>(FULL_START_SHARE * static_cast<double>(limits->targetMs)))
-                return false;
+            const int64_t target = limits->fullTargetMs >= 0 ? limits->fullTargetMs : limits->targetMs;
+            if (d.elapsed >= static_cast<int64_t>(FULL_START_SHARE * static_cast<double>(target))) return false;
         } else if (w.role_ != nullptr && w.role_->clockEnds(w, d, true)) {
             return false;
         }

@@ -70,9 +70,35 @@ TEST(MoveBudget, TargetAndHardLimitOfEachClock) {
     }
 }
 
+// The full search's target: the usable time over 26 moves when no control
+// is near, else as the written target, never past the hard limit; none of
+// its own for a fixed move time or no clock.
+TEST(MoveBudget, TheFullSearchsTargetSpendsMoreEarly) {
+    struct Case {
+        const char* what;
+        ClockInput clock;
+        int64_t fullTarget;
+    };
+    const Case cases[] = {
+        {"no clock", clockOf(-1), -1},
+        {"st 2", clockOf(-1, 0, 0, 2000), -1},
+        {"39.2 s left", clockOf(39200), 1505},
+        {"8 s + 0.08 s", clockOf(8000, 80), 365},
+        {"1 min + 1 s", clockOf(60000, 1000), 3055},
+        {"40 moves to go spread over 26", clockOf(300000, 0, 40), 11536},
+        {"26 moves to go", clockOf(300000, 0, 26), 11536},
+        {"10 moves to go: as the written target", clockOf(10000, 0, 10), 995},
+        {"2 moves to go: the hard limit", clockOf(10000, 0, 2), 4975},
+        {"0.5 s left", clockOf(500), 17},
+        {"1 ms left", clockOf(1), 0},
+        {"increment larger than the clock: the hard limit", clockOf(1000, 5000), 475},
+    };
+    for (const Case& c : cases) EXPECT_EQ(planMoveBudget(c.clock).fullTargetMs, c.fullTarget) << c.what;
+}
+
 // Over a grid of clocks: the target never passes the hard limit, the hard
 // limit never reaches the clock left, and any clock of 2 ms or more gives
-// the move some time.
+// the move some time; the full search's target lies between the two.
 TEST(MoveBudget, NeverMoreThanTheClockAllows) {
     for (int64_t left : {INT64_C(0), INT64_C(1), INT64_C(2), INT64_C(49), INT64_C(50), INT64_C(51), INT64_C(499),
                          INT64_C(1000), INT64_C(39200), INT64_C(3600000), MAX_CLOCK_MS}) {
@@ -83,6 +109,8 @@ TEST(MoveBudget, NeverMoreThanTheClockAllows) {
                 EXPECT_GE(b.targetMs, 0);
                 EXPECT_LE(b.targetMs, b.hardMs);
                 EXPECT_LE(b.hardMs, left / 2);
+                EXPECT_GE(b.fullTargetMs, b.targetMs);
+                EXPECT_LE(b.fullTargetMs, b.hardMs);
                 if (left >= 2) {
                     EXPECT_GE(b.targetMs, 1);
                 }
