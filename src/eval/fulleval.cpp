@@ -133,14 +133,9 @@ inline uint64_t slidingReach(int32_t bit, uint64_t occupied, uint32_t rays) {
     return reach;
 }
 
-// The number of squares in a set in a few arithmetic steps: the program
-// runs on every x86-64, and not all have a population-count instruction.
-constexpr int32_t countSquares(uint64_t set) {
-    set -= (set >> 1) & 0x5555555555555555ull;
-    set = (set & 0x3333333333333333ull) + ((set >> 2) & 0x3333333333333333ull);
-    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int32_t>((set * 0x0101010101010101ull) >> 56);
-}
+// The number of squares in a set: one instruction where the build may use
+// the processor's population count (LARKSPUR_POPCNT in CMakeLists.txt).
+constexpr int32_t countSquares(uint64_t set) { return std::popcount(set); }
 
 // What one evaluation gathers about the board before the terms are summed.
 struct BoardFacts {
