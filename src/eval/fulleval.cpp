@@ -163,25 +163,24 @@ struct BoardFacts {
     bool pawnAttacked(int32_t side, int32_t sq) const { return (pawnAttacks[side] >> fileRankBit(sq)) & 1; }
 };
 
+// The position keeps its men in sets with the same bits (menBit): they are
+// read as they are.
+static_assert(menBit(0x25) == fileRankBit(0x25) && menBit(0x72) == fileRankBit(0x72));
+
 void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardFacts& facts) {
     facts.king[s] = pos.pieceList[s][0];
     uint64_t* men = facts.men[s];
-    for (int32_t kind = 0; kind <= KING; ++kind) men[kind] = 0;
-    // The pawns, most of the men, apart: no chain of updates through memory.
-    uint64_t pawns = 0;
+    men[0] = 0;
     TaperedScore placed{0, 0};
     int32_t phase = 0, nonPawn = 0;
-    for (uint32_t live = occupiedSlots(pos, s); live != 0; live &= live - 1) {
-        const int32_t sq = pos.pieceList[s][std::countr_zero(live)];
-        const int32_t kind = pos.board[sq].kind;
-        const int32_t bit = fileRankBit(sq);
-        add(placed, w.placed[s][kind][bit]);
-        if (kind == PAWN) pawns |= uint64_t{1} << bit;
-        else men[kind] |= uint64_t{1} << bit;
-        phase += PHASE_WEIGHT[kind];
-        nonPawn += w.pieceMaterial[kind];
+    for (int32_t kind = PAWN; kind <= KING; ++kind) {
+        const uint64_t set = pos.men[s][kind];
+        men[kind] = set;
+        const int32_t count = countSquares(set);
+        phase += PHASE_WEIGHT[kind] * count;
+        nonPawn += w.pieceMaterial[kind] * count;
+        for (uint64_t left = set; left != 0; left &= left - 1) add(placed, w.placed[s][kind][std::countr_zero(left)]);
     }
-    men[PAWN] = pawns;
     facts.placed[s] = placed;
     facts.allMen[s] = men[PAWN] | men[KNIGHT] | men[BISHOP] | men[ROOK] | men[QUEEN] | men[KING];
     facts.phase += phase;
