@@ -117,17 +117,20 @@ constexpr SquareSets SQUARE_SETS = buildSquareSets();
 
 // The squares a slider on `bit` reaches along the directions in `rays`
 // (bit d for direction d), each up to and with the first man in the way.
+// Without a branch on whether a ray is blocked: the corner a ray's bits run
+// toward stands in as its last blocker, and its own ray in that direction
+// is empty.
+static_assert(SQUARE_SETS.ray[0][63] == 0 && SQUARE_SETS.ray[1][63] == 0 && SQUARE_SETS.ray[2][63] == 0 &&
+              SQUARE_SETS.ray[3][63] == 0 && SQUARE_SETS.ray[4][0] == 0 && SQUARE_SETS.ray[5][0] == 0 &&
+              SQUARE_SETS.ray[6][0] == 0 && SQUARE_SETS.ray[7][0] == 0);
 inline uint64_t slidingReach(int32_t bit, uint64_t occupied, uint32_t rays) {
     uint64_t reach = 0;
     for (; rays != 0; rays &= rays - 1) {
         const int32_t d = std::countr_zero(rays);
         const uint64_t ray = SQUARE_SETS.ray[d][bit];
         const uint64_t blockers = ray & occupied;
-        if (blockers == 0) {
-            reach |= ray;
-            continue;
-        }
-        const int32_t nearest = d < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
+        const int32_t nearest =
+            d < 4 ? std::countr_zero(blockers | uint64_t{1} << 63) : 63 - std::countl_zero(blockers | 1);
         reach |= ray & ~SQUARE_SETS.ray[d][nearest];
     }
     return reach;
