@@ -217,22 +217,31 @@ constexpr uint64_t tableReach(int32_t line, int32_t bit, uint64_t occupied) {
     default: return diagonalReach(LINE_TABLES.antiDiagonal[bit], bit, occupied);
     }
 }
-constexpr bool lineTablesAgree() {
-    for (int32_t bit = 0; bit < 64; ++bit)
-        for (int32_t line = 0; line < 4; ++line) {
-            // The directions d and d + 4 of RAY_STEP.
-            const uint32_t rays = 0x11u << line;
-            const uint64_t squares = walkedReach(bit, 0, rays);
-            // Every subset of the line's squares, counted up through them.
-            for (uint64_t men = 0;; men = (men - squares) & squares) {
-                const uint64_t occupied = men | uint64_t{1} << bit;
-                if (tableReach(line, bit, occupied) != walkedReach(bit, occupied, rays)) return false;
-                if (men == squares) break;
-            }
+// One line through the squares firstBit .. lastBit - 1: each check is a
+// constant evaluation of its own, within the step limit that compilers set
+// for one (clang's is about a million).
+constexpr bool lineTablesAgree(int32_t line, int32_t firstBit, int32_t lastBit) {
+    for (int32_t bit = firstBit; bit < lastBit; ++bit) {
+        // The directions d and d + 4 of RAY_STEP.
+        const uint32_t rays = 0x11u << line;
+        const uint64_t squares = walkedReach(bit, 0, rays);
+        // Every subset of the line's squares, counted up through them.
+        for (uint64_t men = 0;; men = (men - squares) & squares) {
+            const uint64_t occupied = men | uint64_t{1} << bit;
+            if (tableReach(line, bit, occupied) != walkedReach(bit, occupied, rays)) return false;
+            if (men == squares) break;
         }
+    }
     return true;
 }
-static_assert(lineTablesAgree());
+static_assert(lineTablesAgree(0, 0, 32));
+static_assert(lineTablesAgree(0, 32, 64));
+static_assert(lineTablesAgree(1, 0, 32));
+static_assert(lineTablesAgree(1, 32, 64));
+static_assert(lineTablesAgree(2, 0, 32));
+static_assert(lineTablesAgree(2, 32, 64));
+static_assert(lineTablesAgree(3, 0, 32));
+static_assert(lineTablesAgree(3, 32, 64));
 
 // The number of squares in a set: one instruction where the build may use
 // the processor's population count (LARKSPUR_POPCNT in CMakeLists.txt).
