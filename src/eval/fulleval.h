@@ -8,11 +8,13 @@
 //                                     the squares each side attacks
 //   pawn structure                    pawnStructure(), through PawnCache
 //   the king's pawn shield            kingShelter()
+//   enemy pawns and files at the king pawnStorm()
 //   safe checks                       safeChecks()
-//   bishop pair, rooks on files       pieceTerms()
+//   bishop pair and its pawns, rooks  pieceTerms()
 //   threats                           threats()
 //   knight and bishop outposts        outposts()
-//   tempo, the taper, drawish ends    fullEvaluate()
+//   a passer the king cannot catch    passedPawnSurroundings()
+//   tempo, the taper, drawish ends    fullEvaluate(), endgameScale()
 #pragma once
 
 #include <cstdint>

@@ -75,6 +75,14 @@ const std::vector<WeightField> fields = {
     FIELD(knightOutpost, 1, true, ALL, 0),
     FIELD(bishopOutpost, 1, true, ALL, 0),
     FIELD(rookBehindPasser, 1, true, ALL, 0),
+    FIELD(pawnStorm, 3, false, 0, 2),
+    FIELD(kingFileHalfOpen, 1, false, ALL, 0),
+    FIELD(kingFileOpen, 1, false, ALL, 0),
+    FIELD(bishopPawnsOnColour, 1, true, ALL, 0),
+    FIELD(unstoppablePasser, 1, false, ALL, 0),
+    FIELD(scaleOppositeBishops, 1, false, ALL, 0),
+    FIELD(scaleOppositeBishopsPieces, 1, false, ALL, 0),
+    FIELD(scaleRookEnding, 1, false, ALL, 0),
     FIELD(tempo, 1, false, ALL, 0),
     FIELD(mateDriveEdge, 1, false, NONE, 0),
     FIELD(mateDriveKings, 1, false, NONE, 0),
@@ -115,9 +123,10 @@ FullWeights fromVector(const WeightVector& v) {
     return w;
 }
 
-std::vector<int32_t> tunedIndices() {
+std::vector<int32_t> tunedIndices(const std::vector<std::string>& only) {
     std::vector<int32_t> indices;
     for (const WeightField& f : weightFields()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), f.name) == only.end()) continue;
         const int32_t per = f.tapered ? 2 : 1;
         for (int32_t e = f.firstTuned; e <= f.lastTuned; ++e) {
             for (int32_t h = 0; h < per; ++h) indices.push_back(f.start + e * per + h);
@@ -461,7 +470,7 @@ int32_t onePass(ErrorMeter& meter, WeightVector& v, const std::vector<int32_t>& 
 FullWeights localSearch(ErrorMeter& meter, const FullWeights& start, double k, const TuneSettings& settings,
                         void (*report)(const PassReport&), ErrorMeter* heldOut) {
     WeightVector v = toVector(start);
-    const std::vector<int32_t> tuned = tunedIndices();
+    const std::vector<int32_t> tuned = tunedIndices(settings.only);
     double best = meter.error(start, k);
     FullWeights kept = start;
     double keptError = heldOut ? heldOut->error(start, k) : 0;
