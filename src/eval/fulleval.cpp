@@ -305,6 +305,9 @@ bool isBackward(int32_t side, int32_t sq, const BoardFacts& facts) {
 TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullWeights& w, uint64_t* passed) {
     TaperedScore s{0, 0};
     *passed = 0;
+    // Defended by a pawn, or with one beside it: a file is a byte.
+    const uint64_t pawns = facts.pawnBits(side);
+    const uint64_t connected = pawns & (facts.pawnAttacks[side] | (pawns << 8) | (pawns >> 8));
     for (int32_t f = 0; f < 8; ++f) {
         const uint32_t ranks = facts.pawnRanks(side, f);
         if (ranks == 0) continue;
@@ -314,6 +317,7 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullWeights
         if (!neighbours) add(s, w.isolatedPawn, count);
         for (uint32_t left = ranks; left != 0; left &= left - 1) {
             const int32_t sq = std::countr_zero(left) * 16 + f;
+            if ((connected >> fileRankBit(sq)) & 1) add(s, w.connectedPawn[relativeRank(side, sq)]);
             if (isBackward(side, sq, facts)) add(s, w.backwardPawn);
             if (!isPassed(side, sq, facts)) continue;
             add(s, w.passedPawn[relativeRank(side, sq)]);
@@ -504,9 +508,20 @@ TaperedScore pieceTerms(int32_t side, const BoardFacts& facts, const FullWeights
     return s;
 }
 
+// The squares next to the king of `side` that the enemy attacks and that no
+// own man but the king or queen defends.
+int32_t weakKingSquares(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+    if (facts.king[side] < 0) return 0;
+    const uint64_t* own = facts.attacks[side];
+    const uint64_t defended = own[PAWN] | own[KNIGHT] | own[BISHOP] | own[ROOK];
+    const uint64_t zone = SQUARE_SETS.kingZone[fileRankBit(facts.king[side])];
+    return w.kingWeakSquare * countSquares(zone & facts.attacked[otherSide[side]] & ~defended);
+}
+
 // The terms of `side` once both sides' activity is known.
 TaperedScore sideTotal(int32_t side, const BoardFacts& facts, const FullWeights& w, TaperedScore activity) {
     TaperedScore s = facts.placed[side];
+    s.mg += weakKingSquares(side, facts, w);
     const TaperedScore terms[] = {activity, pieceTerms(side, facts, w), threats(side, facts, w),
                                   outposts(side, facts, w)};
     for (const TaperedScore& t : terms) add(s, t);

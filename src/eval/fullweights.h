@@ -60,6 +60,9 @@ struct FullWeights {
     TaperedScore doubledPawn;
     TaperedScore isolatedPawn;
     TaperedScore backwardPawn;
+    // A pawn defended by an own pawn or with one beside it on its rank, by
+    // its rank counted from the own side.
+    TaperedScore connectedPawn[8];
     // Passed pawns by rank counted from the own side (1 .. 6), and the extra
     // when the square in front is free.
     TaperedScore passedPawn[8];
@@ -106,6 +109,9 @@ struct FullWeights {
     int32_t pawnStorm[3];
     int32_t kingFileHalfOpen;
     int32_t kingFileOpen;
+    // Each square next to the king that the enemy attacks and no own man
+    // but the king or queen defends.
+    int32_t kingWeakSquare;
     // Each own pawn on the squares of a bishop's colour.
     TaperedScore bishopPawnsOnColour;
     // A passed pawn the enemy king cannot catch (the rule of the square),

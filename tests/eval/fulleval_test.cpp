@@ -30,7 +30,7 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -335},
         {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 378},
         {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 569},
-        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1088},
+        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1089},
         {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 267},
         {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 290},
         {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 536},
@@ -38,11 +38,11 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         // A rook behind a pawn gap on the half-open file.
         {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 917},
         // A middle game with every term in play.
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 23},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 31},
         // Two attackers next to the king.
         {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 994},
         // The bare king driven to the edge, and a lone knight scaled down.
-        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1036},
+        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1037},
         {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 43},
         // Passed pawns with the kings near and far.
         {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 77},
@@ -97,7 +97,7 @@ TEST_F(FullEvalTest, ThePawnCacheServesOnlyTheSamePawns) {
 
 namespace {
 
-// The threat, king-safety, outpost, bishop and passed-pawn terms, each on
+// The threat, king-safety, outpost, bishop and pawn terms, each on
 // its own: set to 240 instead of 0, a term moves the score by 240 a time it
 // applies (White's times less Black's, from the mover's side), tapered by
 // the phase where it is a middle-game or an end-game term alone. Each pair
@@ -121,6 +121,9 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
     const Set kingFileOpen = [](FullWeights& w, int32_t v) { w.kingFileOpen = v; };
     const Set bishopPawns = [](FullWeights& w, int32_t v) { w.bishopPawnsOnColour = {v, v}; };
     const Set unstoppable = [](FullWeights& w, int32_t v) { w.unstoppablePasser = v; };
+    const Set connectedSecond = [](FullWeights& w, int32_t v) { w.connectedPawn[1] = {v, v}; };
+    const Set connectedThird = [](FullWeights& w, int32_t v) { w.connectedPawn[2] = {v, v}; };
+    const Set weakKingSquare = [](FullWeights& w, int32_t v) { w.kingWeakSquare = v; };
     enum Half { BOTH, MG, EG };
     const struct {
         const char* fen;
@@ -190,6 +193,17 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
         {"8/8/5k2/8/8/8/P7/4K3 w - - 0 1", unstoppable, EG, 0},
         {"8/8/K5k1/8/8/8/P7/8 w - - 0 1", unstoppable, EG, 0},
         {"4k3/8/8/8/p7/8/8/4K3 b - - 0 1", unstoppable, EG, 1},
+        // Pawns side by side; a pawn defended by another, which is not
+        // connected itself; pawns a file apart; Black's pair.
+        {"4k3/8/8/8/8/8/PP6/4K3 w - - 0 1", connectedSecond, BOTH, 2},
+        {"4k3/8/8/8/8/1P6/P7/4K3 w - - 0 1", connectedThird, BOTH, 1},
+        {"4k3/8/8/8/8/1P6/P7/4K3 w - - 0 1", connectedSecond, BOTH, 0},
+        {"4k3/8/8/8/8/8/P1P5/4K3 w - - 0 1", connectedSecond, BOTH, 0},
+        {"4k3/pp6/8/8/8/8/8/4K3 w - - 0 1", connectedSecond, BOTH, -2},
+        // A black rook on the second rank attacks three squares next to
+        // White's king; a knight on e3 defends g2 of them.
+        {"6k1/7p/8/8/8/8/r7/6K1 w - - 0 1", weakKingSquare, MG, 3},
+        {"6k1/7p/8/8/8/4N3/r7/6K1 w - - 0 1", weakKingSquare, MG, 2},
     };
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
