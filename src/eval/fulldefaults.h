@@ -5,16 +5,6 @@
 //   mean squared error 0.0892225 before, 0.0889712 after
 //   on 86638 positions of other games 0.0881980 before, 0.0881289 after
 //
-// then, the rest as they were (the storm, king-file, bishop-pawn, passer
-// and end-game scale weights as set by hand, which a run of the same
-// data tuning them alone did not better on the positions held out):
-//
-//   819699 positions (quiet: filter, step 4, seed 1), K 1.2269
-//   from positions-part1.txt positions-part3.txt positions-part4.txt; held out positions-part2.txt
-//   tuned alone: connectedPawn kingWeakSquare
-//   mean squared error 0.0883459 before, 0.0882062 after
-//   on 86664 positions of other games 0.0880145 before, 0.0878304 after
-//
 // larkspur-tune writes a file of this form (tools/tune.sh).
 #pragma once
 
@@ -47,7 +37,6 @@ inline constexpr FullWeights defaultFullWeights = {
     .doubledPawn = {-8, -10},
     .isolatedPawn = {-6, -11},
     .backwardPawn = {-12, -6},
-    .connectedPawn = {{0, 0}, {2, 0}, {2, -2}, {0, -2}, {2, 16}, {44, 20}, {144, 140}, {0, 0}},
     .passedPawn = {{0, 0}, {1, -2}, {8, 11}, {3, 21}, {28, 45}, {60, 82}, {104, 118}, {0, 0}},
     .passedFree = {{0, 0}, {8, 10}, {6, 5}, {2, 18}, {12, 30}, {30, 59}, {44, 84}, {0, 0}},
     .passedKingDistance = 6,
@@ -66,15 +55,6 @@ inline constexpr FullWeights defaultFullWeights = {
     .knightOutpost = {30, 12},
     .bishopOutpost = {20, -4},
     .rookBehindPasser = {-4, 26},
-    .pawnStorm = {-10, -6, -2},
-    .kingFileHalfOpen = -10,
-    .kingFileOpen = -16,
-    .kingWeakSquare = -2,
-    .bishopPawnsOnColour = {-2, -4},
-    .unstoppablePasser = 300,
-    .scaleOppositeBishops = 32,
-    .scaleOppositeBishopsPieces = 52,
-    .scaleRookEnding = 48,
     .tempo = 6,
     .mateDriveEdge = 10,
     .mateDriveKings = 4,

@@ -142,17 +142,6 @@ constexpr int32_t countSquares(uint64_t set) {
     return static_cast<int32_t>((set * 0x0101010101010101ull) >> 56);
 }
 
-// The light squares (a1 is dark), bits as fileRankBit.
-constexpr uint64_t lightSquares() {
-    uint64_t set = 0;
-    for (int32_t bit = 0; bit < 64; ++bit)
-        if (((bit >> 3) + (bit & 7)) % 2 == 1) set |= uint64_t{1} << bit;
-    return set;
-}
-constexpr uint64_t LIGHT_SQUARES = lightSquares();
-constexpr bool isLight(int32_t bit) { return (LIGHT_SQUARES >> bit) & 1; }
-constexpr bool single(uint64_t set) { return set != 0 && (set & (set - 1)) == 0; }
-
 // What one evaluation gathers about the board before the terms are summed.
 struct BoardFacts {
     // The men of each side by kind, bit 8 * file + rank: the byte of a file
@@ -305,9 +294,6 @@ bool isBackward(int32_t side, int32_t sq, const BoardFacts& facts) {
 TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullWeights& w, uint64_t* passed) {
     TaperedScore s{0, 0};
     *passed = 0;
-    // Defended by a pawn, or with one beside it: a file is a byte.
-    const uint64_t pawns = facts.pawnBits(side);
-    const uint64_t connected = pawns & (facts.pawnAttacks[side] | (pawns << 8) | (pawns >> 8));
     for (int32_t f = 0; f < 8; ++f) {
         const uint32_t ranks = facts.pawnRanks(side, f);
         if (ranks == 0) continue;
@@ -317,7 +303,6 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullWeights
         if (!neighbours) add(s, w.isolatedPawn, count);
         for (uint32_t left = ranks; left != 0; left &= left - 1) {
             const int32_t sq = std::countr_zero(left) * 16 + f;
-            if ((connected >> fileRankBit(sq)) & 1) add(s, w.connectedPawn[relativeRank(side, sq)]);
             if (isBackward(side, sq, facts)) add(s, w.backwardPawn);
             if (!isPassed(side, sq, facts)) continue;
             add(s, w.passedPawn[relativeRank(side, sq)]);
@@ -327,30 +312,12 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullWeights
     return s;
 }
 
-// True when the enemy king cannot catch the passed pawn of `side` on sq
-// (the rule of the square: it steps in after the pawn's first move when
-// the enemy is to move) and no man stands in the pawn's path.
-bool outrunsTheKing(int32_t side, int32_t sq, const BoardFacts& facts, bool theirMove) {
-    const int32_t king = facts.king[otherSide[side]];
-    if (king < 0) return false;
-    const int32_t r = rankOf(sq);
-    const uint32_t ahead = side == WHITE ? (0xffu << (r + 1)) & 0xffu : (1u << r) - 1;
-    const uint64_t path = uint64_t{ahead} << (8 * fileOf(sq));
-    if (((facts.allMen[WHITE] | facts.allMen[BLACK]) & path) != 0) return false;
-    // From the second rank the pawn goes two squares at once.
-    const int32_t moves = 7 - std::max(relativeRank(side, sq), 2);
-    const int32_t promotion = (side == WHITE ? 7 * 16 : 0) + fileOf(sq);
-    return kingDistance(promotion, king) - (theirMove ? 1 : 0) > moves;
-}
-
 // The terms of passed pawns that depend on the other men: the square in
-// front free, the kings near it, a pawn that outruns the king of an enemy
-// with pawns alone.
+// front free, the kings near it.
 TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const BoardFacts& facts, const FullWeights& w,
-                                    uint64_t passed, bool theirMove) {
+                                    uint64_t passed) {
     TaperedScore s{0, 0};
     const int32_t opp = otherSide[side];
-    bool unstoppable = false;
     for (; passed != 0; passed &= passed - 1) {
         const int32_t bit = std::countr_zero(passed);
         const int32_t sq = (bit & 7) * 16 + (bit >> 3);
@@ -364,16 +331,13 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
         add(s, w.rookBehindPasser, countSquares(rooks));
         const int32_t kings = kingDistance(front, facts.king[opp]) - kingDistance(front, facts.king[side]);
         s.eg += w.passedKingDistance * r * kings;
-        if (!unstoppable && facts.nonPawnMaterial[opp] == 0) unstoppable = outrunsTheKing(side, sq, facts, theirMove);
     }
-    if (unstoppable) s.eg += w.unstoppablePasser;
     return s;
 }
 
 // Both sides' pawn terms, White's less Black's, from the cache when the
 // same pawns were scored before.
-TaperedScore pawnStructure(const Position& pos, int32_t toMove, const BoardFacts& facts, const FullWeights& weights,
-                           PawnCache* cache) {
+TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, const FullWeights& weights, PawnCache* cache) {
     const uint64_t white = facts.pawnBits(WHITE), black = facts.pawnBits(BLACK);
     PawnCacheEntry scratch{};
     PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
@@ -386,8 +350,8 @@ TaperedScore pawnStructure(const Position& pos, int32_t toMove, const BoardFacts
         e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, passed[WHITE] | passed[BLACK]};
     }
     TaperedScore s = e.score;
-    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, weights, e.passed & white, toMove == BLACK);
-    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, weights, e.passed & black, toMove == WHITE);
+    const TaperedScore w = passedPawnSurroundings(pos, WHITE, facts, weights, e.passed & white);
+    const TaperedScore b = passedPawnSurroundings(pos, BLACK, facts, weights, e.passed & black);
     s.mg += w.mg - b.mg;
     s.eg += w.eg - b.eg;
     return s;
@@ -409,26 +373,6 @@ int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w)
         else shelter += w.shieldMissing;
     }
     return shelter;
-}
-
-// The enemy pawns against a king on its first two ranks: on each file at
-// or beside it the nearest, by how far it has come; and the king's file
-// without an own pawn, half open or open.
-int32_t pawnStorm(int32_t side, const BoardFacts& facts, const FullWeights& w) {
-    const int32_t k = facts.king[side];
-    if (k < 0 || relativeRank(side, k) > 1) return 0;
-    const int32_t opp = otherSide[side];
-    const int32_t kf = fileOf(k);
-    int32_t storm = 0;
-    for (int32_t f = std::max(kf - 1, 0); f <= std::min(kf + 1, 7); ++f) {
-        const uint32_t ranks = facts.pawnRanks(opp, f);
-        if (ranks == 0) continue;
-        // The nearest enemy pawn's rank counted from `side`'s back rank.
-        const int32_t r = side == WHITE ? std::countr_zero(ranks) : std::countl_zero(ranks) - 24;
-        if (r >= 2 && r <= 4) storm += w.pawnStorm[r - 2];
-    }
-    if (facts.pawnRanks(side, kf) == 0) storm += facts.pawnRanks(opp, kf) != 0 ? w.kingFileHalfOpen : w.kingFileOpen;
-    return storm;
 }
 
 // The enemy men that `side` threatens: those its pawns attack, rooks and
@@ -494,60 +438,23 @@ TaperedScore outposts(int32_t side, const BoardFacts& facts, const FullWeights& 
 TaperedScore pieceTerms(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     TaperedScore s{0, 0};
     if (countSquares(facts.men[side][BISHOP]) >= 2) add(s, w.bishopPair);
-    for (uint64_t bishops = facts.men[side][BISHOP]; bishops != 0; bishops &= bishops - 1) {
-        const uint64_t colour = isLight(std::countr_zero(bishops)) ? LIGHT_SQUARES : ~LIGHT_SQUARES;
-        add(s, w.bishopPawnsOnColour, countSquares(facts.men[side][PAWN] & colour));
-    }
     const int32_t opp = otherSide[side];
     for (uint64_t rooks = facts.men[side][ROOK]; rooks != 0; rooks &= rooks - 1) {
         const int32_t f = std::countr_zero(rooks) >> 3;
         if (facts.pawnRanks(side, f) != 0) continue;
         add(s, facts.pawnRanks(opp, f) == 0 ? w.rookOpenFile : w.rookHalfOpenFile);
     }
-    s.mg += kingShelter(side, facts, w) + pawnStorm(side, facts, w) + safeChecks(side, facts, w);
+    s.mg += kingShelter(side, facts, w) + safeChecks(side, facts, w);
     return s;
-}
-
-// The squares next to the king of `side` that the enemy attacks and that no
-// own man but the king or queen defends.
-int32_t weakKingSquares(int32_t side, const BoardFacts& facts, const FullWeights& w) {
-    if (facts.king[side] < 0) return 0;
-    const uint64_t* own = facts.attacks[side];
-    const uint64_t defended = own[PAWN] | own[KNIGHT] | own[BISHOP] | own[ROOK];
-    const uint64_t zone = SQUARE_SETS.kingZone[fileRankBit(facts.king[side])];
-    return w.kingWeakSquare * countSquares(zone & facts.attacked[otherSide[side]] & ~defended);
 }
 
 // The terms of `side` once both sides' activity is known.
 TaperedScore sideTotal(int32_t side, const BoardFacts& facts, const FullWeights& w, TaperedScore activity) {
     TaperedScore s = facts.placed[side];
-    s.mg += weakKingSquares(side, facts, w);
     const TaperedScore terms[] = {activity, pieceTerms(side, facts, w), threats(side, facts, w),
                                   outposts(side, facts, w)};
     for (const TaperedScore& t : terms) add(s, t);
     return s;
-}
-
-// The share, in 64ths, of its end-game score that the side ahead (by `eg`)
-// keeps in end games it seldom wins: bishops of opposite colours, alone or
-// with equal other pieces; a rook each and nothing else, a pawn ahead or
-// none, all pawns on one wing.
-int32_t endgameScale(const BoardFacts& facts, const FullWeights& w, int32_t eg) {
-    const int32_t strong = eg > 0 ? WHITE : BLACK, weak = otherSide[strong];
-    const int32_t pieces = facts.nonPawnMaterial[strong];
-    if (pieces != facts.nonPawnMaterial[weak]) return 64;
-    const uint64_t* ours = facts.men[strong];
-    const uint64_t* theirs = facts.men[weak];
-    if (single(ours[BISHOP]) && single(theirs[BISHOP]) &&
-        isLight(std::countr_zero(ours[BISHOP])) != isLight(std::countr_zero(theirs[BISHOP])))
-        return pieces == w.material[BISHOP].mg ? w.scaleOppositeBishops : w.scaleOppositeBishopsPieces;
-    if (single(ours[ROOK]) && single(theirs[ROOK]) && pieces == w.material[ROOK].mg &&
-        facts.pawns(strong) <= facts.pawns(weak) + 1) {
-        // Files a to d are the low half of the bits, e to h the high.
-        const uint64_t pawns = facts.men[WHITE][PAWN] | facts.men[BLACK][PAWN];
-        if (static_cast<uint32_t>(pawns) == 0 || (pawns >> 32) == 0) return w.scaleRookEnding;
-    }
-    return 64;
 }
 
 // A side ahead without pawns needs more than a minor piece's worth to win:
@@ -580,10 +487,9 @@ int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& r
     const TaperedScore blackActivity = pieceActivity(BLACK, facts, w);
     const TaperedScore white = sideTotal(WHITE, facts, w, whiteActivity);
     const TaperedScore black = sideTotal(BLACK, facts, w, blackActivity);
-    const TaperedScore pawns = pawnStructure(pos, side, facts, w, cache);
+    const TaperedScore pawns = pawnStructure(pos, facts, w, cache);
     const int32_t mg = white.mg - black.mg + pawns.mg;
-    const int32_t rawEg = white.eg - black.eg + pawns.eg;
-    const int32_t eg = rawEg * endgameScale(facts, w, rawEg) / 64;
+    const int32_t eg = white.eg - black.eg + pawns.eg;
     const int32_t tapered = (mg * facts.phase + eg * (FULL_PHASE - facts.phase)) / FULL_PHASE;
     const int32_t whiteScore = endgameAdjusted(tapered, facts, w);
     return (side == WHITE ? whiteScore : -whiteScore) + w.tempo;

@@ -8,13 +8,11 @@
 //                                     the squares each side attacks
 //   pawn structure                    pawnStructure(), through PawnCache
 //   the king's pawn shield            kingShelter()
-//   enemy pawns and files at the king pawnStorm()
 //   safe checks                       safeChecks()
-//   bishop pair and its pawns, rooks  pieceTerms()
+//   bishop pair, rooks on files       pieceTerms()
 //   threats                           threats()
 //   knight and bishop outposts        outposts()
-//   a passer the king cannot catch    passedPawnSurroundings()
-//   tempo, the taper, drawish ends    fullEvaluate(), endgameScale()
+//   tempo, the taper, drawish ends    fullEvaluate()
 #pragma once
 
 #include <cstdint>

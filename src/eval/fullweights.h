@@ -60,9 +60,6 @@ struct FullWeights {
     TaperedScore doubledPawn;
     TaperedScore isolatedPawn;
     TaperedScore backwardPawn;
-    // A pawn defended by an own pawn or with one beside it on its rank, by
-    // its rank counted from the own side.
-    TaperedScore connectedPawn[8];
     // Passed pawns by rank counted from the own side (1 .. 6), and the extra
     // when the square in front is free.
     TaperedScore passedPawn[8];
@@ -101,29 +98,6 @@ struct FullWeights {
     TaperedScore bishopOutpost;
     // A rook on the file of an own passed pawn, behind it.
     TaperedScore rookBehindPasser;
-
-    // The enemy pawns against a king on its first two ranks: the nearest
-    // enemy pawn on each file at or beside the king, by its rank counted
-    // from the king's side (the third, fourth or fifth); the king's file
-    // without an own pawn, with enemy pawns on it or with none.
-    int32_t pawnStorm[3];
-    int32_t kingFileHalfOpen;
-    int32_t kingFileOpen;
-    // Each square next to the king that the enemy attacks and no own man
-    // but the king or queen defends.
-    int32_t kingWeakSquare;
-    // Each own pawn on the squares of a bishop's colour.
-    TaperedScore bishopPawnsOnColour;
-    // A passed pawn the enemy king cannot catch (the rule of the square),
-    // nothing in its path, the enemy having pawns alone; once a side.
-    int32_t unstoppablePasser;
-    // End games the side ahead seldom wins, in 64ths of its end-game score:
-    // bishops of opposite colours and no other pieces; the same with equal
-    // other pieces; a rook each and nothing else, a pawn ahead or none, all
-    // pawns on one wing.
-    int32_t scaleOppositeBishops;
-    int32_t scaleOppositeBishopsPieces;
-    int32_t scaleRookEnding;
 
     int32_t tempo;
 
