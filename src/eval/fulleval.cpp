@@ -116,8 +116,10 @@ constexpr SquareSets buildSquareSets() {
 constexpr SquareSets SQUARE_SETS = buildSquareSets();
 
 // The squares a slider on `bit` reaches along the directions in `rays`
-// (bit d for direction d), each up to and with the first man in the way.
-inline uint64_t slidingReach(int32_t bit, uint64_t occupied, uint32_t rays) {
+// (bit d for direction d), each up to and with the first man in the way,
+// walked ray by ray: what the line tables below are built from and
+// checked against.
+constexpr uint64_t walkedReach(int32_t bit, uint64_t occupied, uint32_t rays) {
     uint64_t reach = 0;
     for (; rays != 0; rays &= rays - 1) {
         const int32_t d = std::countr_zero(rays);
@@ -133,14 +135,117 @@ inline uint64_t slidingReach(int32_t bit, uint64_t occupied, uint32_t rays) {
     return reach;
 }
 
-// The number of squares in a set in a few arithmetic steps: the program
-// runs on every x86-64, and not all have a population-count instruction.
-constexpr int32_t countSquares(uint64_t set) {
-    set -= (set >> 1) & 0x5555555555555555ull;
-    set = (set & 0x3333333333333333ull) + ((set >> 2) & 0x3333333333333333ull);
-    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0full;
-    return static_cast<int32_t>((set * 0x0101010101010101ull) >> 56);
+// A slider's reach by table lookups, a line at a time. On each line the
+// men on its six inner squares are gathered into a 6-bit index: a file is
+// one byte of the set; the squares of a diagonal lie on different ranks, and
+// a multiplication stacks their bytes onto the top one; the squares of a
+// rank lie a byte apart, and another multiplication stacks them into the top
+// six bits. None of the products' terms overlap, so nothing carries.
+struct LineTables {
+    // The reach along a line of eight squares from place p, by the men on
+    // the inner six (bit i for place i + 1).
+    uint8_t reach[8][64];
+    // The same along a rank, from file f, by the index of its men: bit 8g
+    // for each file g reached.
+    uint64_t rankReach[8][64];
+    // Each square's diagonals, the square itself left out.
+    uint64_t diagonal[64];
+    uint64_t antiDiagonal[64];
+};
+constexpr uint64_t FILE_A_BITS = 0x0101010101010101ull;  // the first rank's square of every file
+constexpr uint64_t STACK_BYTES = 0x0202020202020202ull;
+constexpr uint64_t STACK_RANK = 0x0080402010080400ull;
+constexpr int32_t rankIndex(uint64_t rankMen) { return static_cast<int32_t>((rankMen * STACK_RANK) >> 58); }
+constexpr int32_t diagonalIndex(uint64_t lineMen) { return static_cast<int32_t>((lineMen * STACK_BYTES) >> 58); }
+
+constexpr LineTables buildLineTables() {
+    LineTables t{};
+    for (int32_t p = 0; p < 8; ++p)
+        for (int32_t inner = 0; inner < 64; ++inner) {
+            const uint32_t men = static_cast<uint32_t>(inner) << 1;
+            uint32_t reach = 0;
+            for (int32_t q = p + 1; q < 8; ++q)
+                if (reach |= 1u << q; (men >> q) & 1) break;
+            for (int32_t q = p - 1; q >= 0; --q)
+                if (reach |= 1u << q; (men >> q) & 1) break;
+            t.reach[p][inner] = static_cast<uint8_t>(reach);
+            uint64_t spread = 0, rankMen = 0;
+            for (int32_t g = 0; g < 8; ++g) {
+                if ((reach >> g) & 1) spread |= uint64_t{1} << (8 * g);
+                if ((men >> g) & 1) rankMen |= uint64_t{1} << (8 * g);
+            }
+            t.rankReach[p][rankIndex(rankMen)] = spread;
+        }
+    for (int32_t bit = 0; bit < 64; ++bit) {
+        t.diagonal[bit] = SQUARE_SETS.ray[2][bit] | SQUARE_SETS.ray[6][bit];
+        t.antiDiagonal[bit] = SQUARE_SETS.ray[3][bit] | SQUARE_SETS.ray[7][bit];
+    }
+    return t;
 }
+constexpr LineTables LINE_TABLES = buildLineTables();
+
+constexpr uint64_t fileReach(int32_t bit, uint64_t occupied) {
+    const int32_t base = bit & ~7;
+    return uint64_t{LINE_TABLES.reach[bit & 7][(occupied >> (base + 1)) & 63]} << base;
+}
+constexpr uint64_t rankReach(int32_t bit, uint64_t occupied) {
+    const int32_t rank = bit & 7;
+    return LINE_TABLES.rankReach[bit >> 3][rankIndex((occupied >> rank) & FILE_A_BITS)] << rank;
+}
+// Along a diagonal the rank steps by one, so the reach by rank, on every
+// file, cut to the diagonal, is the reach along it.
+constexpr uint64_t diagonalReach(uint64_t line, int32_t bit, uint64_t occupied) {
+    return line & (LINE_TABLES.reach[bit & 7][diagonalIndex(occupied & line)] * FILE_A_BITS);
+}
+
+constexpr uint64_t slidingReach(int32_t bit, uint64_t occupied, uint32_t rays) {
+    uint64_t reach = 0;
+    if (rays & ROOK_RAYS) reach |= fileReach(bit, occupied) | rankReach(bit, occupied);
+    if (rays & BISHOP_RAYS)
+        reach |= diagonalReach(LINE_TABLES.diagonal[bit], bit, occupied) |
+                 diagonalReach(LINE_TABLES.antiDiagonal[bit], bit, occupied);
+    return reach;
+}
+
+// Every placement of men on each line through each square, the square's own
+// man with them, reaches as the walk does.
+constexpr uint64_t tableReach(int32_t line, int32_t bit, uint64_t occupied) {
+    switch (line) {
+    case 0: return fileReach(bit, occupied);
+    case 1: return rankReach(bit, occupied);
+    case 2: return diagonalReach(LINE_TABLES.diagonal[bit], bit, occupied);
+    default: return diagonalReach(LINE_TABLES.antiDiagonal[bit], bit, occupied);
+    }
+}
+// One line through the squares firstBit .. lastBit - 1: each check is a
+// constant evaluation of its own, within the step limit that compilers set
+// for one (clang's is about a million).
+constexpr bool lineTablesAgree(int32_t line, int32_t firstBit, int32_t lastBit) {
+    for (int32_t bit = firstBit; bit < lastBit; ++bit) {
+        // The directions d and d + 4 of RAY_STEP.
+        const uint32_t rays = 0x11u << line;
+        const uint64_t squares = walkedReach(bit, 0, rays);
+        // Every subset of the line's squares, counted up through them.
+        for (uint64_t men = 0;; men = (men - squares) & squares) {
+            const uint64_t occupied = men | uint64_t{1} << bit;
+            if (tableReach(line, bit, occupied) != walkedReach(bit, occupied, rays)) return false;
+            if (men == squares) break;
+        }
+    }
+    return true;
+}
+static_assert(lineTablesAgree(0, 0, 32));
+static_assert(lineTablesAgree(0, 32, 64));
+static_assert(lineTablesAgree(1, 0, 32));
+static_assert(lineTablesAgree(1, 32, 64));
+static_assert(lineTablesAgree(2, 0, 32));
+static_assert(lineTablesAgree(2, 32, 64));
+static_assert(lineTablesAgree(3, 0, 32));
+static_assert(lineTablesAgree(3, 32, 64));
+
+// The number of squares in a set: one instruction where the build may use
+// the processor's population count (LARKSPUR_POPCNT in CMakeLists.txt).
+constexpr int32_t countSquares(uint64_t set) { return std::popcount(set); }
 
 // What one evaluation gathers about the board before the terms are summed.
 struct BoardFacts {
@@ -168,25 +273,24 @@ struct BoardFacts {
     bool pawnAttacked(int32_t side, int32_t sq) const { return (pawnAttacks[side] >> fileRankBit(sq)) & 1; }
 };
 
+// The position keeps its men in sets with the same bits (menBit): they are
+// read as they are.
+static_assert(menBit(0x25) == fileRankBit(0x25) && menBit(0x72) == fileRankBit(0x72));
+
 void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardFacts& facts) {
     facts.king[s] = pos.pieceList[s][0];
     uint64_t* men = facts.men[s];
-    for (int32_t kind = 0; kind <= KING; ++kind) men[kind] = 0;
-    // The pawns, most of the men, apart: no chain of updates through memory.
-    uint64_t pawns = 0;
+    men[0] = 0;
     TaperedScore placed{0, 0};
     int32_t phase = 0, nonPawn = 0;
-    for (uint32_t live = occupiedSlots(pos, s); live != 0; live &= live - 1) {
-        const int32_t sq = pos.pieceList[s][std::countr_zero(live)];
-        const int32_t kind = pos.board[sq].kind;
-        const int32_t bit = fileRankBit(sq);
-        add(placed, w.placed[s][kind][bit]);
-        if (kind == PAWN) pawns |= uint64_t{1} << bit;
-        else men[kind] |= uint64_t{1} << bit;
-        phase += PHASE_WEIGHT[kind];
-        nonPawn += w.pieceMaterial[kind];
+    for (int32_t kind = PAWN; kind <= KING; ++kind) {
+        const uint64_t set = pos.men[s][kind];
+        men[kind] = set;
+        const int32_t count = countSquares(set);
+        phase += PHASE_WEIGHT[kind] * count;
+        nonPawn += w.pieceMaterial[kind] * count;
+        for (uint64_t left = set; left != 0; left &= left - 1) add(placed, w.placed[s][kind][std::countr_zero(left)]);
     }
-    men[PAWN] = pawns;
     facts.placed[s] = placed;
     facts.allMen[s] = men[PAWN] | men[KNIGHT] | men[BISHOP] | men[ROOK] | men[QUEEN] | men[KING];
     facts.phase += phase;

@@ -35,6 +35,7 @@ void Position::copyRootFrom(const Position& from) {
     std::memcpy(board, from.board, sizeof board);
     std::memcpy(pieceList, from.pieceList, sizeof pieceList);
     std::memcpy(pawnFileCount, from.pawnFileCount, sizeof pawnFileCount);
+    std::memcpy(men, from.men, sizeof men);
     state = from.state;
     // Repetitions are looked for back to the last irreversible move.
     const int32_t oldest = std::clamp(state.lastIrreversiblePly, 0, state.ply);
@@ -67,6 +68,14 @@ void computeKeys(Position& pos) {
     pos.state.boardHash = sums[1] % KEY_MODULUS;
 }
 
+void computeMenSets(Position& pos) {
+    std::memset(pos.men, 0, sizeof pos.men);
+    for (int sq = 0; sq < 128; ++sq) {
+        const Square& cell = pos.board[sq];
+        if (onBoard(sq) && cell.side != 0) pos.men[cell.side][cell.kind] |= menSquare(sq);
+    }
+}
+
 void setUpInitialPosition(Position& pos) {
     Square* board = pos.board;
     int32_t (*pieceList)[16] = pos.pieceList;
@@ -97,6 +106,7 @@ void setUpInitialPosition(Position& pos) {
     state.castleQueenside[WHITE] = state.castleQueenside[BLACK] = 1;
     state.epSquare = -1;
     computeKeys(pos);
+    computeMenSets(pos);
 }
 
 bool positionConsistent(const Position& pos) {
@@ -104,6 +114,7 @@ bool positionConsistent(const Position& pos) {
     const int32_t (*pieceList)[16] = pos.pieceList;
     const int32_t (*pawnFileCount)[8] = pos.pawnFileCount;
     int32_t pawns[3][8] = {};
+    uint64_t men[3][8] = {};
     for (int sq = 0; sq < 128; ++sq) {
         const Square& cell = board[sq];
         if (!onBoard(sq) || cell.side == 0) {
@@ -115,7 +126,9 @@ bool positionConsistent(const Position& pos) {
         if (pieceList[cell.side][cell.slot] != sq) return false;
         if ((cell.kind == KING) != (cell.slot == 0)) return false;
         if (cell.kind == PAWN) ++pawns[cell.side][fileOf(sq)];
+        men[cell.side][cell.kind] |= menSquare(sq);
     }
+    if (std::memcmp(men, pos.men, sizeof men) != 0) return false;
     for (int side = WHITE; side <= BLACK; ++side) {
         for (int slot = 0; slot < 16; ++slot) {
             const int32_t sq = pieceList[side][slot];

@@ -329,6 +329,7 @@ void commit(Position& pos, const FenParts& f) {
     PositionState& state = pos.state;
     for (Square& cell : pos.board) cell = emptySquare;
     for (int s = WHITE; s <= BLACK; ++s) commitSide(pos, f, s);
+    computeMenSets(pos);
     for (int s = WHITE; s <= BLACK; ++s) {
         const int32_t home = s == WHITE ? 4 : 116;
         const bool kingHome = board[home] == Square{KING, 0, s};

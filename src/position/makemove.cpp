@@ -1,6 +1,6 @@
 // Making and unmaking moves. makeMove updates every word of the state block
-// incrementally; unmakeMove restores only the board, the piece lists and the
-// pawn counts, and the caller copies its saved state block back. Nothing is
+// incrementally; unmakeMove restores only the board, the piece lists, the
+// pawn counts and the sets of men, and the caller copies its saved state block back. Nothing is
 // ever recomputed backwards.
 //
 // Both run once for every candidate move of every node (the legality filter
@@ -35,6 +35,7 @@ inline void moveRook(Position& pos, int32_t side, int32_t from, int32_t to) {
     pos.board[to] = pos.board[from];
     pos.board[from] = emptySquare;
     pos.pieceList[side][pos.board[to].slot] = to;
+    pos.men[side][ROOK] ^= menSquare(from) | menSquare(to);
 }
 
 // 1 when sq holds a man of `opp` that a pawn fork counts (a knight, bishop,
@@ -63,6 +64,9 @@ void makeMove(Position& pos, Side side, const Move& move) {
     pos.board[to] = {arriving, slot, side};
     pos.board[from] = emptySquare;
     pos.pieceList[side][slot] = to;
+    // In the sets the man moves as its own kind; a promotion changes it below.
+    const uint64_t toSquare = menSquare(to);
+    pos.men[side][piece] ^= menSquare(from) | toSquare;
 
     // Each key in one sum: the mover's addend leaves `from` (which gets the
     // empty square's) and enters `to`, whose old addend is that of the man
@@ -84,6 +88,7 @@ void makeMove(Position& pos, Side side, const Move& move) {
         s.material[opp] -= special == -1 ? PAWN_UNIT : pieceValue[captured];
         s.placementScore[opp] -= placementTable[opp][captured][to];
         pos.pieceList[opp][move.capturedSlot] = -1;
+        pos.men[opp][captured] ^= special == -1 ? menSquare(s.epSquare) : toSquare;
         if (captured == PAWN) pos.pawnFileCount[opp][fileOf(to)] -= 1;
         if (piece == PAWN) {
             pos.pawnFileCount[side][fileOf(to)] += 1;
@@ -105,6 +110,8 @@ void makeMove(Position& pos, Side side, const Move& move) {
     if (piece == PAWN) {
         if (special > 0) {
             pos.pawnFileCount[side][fileOf(to)] -= 1;
+            pos.men[side][PAWN] ^= toSquare;
+            pos.men[side][special] |= toSquare;
             s.material[side] += pieceValue[special] - PAWN_UNIT;
         }
         // A double step changes the rank by two and keeps the file: the
@@ -187,7 +194,8 @@ void unmakeMove(Position& pos, Side side, const Move& move) {
     const int32_t opp = 3 - side;
 
     // The mover goes back as the move's own piece, slot and side: a promoted
-    // man becomes the pawn it was.
+    // man becomes the pawn it was (in the sets, below).
+    pos.men[side][piece] ^= menSquare(from) | menSquare(to);
     pos.pieceList[side][slot] = from;
     pos.board[from] = {piece, slot, side};
     pos.board[to] = emptySquare;
@@ -199,6 +207,7 @@ void unmakeMove(Position& pos, Side side, const Move& move) {
         const int32_t taken = special == -1 ? to - pawnForward[side] : to;
         pos.board[taken] = {captured, capturedSlot, opp};
         pos.pieceList[opp][capturedSlot] = taken;
+        pos.men[opp][captured] |= menSquare(taken);
         if (captured == PAWN) pos.pawnFileCount[opp][fileOf(to)] += 1;
         if (piece == PAWN) {
             pos.pawnFileCount[side][fileOf(to)] -= 1;
@@ -207,6 +216,8 @@ void unmakeMove(Position& pos, Side side, const Move& move) {
     }
     if (special > 0) {
         pos.pawnFileCount[side][fileOf(to)] += 1;
+        pos.men[side][special] ^= menSquare(to);
+        pos.men[side][PAWN] ^= menSquare(to);
     } else if (piece == KING) {
         if (to - from == 2) moveRook(pos, side, to - 1, to + 1);
         else if (from - to == 2) moveRook(pos, side, to + 1, to - 2);

@@ -33,6 +33,22 @@ constexpr bool onBoard(int32_t sq) { return (sq & 0x88) == 0; }
 constexpr int32_t fileOf(int32_t sq) { return sq & 15; }
 constexpr int32_t rankOf(int32_t sq) { return sq >> 4; }
 
+// The bit of a board square in the position's sets of men: 8 * file + rank,
+// so that a file is one byte and a step north adds 1.
+constexpr int32_t menBit(int32_t sq) { return ((sq & 7) << 3) | (sq >> 4); }
+// The set of one 0x88 square (0 off the board), looked up: makeMove reads
+// two or three of them a move, and a load is shorter than the arithmetic.
+struct MenSquares {
+    uint64_t of[128];
+};
+constexpr MenSquares buildMenSquares() {
+    MenSquares squares{};
+    for (int32_t sq = 0; sq < 128; ++sq) squares.of[sq] = onBoard(sq) ? uint64_t{1} << menBit(sq) : 0;
+    return squares;
+}
+inline constexpr MenSquares MEN_SQUARES = buildMenSquares();
+constexpr uint64_t menSquare(int32_t sq) { return MEN_SQUARES.of[sq]; }
+
 // The opponent of each side.
 inline constexpr Side otherSide[3] = {NO_SIDE, BLACK, WHITE};
 // Material value of each kind.
@@ -85,6 +101,9 @@ struct Position {
     int32_t pieceList[3][16];
     // Pawns of each side on each file.
     int32_t pawnFileCount[3][8];
+    // The squares of the men of each side by kind ([side][kind], bits as
+    // menBit), for the full evaluation; row 0 and column 0 stay empty.
+    uint64_t men[3][8];
     // The live state block.
     PositionState state;
     // State block of the position reached at each ply.
@@ -131,6 +150,8 @@ Random drawHashRandoms(uint32_t seed);
 void setUpInitialPosition(Position& pos);
 // Both keys by the full sum over the board.
 void computeKeys(Position& pos);
+// The sets of men from the board, for a caller that placed the men itself.
+void computeMenSets(Position& pos);
 
 // Sets up the position of a FEN text. On success returns true and the side
 // to move in *sideToMove; otherwise returns false, writes a message to
@@ -146,8 +167,8 @@ void makeMove(Position& pos, Side side, const Move& move);
 int32_t transKeyAfter(const Position& pos, Side side, const Move& move);
 // The boardHash after `move` by `side`, in the same way.
 int32_t boardHashAfter(const Position& pos, Side side, const Move& move);
-// Takes the move back on the board, the lists and the pawn counts only; the
-// caller copies its saved PositionState back.
+// Takes the move back on the board, the lists, the pawn counts and the sets
+// of men only; the caller copies its saved PositionState back.
 void unmakeMove(Position& pos, Side side, const Move& move);
 
 // Times the current position has occurred with the same side to move since
@@ -157,8 +178,8 @@ void unmakeMove(Position& pos, Side side, const Move& move);
 // in 60,000 comparisons, and a false claim loses the game.
 int32_t repetitionCount(const Position& pos, bool confirmWithBoardHash = false);
 
-// True when the board, the piece lists and the pawn counts agree with each
-// other: every occupied cell's slot points back to it and the reverse, every
+// True when the board, the piece lists, the pawn counts and the sets of men
+// agree with each other: every occupied cell's slot points back to it and the reverse, every
 // off-board cell is empty, only a king stands in slot 0. (A king may be
 // missing for a moment: the root preparation lists the moves of the side
 // not to move, which may take a king that stands in check.)

@@ -1,4 +1,6 @@
 // The new-game set-up, the full-sum keys and the consistency check.
+#include <tuple>
+
 #include "position/position_fixture.h"
 
 namespace {
@@ -25,6 +27,13 @@ TEST_F(NewGameTest, MenStandInTheirSlots) {
     EXPECT_EQ(3900, pos.state.material[BLACK]);
     EXPECT_EQ(1, pos.state.lastIrreversiblePly);
     EXPECT_EQ(-1, pos.state.epSquare);
+    // The sets of men, a byte a file and bit r for rank r: the pawns on the
+    // second and seventh ranks, the knights on the b- and g-files.
+    EXPECT_EQ(0x0202020202020202u, pos.men[WHITE][PAWN]);
+    EXPECT_EQ(0x4040404040404040u, pos.men[BLACK][PAWN]);
+    EXPECT_EQ((uint64_t{1} << 8) | (uint64_t{1} << 48), pos.men[WHITE][KNIGHT]);
+    EXPECT_EQ(uint64_t{1} << 39, pos.men[BLACK][KING]);
+    EXPECT_EQ(0u, pos.men[WHITE][0] | pos.men[BLACK][0] | pos.men[0][KING]);
     EXPECT_TRUE(positionConsistent(pos));
 }
 
@@ -77,6 +86,14 @@ TEST_F(NewGameTest, ConsistencyCheckFindsABrokenSlot) {
     setUpInitialPosition(pos);
     pos.board[8] = Square{PAWN, 9, WHITE};  // an off-board cell
     EXPECT_FALSE(positionConsistent(pos));
+    // The sets of men: a man missing from his kind's set, one in the set of
+    // the wrong kind or side, a square set that no man stands on.
+    for (const auto& [side, kind, sq] : {std::tuple{WHITE, KNIGHT, 1}, std::tuple{WHITE, BISHOP, 1},
+                                         std::tuple{BLACK, KNIGHT, 1}, std::tuple{BLACK, QUEEN, 0x44}}) {
+        setUpInitialPosition(pos);
+        pos.men[side][kind] ^= menSquare(sq);
+        EXPECT_FALSE(positionConsistent(pos)) << side << " " << kind << " " << sq;
+    }
     // A cell of a side holding no kind, or one past the king, though its
     // slot points back to it.
     for (const int32_t kind : {0, KING + 1}) {

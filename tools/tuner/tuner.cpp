@@ -221,6 +221,7 @@ void unpack(const PackedPosition& p, Position& pos) {
         pos.pieceList[side][slot] = sq;
         if (kind == PAWN) ++pos.pawnFileCount[side][fileOf(sq)];
     }
+    computeMenSets(pos);
 }
 
 namespace {
