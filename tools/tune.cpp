@@ -10,11 +10,13 @@
 // their noise. -held FILE names positions from other games, on which each
 // pass's weights are measured; the weights kept are those of the pass
 // that did best there, and the search stops after -patience passes
-// without a new best.
+// without a new best. -only NAME,NAME... tunes those fields of the
+// weights alone (a new term's, say) and leaves the others as they are.
 //
 //   larkspur-tune [-quiet all|filter|resolve] [-sample N] [-seed N]
 //                 [-threads 1..4] [-step N] [-passes N] [-k K]
-//                 [-held FILE [-patience N]] [-o FILE] DATA...
+//                 [-held FILE [-patience N]] [-only FIELD,...] [-o FILE] DATA...
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +41,7 @@ struct Options {
     const char* heldOut = nullptr;
     long long patience = 5;
     const char* out = "tuned-weights.h";
+    std::vector<std::string> only;
     std::vector<const char*> data;
 };
 
@@ -46,7 +49,7 @@ void usage(const char* program) {
     fprintf(stderr,
             "usage: %s [-quiet all|filter|resolve] [-sample N] [-seed N] [-threads 1..4]\n"
             "       [-step 1..64] [-passes 1..10000] [-k 0.05..5] [-held FILE [-patience 1..1000]]\n"
-            "       [-o FILE] DATA...\n",
+            "       [-only FIELD,...] [-o FILE] DATA...\n",
             program);
     exit(2);
 }
@@ -57,6 +60,26 @@ bool readInteger(const char* text, long long lo, long long hi, long long* value)
     const long long v = strtoll(text, &end, 10);
     if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
     *value = v;
+    return true;
+}
+
+// The comma-separated names of fields of the weights; false when one is
+// not a tuned field's name.
+bool readFieldNames(const char* text, std::vector<std::string>& names) {
+    const std::string list = text;
+    for (size_t start = 0; start <= list.size();) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        const std::string name = list.substr(start, comma - start);
+        bool known = false;
+        for (const tuner::WeightField& f : tuner::weightFields())
+            known = known || (name == f.name && f.firstTuned <= f.lastTuned);
+        if (!known) {
+            fprintf(stderr, "larkspur-tune: no tuned field of the weights is named '%s'\n", name.c_str());
+            return false;
+        }
+        names.push_back(name);
+        start = comma + 1;
+    }
     return true;
 }
 
@@ -92,6 +115,8 @@ bool readOptions(int argc, char** argv, Options& o) {
             o.heldOut = v;
         } else if (!strcmp(a, "-patience")) {
             if (!readInteger(v, 1, 1000, &o.patience)) return false;
+        } else if (!strcmp(a, "-only")) {
+            if (!readFieldNames(v, o.only)) return false;
         } else if (!strcmp(a, "-o")) {
             o.out = v;
         } else {
@@ -156,6 +181,11 @@ std::vector<std::string> headerNote(const Options& o, const Outcome& r) {
     for (const char* file : o.data) files += std::string(" ") + baseName(file);
     if (o.heldOut) files += std::string("; held out ") + baseName(o.heldOut);
     note.push_back(files);
+    if (!o.only.empty()) {
+        std::string fields = "  tuned alone:";
+        for (const std::string& name : o.only) fields += " " + name;
+        note.push_back(fields);
+    }
     snprintf(line, sizeof line, "  mean squared error %.7f before, %.7f after", r.before, r.after);
     note.push_back(line);
     if (r.heldPositions > 0) {
@@ -180,7 +210,7 @@ int tune(const Options& o, const std::vector<tuner::Sample>& samples, const std:
     fflush(stdout);
 
     const tuner::TuneSettings settings{static_cast<int32_t>(o.step), static_cast<int32_t>(o.passes),
-                                       static_cast<int32_t>(o.patience)};
+                                       static_cast<int32_t>(o.patience), o.only};
     const FullWeights tuned = tuner::localSearch(meter, defaultFullWeights, r.k, settings, printPass, held);
     r.after = meter.error(tuned, r.k);
     printf("error %.7f -> %.7f in %.0f s\n", r.before, r.after, seconds(started));

@@ -237,6 +237,20 @@ TEST_F(TunerData, TheErrorFallsAndIsTheSameOnAnyThreads) {
         EXPECT_NE(tuned.end(), std::find(tuned.begin(), tuned.end(), i)) << tuner::valueName(i);
     }
     EXPECT_GT(changed, 0);
+
+    // Told to tune the material alone, it changes nothing else.
+    const std::vector<std::string> only = {"material"};
+    const FullWeights material = tuner::localSearch(four, defaultFullWeights, k, {1, 1, 0, only}, nullptr);
+    const tuner::WeightVector m = tuner::toVector(material);
+    const std::vector<int32_t> materialIndices = tuner::tunedIndices(only);
+    EXPECT_EQ(10u, materialIndices.size());
+    int32_t materialChanged = 0;
+    for (int32_t i = 0; i < FULL_WEIGHT_COUNT; ++i) {
+        if (m[i] == b[i]) continue;
+        ++materialChanged;
+        EXPECT_EQ(0u, tuner::valueName(i).rfind("material[", 0)) << tuner::valueName(i);
+    }
+    EXPECT_GT(materialChanged, 0);
 }
 
 TEST(Tuner, DrawsTheSameSampleFromTheSameSeed) {

@@ -115,9 +115,10 @@ FullWeights fromVector(const WeightVector& v) {
     return w;
 }
 
-std::vector<int32_t> tunedIndices() {
+std::vector<int32_t> tunedIndices(const std::vector<std::string>& only) {
     std::vector<int32_t> indices;
     for (const WeightField& f : weightFields()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), f.name) == only.end()) continue;
         const int32_t per = f.tapered ? 2 : 1;
         for (int32_t e = f.firstTuned; e <= f.lastTuned; ++e) {
             for (int32_t h = 0; h < per; ++h) indices.push_back(f.start + e * per + h);
@@ -462,7 +463,7 @@ int32_t onePass(ErrorMeter& meter, WeightVector& v, const std::vector<int32_t>& 
 FullWeights localSearch(ErrorMeter& meter, const FullWeights& start, double k, const TuneSettings& settings,
                         void (*report)(const PassReport&), ErrorMeter* heldOut) {
     WeightVector v = toVector(start);
-    const std::vector<int32_t> tuned = tunedIndices();
+    const std::vector<int32_t> tuned = tunedIndices(settings.only);
     double best = meter.error(start, k);
     FullWeights kept = start;
     double keptError = heldOut ? heldOut->error(start, k) : 0;

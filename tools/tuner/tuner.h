@@ -36,8 +36,9 @@ const std::vector<WeightField>& weightFields();
 using WeightVector = std::vector<int32_t>;
 WeightVector toVector(const FullWeights& w);
 FullWeights fromVector(const WeightVector& v);
-// The indices of the values the tuner changes.
-std::vector<int32_t> tunedIndices();
+// The indices of the values the tuner changes; with `only`, those of the
+// fields named there alone (the others stay as they are).
+std::vector<int32_t> tunedIndices(const std::vector<std::string>& only = {});
 // "material[2].eg", "tempo": the name of one value.
 std::string valueName(int32_t index);
 
@@ -122,6 +123,8 @@ struct TuneSettings {
     // With positions held out: stop once this many passes in a row have
     // not lowered their error (0: never).
     int32_t patience = 0;
+    // The fields tuned (none: every tuned field).
+    std::vector<std::string> only = {};
 };
 
 // What a pass reports: its number, the step, the values it changed, the
