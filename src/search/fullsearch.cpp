@@ -41,6 +41,7 @@ constexpr bool RAZORING = (WITHOUT & 256u) == 0;
 constexpr bool TABLE_CORRECTED_EVAL = (WITHOUT & 512u) == 0;
 // Late losing captures reduced too, and every late move more while the score is not improving.
 constexpr bool LMR_REFINED = (WITHOUT & 1024u) == 0;
+constexpr bool CORRECTION = (WITHOUT & 2048u) == 0;
 
 // ---- Settings of the pruning and reductions ----
 
@@ -58,6 +59,10 @@ constexpr int32_t NULL_VERIFY_DEPTH = 10;
 constexpr int32_t SEE_PRUNE_DEPTH = 6;
 constexpr int32_t DELTA_MARGIN = 200;
 constexpr int32_t HISTORY_LIMIT = 16384;
+constexpr int32_t CORRECTION_GRAIN = 256;
+constexpr int32_t CORRECTION_LIMIT = 96 * CORRECTION_GRAIN;
+constexpr int32_t CORRECTION_MAX_WEIGHT = 16;
+constexpr int32_t CORRECTION_WEIGHT_SCALE = 256;
 // The static score of a node in check, which has none: stored so, and
 // never read back as a score.
 constexpr int32_t NO_EVAL = -FULL_INFINITY;
@@ -320,6 +325,31 @@ uint64_t fullNodeKey(const Position& pos, Side side) { return nodeKey(pos, side)
 void FullWorker::clear() {
     std::memset(history_, 0, sizeof history_);
     std::memset(counter_, 0, sizeof counter_);
+    std::memset(correction_, 0, sizeof correction_);
+}
+
+// ---- The static score's correction ----
+
+int16_t& FullWorker::correctionCell(int32_t side) {
+    const uint64_t pawns = pos_->men[WHITE][PAWN] * 0x9E3779B97F4A7C15ull ^ pos_->men[BLACK][PAWN] * 0xC2B2AE3D27D4EB4Full;
+    return correction_[side][(pawns >> 50) & ((1 << 14) - 1)];
+}
+
+int32_t FullWorker::correctedStatic(int32_t side, int32_t raw) {
+    if (!CORRECTION) return raw;
+    return std::clamp(raw + correctionCell(side) / CORRECTION_GRAIN, -FULL_MATE_BOUND + 1, FULL_MATE_BOUND - 1);
+}
+
+// A node's score moves the mean toward what it found, the more the deeper
+// it searched; only where its bound says the score lies on that side of
+// the static score.
+void FullWorker::learnCorrection(int32_t side, int32_t staticEval, int32_t best, int32_t depth, FullBound bound) {
+    if (!CORRECTION || std::abs(best) >= FULL_MATE_BOUND) return;
+    if ((bound == FullBound::LOWER && best <= staticEval) || (bound == FullBound::UPPER && best >= staticEval)) return;
+    int16_t& cell = correctionCell(side);
+    const int32_t weight = std::min(depth + 1, CORRECTION_MAX_WEIGHT);
+    const int32_t target = std::clamp((best - staticEval) * CORRECTION_GRAIN, -CORRECTION_LIMIT, CORRECTION_LIMIT);
+    cell = static_cast<int16_t>((cell * (CORRECTION_WEIGHT_SCALE - weight) + target * weight) / CORRECTION_WEIGHT_SCALE);
 }
 
 int64_t FullWorker::memorySum() const {
@@ -328,6 +358,8 @@ int64_t FullWorker::memorySum() const {
         for (const int32_t cell : side) sum += std::abs(cell);
     for (const auto& code : counter_)
         for (const PackedMove m : code) sum += m != NO_PACKED_MOVE ? 1 : 0;
+    for (const auto& side : correction_)
+        for (const int16_t cell : side) sum += std::abs(cell);
     return sum;
 }
 
@@ -545,9 +577,11 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
     if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
 
-    const int32_t staticEval = inCheck                      ? NO_EVAL
-                               : hit && entry.eval != NO_EVAL ? entry.eval
-                                                              : fullEvaluate(*pos_, side, &pawns_);
+    // The table keeps the evaluation's own score; the correction is the searcher's.
+    const int32_t rawEval = inCheck                      ? NO_EVAL
+                            : hit && entry.eval != NO_EVAL ? entry.eval
+                                                           : fullEvaluate(*pos_, side, &pawns_);
+    const int32_t staticEval = inCheck ? NO_EVAL : correctedStatic(side, rawEval);
     stack_[ply].staticEval = staticEval;
     stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
@@ -637,7 +671,8 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     // Every move was pruned: the node stands on its static score.
     if (moveNumber == 0) return staticEval;
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
-    store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), staticEval, depth, bound);
+    if (!inCheck && (!haveBest || isQuiet(bestMove))) learnCorrection(side, staticEval, best, depth, bound);
+    store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), rawEval, depth, bound);
     return best;
 }
 
@@ -657,13 +692,15 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     MoveList& list = moves.list;
     int32_t best;
     int32_t standPat = -FULL_INFINITY;
+    int32_t rawEval = NO_EVAL;
     if (inCheck) {
         generateMoves(*pos_, side, list, KingSafety{pos_->pieceList[side][0], 1});
         if (list.last < 0) return -MATE_SCORE + ply;
         scoreMoves(side, moves, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = -FULL_INFINITY;
     } else {
-        standPat = hit && entry.eval != NO_EVAL ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
+        rawEval = hit && entry.eval != NO_EVAL ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
+        standPat = correctedStatic(side, rawEval);
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
         w_->generateCaptures(side, list);
@@ -706,7 +743,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     }
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
     store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply),
-                    inCheck ? NO_EVAL : standPat, 0, bound);
+                    rawEval, 0, bound);
     return best;
 }
 
@@ -715,7 +752,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
     const int32_t side = rootSide_;
     const int32_t opp = otherSide[side];
     const bool inCheck = squareAttacked(*pos_, side, pos_->pieceList[side][0]);
-    stack_[0].staticEval = inCheck ? -FULL_INFINITY : fullEvaluate(*pos_, side, &pawns_);
+    stack_[0].staticEval = inCheck ? -FULL_INFINITY : correctedStatic(side, fullEvaluate(*pos_, side, &pawns_));
     stack_[0].key = nodeKey(*pos_, side);
     pvLength_[0] = 0;
     rootSearched_ = 0;

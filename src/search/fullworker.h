@@ -130,9 +130,16 @@ private:
                      int32_t ply);
     void updateLine(int32_t ply, const Move& move);
     int32_t& historyCell(Side side, const Move& m) { return history_[side][historyIndex(m.from, m.to)]; }
+    int16_t& correctionCell(Side side);
+    int32_t correctedStatic(Side side, int32_t raw);
+    void learnCorrection(Side side, int32_t raw, int32_t best, int32_t depth, FullBound bound);
 
     int32_t history_[3][4096]{};
     PackedMove counter_[16][128]{};
+    // What the searches below a node found beyond its static score, by the
+    // side to move and the pawns on the board (a running mean, in 1/256 of
+    // a unit): the static score is moved by it before the pruning reads it.
+    int16_t correction_[3][1 << 14]{};
     PawnCache pawns_{};
     FullPly stack_[MAX_SEARCH_PLY + 4]{};
     Move pv_[MAX_SEARCH_PLY + 2][MAX_SEARCH_PLY + 2]{};
