@@ -43,12 +43,12 @@ install_missing() {
   fi
 }
 
-# Debian's Emscripten finds its JavaScript optimiser through Debian's Node
-# folder, also under a Node that is not Debian's own.
-if [ -z "${NODE_PATH:-}" ] && [ -d /usr/share/nodejs ]; then export NODE_PATH=/usr/share/nodejs; fi
-
 build_engine() {
   echo "== engine (WebAssembly)"
+  # Debian's Emscripten finds its JavaScript optimiser through Debian's Node
+  # folder, also under a Node that is not Debian's own; the folder may have
+  # come only now, with Emscripten itself.
+  if [ -z "${NODE_PATH:-}" ] && [ -d /usr/share/nodejs ]; then export NODE_PATH=/usr/share/nodejs; fi
   emcmake cmake -S . -B "$out/cmake" -DCMAKE_BUILD_TYPE=Release -DLARKSPUR_TESTS=OFF >/dev/null
   cmake --build "$out/cmake" -j"$jobs" --target larkspur
   cp "$out/cmake/larkspur.js" "$out/cmake/larkspur.wasm" "$out/"
