@@ -444,9 +444,7 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
 TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, const FullWeights& weights, PawnCache* cache) {
     const uint64_t white = facts.pawnBits(WHITE), black = facts.pawnBits(BLACK);
     PawnCacheEntry scratch{};
-    PawnCacheEntry& e = cache ? cache->entries[((white * 0x9E3779B97F4A7C15ull) ^ (black * 0xC2B2AE3D27D4EB4Full)) >>
-                                               (64 - PawnCache::BITS)]
-                              : scratch;
+    PawnCacheEntry& e = cache ? cache->entries[pawnsHash(white, black) >> (64 - PawnCache::BITS)] : scratch;
     if (!cache || e.pawns[0] != white || e.pawns[1] != black) {
         uint64_t passed[3];
         const TaperedScore w = pawnsAlone(WHITE, facts, weights, &passed[WHITE]);

@@ -37,6 +37,12 @@ struct alignas(32) PawnCacheEntry {
     // side's pawn. An entry never written is right for a board without pawns.
     uint64_t passed;
 };
+// A hash of both sides' pawns (bits as in Position::men): its top bits
+// index the pawn cache, and the search's memory kept by pawn structure.
+constexpr uint64_t pawnsHash(uint64_t white, uint64_t black) {
+    return white * 0x9E3779B97F4A7C15ull ^ black * 0xC2B2AE3D27D4EB4Full;
+}
+
 struct PawnCache {
     static constexpr int32_t BITS = 12;
     PawnCacheEntry entries[1 << BITS];

@@ -332,8 +332,7 @@ void FullWorker::clear() {
 // ---- The static score's correction ----
 
 int16_t& FullWorker::correctionCell(int32_t side) {
-    const uint64_t pawns = pos_->men[WHITE][PAWN] * 0x9E3779B97F4A7C15ull ^ pos_->men[BLACK][PAWN] * 0xC2B2AE3D27D4EB4Full;
-    return correction_[side][(pawns >> 50) & ((1 << 14) - 1)];
+    return correction_[side][pawnsHash(pos_->men[WHITE][PAWN], pos_->men[BLACK][PAWN]) >> 50];
 }
 
 int32_t FullWorker::correctedStatic(int32_t side, int32_t raw) {
