@@ -273,6 +273,16 @@ inline void makeNullMove(Position& pos) {
     pos.plyHistory[pos.state.ply] = pos.state;
 }
 
+// Past the fifty-move point the game is drawn, unless the move that reached
+// it mated.
+inline bool fiftyMovesDrawn(Position& pos, int32_t side, bool inCheck) {
+    if (pos.state.ply - pos.state.lastIrreversiblePly < 100) return false;
+    if (!inCheck) return true;
+    MoveList evasions;
+    generateMoves(pos, side, evasions, KingSafety{pos.pieceList[side][0], 1});
+    return evasions.last >= 0;
+}
+
 }  // namespace
 
 // The moves from `from` on by order, highest first; each is named by the
@@ -562,7 +572,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     if (ply > 0) {
         // A repetition is told by both keys: by the first alone, different
         // placements meet about once in 60,000 comparisons, and a search makes millions.
-        if (pos_->state.ply - pos_->state.lastIrreversiblePly >= 100 || repetitionCount(*pos_, true) >= 2) return 0;
+        if (fiftyMovesDrawn(*pos_, side, inCheck) || repetitionCount(*pos_, true) >= 2) return 0;
         if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
         // No line from here can beat a mate already found nearer the root.
         alpha = std::max(alpha, -MATE_SCORE + ply);
@@ -682,6 +692,8 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     if (w_->aborted) return 0;
     countNode();
     if (ply >= MAX_SEARCH_PLY - 2) return inCheck ? 0 : fullEvaluate(*pos_, side, &pawns_);
+    // No line goes on past the fifty-move point.
+    if (fiftyMovesDrawn(*pos_, side, inCheck)) return 0;
     const uint64_t key = stack_[ply].key;
     assert(key == nodeKey(*pos_, side));
     FullEntry entry{};

@@ -328,6 +328,21 @@ TEST_F(FullSearchTest, ThePrincipalLineIsLegalMoveByMove) {
     EXPECT_GT(movesPlayed, 6 * benchPositionCount);
 }
 
+// Every move here is the hundredth half-move without a capture or a pawn
+// move: a draw, and the line ends with it, at the horizon as well as above
+// it. A mate on that move stands.
+TEST_F(FullSearchTest, TheFiftyMovePointEndsTheLineUnlessItMates) {
+    for (const int32_t depth : {1, 4}) {
+        SCOPED_TRACE(depth);
+        searchFen("8/8/8/4k3/8/8/8/3QK3 w - - 99 100", depth);
+        EXPECT_EQ(lastResult.score, 0);
+        EXPECT_EQ(lastRootLine.count, 1);
+        searchFen("7k/8/6K1/8/8/8/8/1Q6 w - - 99 100", depth);
+        EXPECT_EQ(lastResult.score, MATE_SCORE - 1);
+        EXPECT_EQ(lastLine(), std::vector<std::string>{"b1b8"});
+    }
+}
+
 // A node whose side has more quiet moves than the node remembers (64, for
 // the history's penalties after a cut-off): White's eight men have some
 // seventy. Searched after a like position, as in a game, the table leaves
