@@ -716,7 +716,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
         w_->generateCaptures(side, list);
-        scoreMoves(side, moves, NO_PACKED_MOVE, ply);
+        scoreMoves(side, moves, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = standPat;
     }
     const int32_t alphaAtStart = alpha;
