@@ -4,6 +4,7 @@
 #include "eval/fulleval.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 
@@ -73,7 +74,8 @@ constexpr FullEvalWeights prepared(const FullWeights& w) {
             for (int32_t sq = 0; sq < 128; ++sq) {
                 if (!onBoard(sq)) continue;
                 const TaperedScore p = placement(kind, side, sq, w);
-                ready.placed[side][kind][fileRankBit(sq)] = {w.material[kind].mg + p.mg, w.material[kind].eg + p.eg};
+                ready.placed[side][kind][fileRankBit(sq)] =
+                    packScore({w.material[kind].mg + p.mg, w.material[kind].eg + p.eg});
             }
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) ready.pieceMaterial[kind] = w.material[kind].mg;
     return ready;
@@ -281,17 +283,20 @@ void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardF
     facts.king[s] = pos.pieceList[s][0];
     uint64_t* men = facts.men[s];
     men[0] = 0;
-    TaperedScore placed{0, 0};
-    int32_t phase = 0, nonPawn = 0;
+    PackedScore placed = 0;
     for (int32_t kind = PAWN; kind <= KING; ++kind) {
         const uint64_t set = pos.men[s][kind];
         men[kind] = set;
-        const int32_t count = countSquares(set);
+        for (uint64_t left = set; left != 0; left &= left - 1) placed += w.placed[s][kind][std::countr_zero(left)];
+    }
+    // Pawns and kings count for neither.
+    int32_t phase = 0, nonPawn = 0;
+    for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
+        const int32_t count = countSquares(men[kind]);
         phase += PHASE_WEIGHT[kind] * count;
         nonPawn += w.pieceMaterial[kind] * count;
-        for (uint64_t left = set; left != 0; left &= left - 1) add(placed, w.placed[s][kind][std::countr_zero(left)]);
     }
-    facts.placed[s] = placed;
+    facts.placed[s] = unpackScore(placed);
     facts.allMen[s] = men[PAWN] | men[KNIGHT] | men[BISHOP] | men[ROOK] | men[QUEEN] | men[KING];
     facts.phase += phase;
     facts.nonPawnMaterial[s] = nonPawn;
@@ -459,22 +464,30 @@ TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, const F
     return s;
 }
 
+// The files of a king on each file and those beside it, as their squares on
+// the first rank; a missing king's file (fileOf(-1), 15) has none.
+constexpr auto SHELTER_FILES = [] {
+    std::array<uint64_t, 16> files{};
+    for (int32_t f = 0; f < 8; ++f)
+        for (int32_t g = std::max(f - 1, 0); g <= std::min(f + 1, 7); ++g) files[f] |= uint64_t{1} << (8 * g);
+    return files;
+}();
+
 // Own pawns in front of a king on its first two ranks: one rank ahead earns
-// more than two, a file beside the king with neither costs.
+// more than two, a file beside the king with neither costs. The files are
+// counted together: each rank's pawns shifted down to the first rank.
 int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const int32_t k = facts.king[side];
     if (relativeRank(side, k) > 1) return w.shieldMissing * 2;
     // Both ranks ahead of a king on its first two ranks are on the board.
     const int32_t forward = side == WHITE ? 1 : -1;
     const int32_t near = rankOf(k) + forward, far = near + forward;
-    int32_t shelter = 0;
-    for (int32_t f = std::max(fileOf(k) - 1, 0); f <= std::min(fileOf(k) + 1, 7); ++f) {
-        const uint32_t ranks = facts.pawnRanks(side, f);
-        if ((ranks >> near) & 1) shelter += w.shieldNear;
-        else if ((ranks >> far) & 1) shelter += w.shieldFar;
-        else shelter += w.shieldMissing;
-    }
-    return shelter;
+    const uint64_t files = SHELTER_FILES[fileOf(k)], pawns = facts.men[side][PAWN];
+    const uint64_t nearFiles = (pawns >> near) & files;
+    const uint64_t farFiles = (pawns >> far) & files & ~nearFiles;
+    const int32_t nearCount = countSquares(nearFiles), farCount = countSquares(farFiles);
+    const int32_t missing = countSquares(files) - nearCount - farCount;
+    return w.shieldNear * nearCount + w.shieldFar * farCount + w.shieldMissing * missing;
 }
 
 // The enemy men that `side` threatens: those its pawns attack, rooks and
