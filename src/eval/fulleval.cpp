@@ -15,6 +15,16 @@
 
 const int32_t exchangeValue[7] = {0, 100, 320, 330, 500, 950, 10000};
 
+// The terms below are small functions, some called once a side; inlined
+// into the one evaluation they share the board's facts in registers and
+// the calls are saved (a few hundred instructions a leaf). Compilers
+// without the attribute make the calls.
+#if defined(__GNUC__)
+#define EVALUATION_BODY __attribute__((flatten))
+#else
+#define EVALUATION_BODY
+#endif
+
 namespace {
 
 using namespace fullreach;
@@ -88,8 +98,9 @@ constexpr int32_t countSquares(uint64_t set) { return std::popcount(set); }
 // What one evaluation gathers about the board before the terms are summed.
 struct BoardFacts {
     // The men of each side by kind, bit 8 * file + rank: the byte of a file
-    // in men[side][PAWN] holds bit r for a pawn on rank r.
-    uint64_t men[3][7];
+    // in men[side][PAWN] holds bit r for a pawn on rank r. The position's
+    // own sets, read where they are.
+    const uint64_t (*men)[8];
     // All men of each side, and the squares its pawns attack.
     uint64_t allMen[3];
     uint64_t pawnAttacks[3];
@@ -97,7 +108,8 @@ struct BoardFacts {
     // from gatherFacts(), the others' from pieceActivity()), and all of them.
     uint64_t attacks[3][7];
     uint64_t attacked[3];
-    // Material and placement of each side's men.
+    // Material and placement of each side's pieces and king (its pawns'
+    // are pawn terms, kept in the pawn cache).
     TaperedScore placed[3];
     int32_t king[3];
     int32_t phase;
@@ -115,16 +127,19 @@ struct BoardFacts {
 // read as they are.
 static_assert(menBit(0x25) == fileRankBit(0x25) && menBit(0x72) == fileRankBit(0x72));
 
+// The material and placement of the men in `set`, from their row of the
+// prepared table.
+PackedScore placedSum(const PackedScore* values, uint64_t set) {
+    PackedScore sum = 0;
+    for (; set != 0; set &= set - 1) sum += values[static_cast<uint32_t>(std::countr_zero(set))];
+    return sum;
+}
+
 void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardFacts& facts) {
     facts.king[s] = pos.pieceList[s][0];
-    uint64_t* men = facts.men[s];
-    men[0] = 0;
+    const uint64_t* men = pos.men[s];
     PackedScore placed = 0;
-    for (int32_t kind = PAWN; kind <= KING; ++kind) {
-        const uint64_t set = pos.men[s][kind];
-        men[kind] = set;
-        for (uint64_t left = set; left != 0; left &= left - 1) placed += w.placed[s][kind][std::countr_zero(left)];
-    }
+    for (int32_t kind = KNIGHT; kind <= KING; ++kind) placed += placedSum(w.placed[s][kind], men[kind]);
     // Pawns and kings count for neither.
     int32_t phase = 0, nonPawn = 0;
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
@@ -146,6 +161,7 @@ void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardF
 }
 
 void gatherFacts(const Position& pos, const FullEvalWeights& w, BoardFacts& facts) {
+    facts.men = pos.men;
     facts.phase = 0;
     gatherSide(pos, WHITE, w, facts);
     gatherSide(pos, BLACK, w, facts);
@@ -236,10 +252,12 @@ bool isBackward(int32_t side, int32_t sq, const BoardFacts& facts) {
     return onBoard(front) && facts.pawnAttacked(otherSide[side], front);
 }
 
-// The terms of `side`'s pawns that depend on the pawns alone; its passed
-// pawns into *passed (bits as pawnBits).
-TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullWeights& w, uint64_t* passed) {
-    TaperedScore s{0, 0};
+// The terms of `side`'s pawns that depend on the pawns alone, their
+// material and placement with them; its passed pawns into *passed (bits as
+// pawnBits).
+TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullEvalWeights& ready, uint64_t* passed) {
+    const FullWeights& w = ready.weights;
+    TaperedScore s = unpackScore(placedSum(ready.placed[side][PAWN], facts.pawnBits(side)));
     *passed = 0;
     for (int32_t f = 0; f < 8; ++f) {
         const uint32_t ranks = facts.pawnRanks(side, f);
@@ -284,14 +302,16 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
 
 // Both sides' pawn terms, White's less Black's, from the cache when the
 // same pawns were scored before.
-TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, const FullWeights& weights, PawnCache* cache) {
+TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, const FullEvalWeights& ready,
+                           PawnCache* cache) {
+    const FullWeights& weights = ready.weights;
     const uint64_t white = facts.pawnBits(WHITE), black = facts.pawnBits(BLACK);
     PawnCacheEntry scratch{};
     PawnCacheEntry& e = cache ? cache->entries[pawnsHash(white, black) >> (64 - PawnCache::BITS)] : scratch;
     if (!cache || e.pawns[0] != white || e.pawns[1] != black) {
         uint64_t passed[3];
-        const TaperedScore w = pawnsAlone(WHITE, facts, weights, &passed[WHITE]);
-        const TaperedScore b = pawnsAlone(BLACK, facts, weights, &passed[BLACK]);
+        const TaperedScore w = pawnsAlone(WHITE, facts, ready, &passed[WHITE]);
+        const TaperedScore b = pawnsAlone(BLACK, facts, ready, &passed[BLACK]);
         e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, passed[WHITE] | passed[BLACK]};
     }
     TaperedScore s = e.score;
@@ -432,7 +452,7 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts, const FullW
 
 FullEvalWeights prepareWeights(const FullWeights& w) { return prepared(w); }
 
-int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& ready, PawnCache* cache) {
+EVALUATION_BODY int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& ready, PawnCache* cache) {
     const FullWeights& w = ready.weights;
     BoardFacts facts;
     gatherFacts(pos, ready, facts);
@@ -440,7 +460,7 @@ int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& r
     const TaperedScore blackActivity = pieceActivity(BLACK, facts, w);
     const TaperedScore white = sideTotal(WHITE, facts, w, whiteActivity);
     const TaperedScore black = sideTotal(BLACK, facts, w, blackActivity);
-    const TaperedScore pawns = pawnStructure(pos, facts, w, cache);
+    const TaperedScore pawns = pawnStructure(pos, facts, ready, cache);
     const int32_t mg = white.mg - black.mg + pawns.mg;
     const int32_t eg = white.eg - black.eg + pawns.eg;
     const int32_t tapered = (mg * facts.phase + eg * (FULL_PHASE - facts.phase)) / FULL_PHASE;

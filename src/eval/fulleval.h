@@ -3,7 +3,8 @@
 // nothing the search keeps, and it is symmetric: a position and its colour
 // mirror score the same for the side to move.
 //
-//   material and piece-square terms   gatherFacts(), from FullEvalWeights
+//   material and piece-square terms   gatherFacts(), from FullEvalWeights;
+//                                     the pawns' with the pawn structure
 //   mobility and attacks on the king  pieceActivity(), which also gathers
 //                                     the squares each side attacks
 //   pawn structure                    pawnStructure(), through PawnCache
@@ -28,8 +29,9 @@ constexpr int32_t FULL_PHASE = 24;
 // value of each kind (0 none .. 6 king) and the middle-game material.
 extern const int32_t exchangeValue[7];
 
-// The pawn terms of recent pawn placements, kept by each searching thread:
-// the pawns change seldom from one leaf to the next.
+// The pawn terms of recent pawn placements, the pawns' material and
+// piece-square values with them, kept by each searching thread: the pawns
+// change seldom from one leaf to the next.
 struct alignas(32) PawnCacheEntry {
     uint64_t pawns[2];  // White's and Black's pawns, bit 8 * file + rank
     TaperedScore score;
