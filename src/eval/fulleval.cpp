@@ -139,7 +139,9 @@ void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardF
     facts.king[s] = pos.pieceList[s][0];
     const uint64_t* men = pos.men[s];
     PackedScore placed = 0;
-    for (int32_t kind = KNIGHT; kind <= KING; ++kind) placed += placedSum(w.placed[s][kind], men[kind]);
+    for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) placed += placedSum(w.placed[s][kind], men[kind]);
+    // The king by its square, without a loop (a constructed board may lack it).
+    if (men[KING] != 0) placed += w.placed[s][KING][std::countr_zero(men[KING])];
     // Pawns and kings count for neither.
     int32_t phase = 0, nonPawn = 0;
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
