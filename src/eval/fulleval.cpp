@@ -4,16 +4,30 @@
 #include "eval/fulleval.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 
 #include "eval/fulldefaults.h"
+#include "eval/fullreach.h"
 #include "position/geometry.h"
 #include "position/position.h"
 
 const int32_t exchangeValue[7] = {0, 100, 320, 330, 500, 950, 10000};
 
+// The terms below are small functions, some called once a side; inlined
+// into the one evaluation they share the board's facts in registers and
+// the calls are saved (a few hundred instructions a leaf). Compilers
+// without the attribute make the calls.
+#if defined(__GNUC__)
+#define EVALUATION_BODY __attribute__((flatten))
+#else
+#define EVALUATION_BODY
+#endif
+
 namespace {
+
+using namespace fullreach;
 
 // Phase weight of each kind: the taper's measure of the material left.
 constexpr int32_t PHASE_WEIGHT[7] = {0, 0, 1, 1, 2, 4, 0};
@@ -58,11 +72,6 @@ constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq, const F
     }
 }
 
-// The bit of a board square in a 64-bit set of squares: 8 * file + rank,
-// so that a file is one byte and a step north adds 1.
-constexpr int32_t fileRankBit(int32_t sq) { return (fileOf(sq) << 3) | rankOf(sq); }
-constexpr uint64_t squareBit(int32_t sq) { return uint64_t{1} << fileRankBit(sq); }
-
 // The weights made ready, the material and placement of every man on every
 // square summed once instead of at every leaf.
 constexpr FullEvalWeights prepared(const FullWeights& w) {
@@ -73,175 +82,14 @@ constexpr FullEvalWeights prepared(const FullWeights& w) {
             for (int32_t sq = 0; sq < 128; ++sq) {
                 if (!onBoard(sq)) continue;
                 const TaperedScore p = placement(kind, side, sq, w);
-                ready.placed[side][kind][fileRankBit(sq)] = {w.material[kind].mg + p.mg, w.material[kind].eg + p.eg};
+                ready.placed[side][kind][fileRankBit(sq)] =
+                    packScore({w.material[kind].mg + p.mg, w.material[kind].eg + p.eg});
             }
     for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) ready.pieceMaterial[kind] = w.material[kind].mg;
     return ready;
 }
 // The engine's own, made by the compiler.
 constexpr FullEvalWeights DEFAULT_WEIGHTS = prepared(defaultFullWeights);
-
-// The sets of squares the mobility and king-attack terms read, bits as
-// fileRankBit, indexed by a square's bit.
-struct SquareSets {
-    // The squares along each direction of RAY_STEP, the square itself left
-    // out.
-    uint64_t ray[8][64];
-    uint64_t knight[64];
-    // A king's square and the squares next to it.
-    uint64_t kingZone[64];
-};
-// The directions as 0x88 steps: north, east, north-east and south-east,
-// along which the bits rise; south, west, south-west and north-west, along
-// which they fall. Rook lines are 0, 1, 4, 5; diagonals 2, 3, 6, 7.
-constexpr int32_t RAY_STEP[8] = {+16, +1, +17, -15, -16, -1, -17, +15};
-constexpr uint32_t ROOK_RAYS = 0x33, BISHOP_RAYS = 0xcc;
-
-constexpr SquareSets buildSquareSets() {
-    SquareSets sets{};
-    for (int32_t sq = 0; sq < 128; ++sq) {
-        if (!onBoard(sq)) continue;
-        const int32_t bit = fileRankBit(sq);
-        for (int32_t d = 0; d < 8; ++d)
-            for (int32_t to = sq + RAY_STEP[d]; onBoard(to); to += RAY_STEP[d]) sets.ray[d][bit] |= squareBit(to);
-        sets.kingZone[bit] = squareBit(sq);
-        for (int32_t i = 0; i < 8; ++i) {
-            const int32_t jump = sq + stepTable[KNIGHT_STEPS + i], step = sq + stepTable[KING_STEPS + i];
-            if (onBoard(jump)) sets.knight[bit] |= squareBit(jump);
-            if (onBoard(step)) sets.kingZone[bit] |= squareBit(step);
-        }
-    }
-    return sets;
-}
-constexpr SquareSets SQUARE_SETS = buildSquareSets();
-
-// The squares a slider on `bit` reaches along the directions in `rays`
-// (bit d for direction d), each up to and with the first man in the way,
-// walked ray by ray: what the line tables below are built from and
-// checked against.
-constexpr uint64_t walkedReach(int32_t bit, uint64_t occupied, uint32_t rays) {
-    uint64_t reach = 0;
-    for (; rays != 0; rays &= rays - 1) {
-        const int32_t d = std::countr_zero(rays);
-        const uint64_t ray = SQUARE_SETS.ray[d][bit];
-        const uint64_t blockers = ray & occupied;
-        if (blockers == 0) {
-            reach |= ray;
-            continue;
-        }
-        const int32_t nearest = d < 4 ? std::countr_zero(blockers) : 63 - std::countl_zero(blockers);
-        reach |= ray & ~SQUARE_SETS.ray[d][nearest];
-    }
-    return reach;
-}
-
-// A slider's reach by table lookups, a line at a time. On each line the
-// men on its six inner squares are gathered into a 6-bit index: a file is
-// one byte of the set; the squares of a diagonal lie on different ranks, and
-// a multiplication stacks their bytes onto the top one; the squares of a
-// rank lie a byte apart, and another multiplication stacks them into the top
-// six bits. None of the products' terms overlap, so nothing carries.
-struct LineTables {
-    // The reach along a line of eight squares from place p, by the men on
-    // the inner six (bit i for place i + 1).
-    uint8_t reach[8][64];
-    // The same along a rank, from file f, by the index of its men: bit 8g
-    // for each file g reached.
-    uint64_t rankReach[8][64];
-    // Each square's diagonals, the square itself left out.
-    uint64_t diagonal[64];
-    uint64_t antiDiagonal[64];
-};
-constexpr uint64_t FILE_A_BITS = 0x0101010101010101ull;  // the first rank's square of every file
-constexpr uint64_t STACK_BYTES = 0x0202020202020202ull;
-constexpr uint64_t STACK_RANK = 0x0080402010080400ull;
-constexpr int32_t rankIndex(uint64_t rankMen) { return static_cast<int32_t>((rankMen * STACK_RANK) >> 58); }
-constexpr int32_t diagonalIndex(uint64_t lineMen) { return static_cast<int32_t>((lineMen * STACK_BYTES) >> 58); }
-
-constexpr LineTables buildLineTables() {
-    LineTables t{};
-    for (int32_t p = 0; p < 8; ++p)
-        for (int32_t inner = 0; inner < 64; ++inner) {
-            const uint32_t men = static_cast<uint32_t>(inner) << 1;
-            uint32_t reach = 0;
-            for (int32_t q = p + 1; q < 8; ++q)
-                if (reach |= 1u << q; (men >> q) & 1) break;
-            for (int32_t q = p - 1; q >= 0; --q)
-                if (reach |= 1u << q; (men >> q) & 1) break;
-            t.reach[p][inner] = static_cast<uint8_t>(reach);
-            uint64_t spread = 0, rankMen = 0;
-            for (int32_t g = 0; g < 8; ++g) {
-                if ((reach >> g) & 1) spread |= uint64_t{1} << (8 * g);
-                if ((men >> g) & 1) rankMen |= uint64_t{1} << (8 * g);
-            }
-            t.rankReach[p][rankIndex(rankMen)] = spread;
-        }
-    for (int32_t bit = 0; bit < 64; ++bit) {
-        t.diagonal[bit] = SQUARE_SETS.ray[2][bit] | SQUARE_SETS.ray[6][bit];
-        t.antiDiagonal[bit] = SQUARE_SETS.ray[3][bit] | SQUARE_SETS.ray[7][bit];
-    }
-    return t;
-}
-constexpr LineTables LINE_TABLES = buildLineTables();
-
-constexpr uint64_t fileReach(int32_t bit, uint64_t occupied) {
-    const int32_t base = bit & ~7;
-    return uint64_t{LINE_TABLES.reach[bit & 7][(occupied >> (base + 1)) & 63]} << base;
-}
-constexpr uint64_t rankReach(int32_t bit, uint64_t occupied) {
-    const int32_t rank = bit & 7;
-    return LINE_TABLES.rankReach[bit >> 3][rankIndex((occupied >> rank) & FILE_A_BITS)] << rank;
-}
-// Along a diagonal the rank steps by one, so the reach by rank, on every
-// file, cut to the diagonal, is the reach along it.
-constexpr uint64_t diagonalReach(uint64_t line, int32_t bit, uint64_t occupied) {
-    return line & (LINE_TABLES.reach[bit & 7][diagonalIndex(occupied & line)] * FILE_A_BITS);
-}
-
-constexpr uint64_t slidingReach(int32_t bit, uint64_t occupied, uint32_t rays) {
-    uint64_t reach = 0;
-    if (rays & ROOK_RAYS) reach |= fileReach(bit, occupied) | rankReach(bit, occupied);
-    if (rays & BISHOP_RAYS)
-        reach |= diagonalReach(LINE_TABLES.diagonal[bit], bit, occupied) |
-                 diagonalReach(LINE_TABLES.antiDiagonal[bit], bit, occupied);
-    return reach;
-}
-
-// Every placement of men on each line through each square, the square's own
-// man with them, reaches as the walk does.
-constexpr uint64_t tableReach(int32_t line, int32_t bit, uint64_t occupied) {
-    switch (line) {
-    case 0: return fileReach(bit, occupied);
-    case 1: return rankReach(bit, occupied);
-    case 2: return diagonalReach(LINE_TABLES.diagonal[bit], bit, occupied);
-    default: return diagonalReach(LINE_TABLES.antiDiagonal[bit], bit, occupied);
-    }
-}
-// One line through the squares firstBit .. lastBit - 1: each check is a
-// constant evaluation of its own, within the step limit that compilers set
-// for one (clang's is about a million).
-constexpr bool lineTablesAgree(int32_t line, int32_t firstBit, int32_t lastBit) {
-    for (int32_t bit = firstBit; bit < lastBit; ++bit) {
-        // The directions d and d + 4 of RAY_STEP.
-        const uint32_t rays = 0x11u << line;
-        const uint64_t squares = walkedReach(bit, 0, rays);
-        // Every subset of the line's squares, counted up through them.
-        for (uint64_t men = 0;; men = (men - squares) & squares) {
-            const uint64_t occupied = men | uint64_t{1} << bit;
-            if (tableReach(line, bit, occupied) != walkedReach(bit, occupied, rays)) return false;
-            if (men == squares) break;
-        }
-    }
-    return true;
-}
-static_assert(lineTablesAgree(0, 0, 32));
-static_assert(lineTablesAgree(0, 32, 64));
-static_assert(lineTablesAgree(1, 0, 32));
-static_assert(lineTablesAgree(1, 32, 64));
-static_assert(lineTablesAgree(2, 0, 32));
-static_assert(lineTablesAgree(2, 32, 64));
-static_assert(lineTablesAgree(3, 0, 32));
-static_assert(lineTablesAgree(3, 32, 64));
 
 // The number of squares in a set: one instruction where the build may use
 // the processor's population count (LARKSPUR_POPCNT in CMakeLists.txt).
@@ -250,8 +98,9 @@ constexpr int32_t countSquares(uint64_t set) { return std::popcount(set); }
 // What one evaluation gathers about the board before the terms are summed.
 struct BoardFacts {
     // The men of each side by kind, bit 8 * file + rank: the byte of a file
-    // in men[side][PAWN] holds bit r for a pawn on rank r.
-    uint64_t men[3][7];
+    // in men[side][PAWN] holds bit r for a pawn on rank r. The position's
+    // own sets, read where they are.
+    const uint64_t (*men)[8];
     // All men of each side, and the squares its pawns attack.
     uint64_t allMen[3];
     uint64_t pawnAttacks[3];
@@ -259,7 +108,8 @@ struct BoardFacts {
     // from gatherFacts(), the others' from pieceActivity()), and all of them.
     uint64_t attacks[3][7];
     uint64_t attacked[3];
-    // Material and placement of each side's men.
+    // Material and placement of each side's pieces and king (its pawns'
+    // are pawn terms, kept in the pawn cache).
     TaperedScore placed[3];
     int32_t king[3];
     int32_t phase;
@@ -277,21 +127,29 @@ struct BoardFacts {
 // read as they are.
 static_assert(menBit(0x25) == fileRankBit(0x25) && menBit(0x72) == fileRankBit(0x72));
 
+// The material and placement of the men in `set`, from their row of the
+// prepared table.
+PackedScore placedSum(const PackedScore* values, uint64_t set) {
+    PackedScore sum = 0;
+    for (; set != 0; set &= set - 1) sum += values[static_cast<uint32_t>(std::countr_zero(set))];
+    return sum;
+}
+
 void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardFacts& facts) {
     facts.king[s] = pos.pieceList[s][0];
-    uint64_t* men = facts.men[s];
-    men[0] = 0;
-    TaperedScore placed{0, 0};
+    const uint64_t* men = pos.men[s];
+    PackedScore placed = 0;
+    for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) placed += placedSum(w.placed[s][kind], men[kind]);
+    // The king by its square, without a loop (a constructed board may lack it).
+    if (men[KING] != 0) placed += w.placed[s][KING][std::countr_zero(men[KING])];
+    // Pawns and kings count for neither.
     int32_t phase = 0, nonPawn = 0;
-    for (int32_t kind = PAWN; kind <= KING; ++kind) {
-        const uint64_t set = pos.men[s][kind];
-        men[kind] = set;
-        const int32_t count = countSquares(set);
+    for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
+        const int32_t count = countSquares(men[kind]);
         phase += PHASE_WEIGHT[kind] * count;
         nonPawn += w.pieceMaterial[kind] * count;
-        for (uint64_t left = set; left != 0; left &= left - 1) add(placed, w.placed[s][kind][std::countr_zero(left)]);
     }
-    facts.placed[s] = placed;
+    facts.placed[s] = unpackScore(placed);
     facts.allMen[s] = men[PAWN] | men[KNIGHT] | men[BISHOP] | men[ROOK] | men[QUEEN] | men[KING];
     facts.phase += phase;
     facts.nonPawnMaterial[s] = nonPawn;
@@ -305,6 +163,7 @@ void gatherSide(const Position& pos, int32_t s, const FullEvalWeights& w, BoardF
 }
 
 void gatherFacts(const Position& pos, const FullEvalWeights& w, BoardFacts& facts) {
+    facts.men = pos.men;
     facts.phase = 0;
     gatherSide(pos, WHITE, w, facts);
     gatherSide(pos, BLACK, w, facts);
@@ -316,7 +175,9 @@ void gatherFacts(const Position& pos, const FullEvalWeights& w, BoardFacts& fact
 template <int32_t kind>
 uint64_t reachOf(int32_t bit, uint64_t occupied) {
     if constexpr (kind == KNIGHT) return SQUARE_SETS.knight[bit];
-    return slidingReach(bit, occupied, kind == BISHOP ? BISHOP_RAYS : kind == ROOK ? ROOK_RAYS : ROOK_RAYS | BISHOP_RAYS);
+    else if constexpr (kind == BISHOP) return diagonalReach(bit, occupied);
+    else if constexpr (kind == ROOK) return straightReach(bit, occupied);
+    else return straightReach(bit, occupied) | diagonalReach(bit, occupied);
 }
 
 // What the men of one side bring to the enemy king: how many attack a
@@ -393,10 +254,12 @@ bool isBackward(int32_t side, int32_t sq, const BoardFacts& facts) {
     return onBoard(front) && facts.pawnAttacked(otherSide[side], front);
 }
 
-// The terms of `side`'s pawns that depend on the pawns alone; its passed
-// pawns into *passed (bits as pawnBits).
-TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullWeights& w, uint64_t* passed) {
-    TaperedScore s{0, 0};
+// The terms of `side`'s pawns that depend on the pawns alone, their
+// material and placement with them; its passed pawns into *passed (bits as
+// pawnBits).
+TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullEvalWeights& ready, uint64_t* passed) {
+    const FullWeights& w = ready.weights;
+    TaperedScore s = unpackScore(placedSum(ready.placed[side][PAWN], facts.pawnBits(side)));
     *passed = 0;
     for (int32_t f = 0; f < 8; ++f) {
         const uint32_t ranks = facts.pawnRanks(side, f);
@@ -441,14 +304,16 @@ TaperedScore passedPawnSurroundings(const Position& pos, int32_t side, const Boa
 
 // Both sides' pawn terms, White's less Black's, from the cache when the
 // same pawns were scored before.
-TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, const FullWeights& weights, PawnCache* cache) {
+TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, const FullEvalWeights& ready,
+                           PawnCache* cache) {
+    const FullWeights& weights = ready.weights;
     const uint64_t white = facts.pawnBits(WHITE), black = facts.pawnBits(BLACK);
     PawnCacheEntry scratch{};
     PawnCacheEntry& e = cache ? cache->entries[pawnsHash(white, black) >> (64 - PawnCache::BITS)] : scratch;
     if (!cache || e.pawns[0] != white || e.pawns[1] != black) {
         uint64_t passed[3];
-        const TaperedScore w = pawnsAlone(WHITE, facts, weights, &passed[WHITE]);
-        const TaperedScore b = pawnsAlone(BLACK, facts, weights, &passed[BLACK]);
+        const TaperedScore w = pawnsAlone(WHITE, facts, ready, &passed[WHITE]);
+        const TaperedScore b = pawnsAlone(BLACK, facts, ready, &passed[BLACK]);
         e = {{white, black}, {w.mg - b.mg, w.eg - b.eg}, passed[WHITE] | passed[BLACK]};
     }
     TaperedScore s = e.score;
@@ -459,22 +324,30 @@ TaperedScore pawnStructure(const Position& pos, const BoardFacts& facts, const F
     return s;
 }
 
+// The files of a king on each file and those beside it, as their squares on
+// the first rank; a missing king's file (fileOf(-1), 15) has none.
+constexpr auto SHELTER_FILES = [] {
+    std::array<uint64_t, 16> files{};
+    for (int32_t f = 0; f < 8; ++f)
+        for (int32_t g = std::max(f - 1, 0); g <= std::min(f + 1, 7); ++g) files[f] |= uint64_t{1} << (8 * g);
+    return files;
+}();
+
 // Own pawns in front of a king on its first two ranks: one rank ahead earns
-// more than two, a file beside the king with neither costs.
+// more than two, a file beside the king with neither costs. The files are
+// counted together: each rank's pawns shifted down to the first rank.
 int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const int32_t k = facts.king[side];
     if (relativeRank(side, k) > 1) return w.shieldMissing * 2;
     // Both ranks ahead of a king on its first two ranks are on the board.
     const int32_t forward = side == WHITE ? 1 : -1;
     const int32_t near = rankOf(k) + forward, far = near + forward;
-    int32_t shelter = 0;
-    for (int32_t f = std::max(fileOf(k) - 1, 0); f <= std::min(fileOf(k) + 1, 7); ++f) {
-        const uint32_t ranks = facts.pawnRanks(side, f);
-        if ((ranks >> near) & 1) shelter += w.shieldNear;
-        else if ((ranks >> far) & 1) shelter += w.shieldFar;
-        else shelter += w.shieldMissing;
-    }
-    return shelter;
+    const uint64_t files = SHELTER_FILES[fileOf(k)], pawns = facts.men[side][PAWN];
+    const uint64_t nearFiles = (pawns >> near) & files;
+    const uint64_t farFiles = (pawns >> far) & files & ~nearFiles;
+    const int32_t nearCount = countSquares(nearFiles), farCount = countSquares(farFiles);
+    const int32_t missing = countSquares(files) - nearCount - farCount;
+    return w.shieldNear * nearCount + w.shieldFar * farCount + w.shieldMissing * missing;
 }
 
 // The enemy men that `side` threatens: those its pawns attack, rooks and
@@ -504,8 +377,8 @@ int32_t safeChecks(int32_t side, const BoardFacts& facts, const FullWeights& w) 
     const uint64_t occupied = facts.allMen[WHITE] | facts.allMen[BLACK];
     const uint64_t safe = ~(facts.allMen[side] | facts.attacked[opp]);
     const uint64_t* attacks = facts.attacks[side];
-    const uint64_t diagonal = slidingReach(bit, occupied, BISHOP_RAYS) & safe;
-    const uint64_t straight = slidingReach(bit, occupied, ROOK_RAYS) & safe;
+    const uint64_t diagonal = diagonalReach(bit, occupied) & safe;
+    const uint64_t straight = straightReach(bit, occupied) & safe;
     return w.safeCheck[KNIGHT] * countSquares(SQUARE_SETS.knight[bit] & safe & attacks[KNIGHT]) +
            w.safeCheck[BISHOP] * countSquares(diagonal & attacks[BISHOP]) +
            w.safeCheck[ROOK] * countSquares(straight & attacks[ROOK]) +
@@ -581,7 +454,7 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts, const FullW
 
 FullEvalWeights prepareWeights(const FullWeights& w) { return prepared(w); }
 
-int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& ready, PawnCache* cache) {
+EVALUATION_BODY int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& ready, PawnCache* cache) {
     const FullWeights& w = ready.weights;
     BoardFacts facts;
     gatherFacts(pos, ready, facts);
@@ -589,7 +462,7 @@ int32_t fullEvaluate(const Position& pos, int32_t side, const FullEvalWeights& r
     const TaperedScore blackActivity = pieceActivity(BLACK, facts, w);
     const TaperedScore white = sideTotal(WHITE, facts, w, whiteActivity);
     const TaperedScore black = sideTotal(BLACK, facts, w, blackActivity);
-    const TaperedScore pawns = pawnStructure(pos, facts, w, cache);
+    const TaperedScore pawns = pawnStructure(pos, facts, ready, cache);
     const int32_t mg = white.mg - black.mg + pawns.mg;
     const int32_t eg = white.eg - black.eg + pawns.eg;
     const int32_t tapered = (mg * facts.phase + eg * (FULL_PHASE - facts.phase)) / FULL_PHASE;

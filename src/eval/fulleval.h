@@ -3,7 +3,8 @@
 // nothing the search keeps, and it is symmetric: a position and its colour
 // mirror score the same for the side to move.
 //
-//   material and piece-square terms   gatherFacts(), from FullEvalWeights
+//   material and piece-square terms   gatherFacts(), from FullEvalWeights;
+//                                     the pawns' with the pawn structure
 //   mobility and attacks on the king  pieceActivity(), which also gathers
 //                                     the squares each side attacks
 //   pawn structure                    pawnStructure(), through PawnCache
@@ -28,8 +29,9 @@ constexpr int32_t FULL_PHASE = 24;
 // value of each kind (0 none .. 6 king) and the middle-game material.
 extern const int32_t exchangeValue[7];
 
-// The pawn terms of recent pawn placements, kept by each searching thread:
-// the pawns change seldom from one leaf to the next.
+// The pawn terms of recent pawn placements, the pawns' material and
+// piece-square values with them, kept by each searching thread: the pawns
+// change seldom from one leaf to the next.
 struct alignas(32) PawnCacheEntry {
     uint64_t pawns[2];  // White's and Black's pawns, bit 8 * file + rank
     TaperedScore score;
@@ -52,12 +54,28 @@ struct PawnCache {
 // when given, keeps the pawn terms.
 int32_t fullEvaluate(const Position& pos, int32_t side, PawnCache* cache = nullptr);
 
+// A middle-game and an end-game value in one word, mg * 2^32 + eg: the
+// tables summed man by man at every leaf keep their values so, and adding
+// two is one addition. Exact while both halves of every sum stay within 32
+// bits, as scores do by far.
+using PackedScore = uint64_t;
+constexpr PackedScore packScore(TaperedScore s) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(s.mg)) << 32) + static_cast<uint64_t>(int64_t{s.eg});
+}
+constexpr TaperedScore unpackScore(PackedScore p) {
+    // The low half is the end game as it stands; taking it away leaves the
+    // middle game alone in the high half, whatever the end game's sign.
+    const int32_t eg = static_cast<int32_t>(static_cast<uint32_t>(p));
+    const uint64_t mgOnly = p - static_cast<uint64_t>(int64_t{eg});
+    return {static_cast<int32_t>(static_cast<uint32_t>(mgOnly >> 32)), eg};
+}
+
 // Weights as the evaluation reads them: the weights (eval/fullweights.h),
 // and the material and piece-square value of each man on each square that
 // they give, [side][kind][8 * file + rank].
 struct FullEvalWeights {
     FullWeights weights;
-    TaperedScore placed[3][7][64];
+    PackedScore placed[3][7][64];
     int32_t pieceMaterial[7];  // middle-game material of a knight .. queen; 0 for the others
 };
 FullEvalWeights prepareWeights(const FullWeights& w);

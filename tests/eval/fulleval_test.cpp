@@ -167,3 +167,28 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The packed tables: a sum of packed values reads back as the sums of the
+// halves, whatever their signs (a negative end game borrows from the middle
+// game's half, which reading must give back).
+TEST(PackedScoreTest, SumsReadBackAsTheSumsOfTheirHalves) {
+    const struct {
+        TaperedScore a, b;
+    } cases[] = {
+        {{0, 0}, {0, 0}},          {{320, 280}, {-330, 295}},  {{-5, -2}, {-7, -9}},
+        {{12, -40}, {0, 39}},      {{-900, 1}, {900, -2}},     {{1 << 20, -(1 << 20)}, {-(1 << 21), 1 << 21}},
+        {{-1, -1}, {1, 1}},        {{0, -1}, {0, -1}},
+    };
+    for (const auto& c : cases) {
+        const TaperedScore sum = unpackScore(packScore(c.a) + packScore(c.b));
+        EXPECT_EQ(sum.mg, c.a.mg + c.b.mg) << c.a.mg << " " << c.a.eg << " + " << c.b.mg << " " << c.b.eg;
+        EXPECT_EQ(sum.eg, c.a.eg + c.b.eg) << c.a.mg << " " << c.a.eg << " + " << c.b.mg << " " << c.b.eg;
+        const TaperedScore alone = unpackScore(packScore(c.a));
+        EXPECT_EQ(alone.mg, c.a.mg);
+        EXPECT_EQ(alone.eg, c.a.eg);
+    }
+}
+
+}  // namespace
