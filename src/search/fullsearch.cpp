@@ -457,15 +457,15 @@ int32_t FullWorker::exchangeAt(int32_t side, FullMoves& moves, int32_t i) {
 // is the one the exchange known beforehand would give: the trusted score is
 // never below the true one, so a capture picked at its true score is the
 // first of the best.
-int32_t FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
+void FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
     if (moves.sortedCount > 0) {
         moves.pickSorted(i);
-        return i;
+        return;
     }
     // The table's move is the one of the highest order: no scan finds another.
     if (i == 0 && moves.tableMove >= 0) {
         moves.swap(0, moves.tableMove);
-        return i;
+        return;
     }
     MoveList& list = moves.list;
     int32_t best;
@@ -479,17 +479,15 @@ int32_t FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
     // A node that has come this far with many moves left mostly goes through
     // them all: the rest are sorted once instead of scanned for each pick.
     if (i >= SORT_AFTER_PICKS && moves.pending == 0 && list.last - i >= SORT_AT_LEAST) moves.sortFrom(i + 1);
-    return i;
 }
 
 // Picks the move after the one about to be searched, and fetches its
 // child's table bucket while that search runs: the next pick depends on
 // nothing the search changes, and a bucket fetched just before its probe
 // leaves the probe waiting on memory.
-int32_t FullWorker::pickAhead(int32_t side, FullMoves& moves, int32_t i, uint64_t key) {
+void FullWorker::pickAhead(int32_t side, FullMoves& moves, int32_t i, uint64_t key) {
     pickNext(side, moves, i);
     table_->prefetch(keyAfter(key, pos_->state, side, moves.list.moves[i]));
-    return i;
 }
 
 void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount,
@@ -631,9 +629,10 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     PackedMove quiets[64];
     int32_t quietCount = 0;
     int32_t moveNumber = 0;
-    int32_t picked = -1;
+    bool pickedAhead = false;  // the move of place i was picked while the one before was searched
     for (int32_t i = 0; i <= list.last; ++i) {
-        if (picked < i) picked = pickNext(side, moves, i);
+        if (!pickedAhead) pickNext(side, moves, i);
+        pickedAhead = false;
         const Move& move = list.moves[i];
         const bool quiet = isQuiet(move);
         const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
@@ -653,7 +652,10 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         const PositionState saved = pos_->state;
         stack_[ply + 1].key = keyAfter(key, saved, side, move);
         table_->prefetch(stack_[ply + 1].key);
-        if (i < list.last) picked = pickAhead(side, moves, i + 1, key);
+        if (i < list.last) {
+            pickAhead(side, moves, i + 1, key);
+            pickedAhead = true;
+        }
         makeMove(*pos_, side, move);
         assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));
         ++moveNumber;
@@ -736,9 +738,10 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     const int32_t opp = otherSide[side];
     Move bestMove{};
     bool haveBest = false;
-    int32_t picked = -1;
+    bool pickedAhead = false;  // the move of place i was picked while the one before was searched
     for (int32_t i = 0; i <= list.last; ++i) {
-        if (picked < i) picked = pickNext(side, moves, i);
+        if (!pickedAhead) pickNext(side, moves, i);
+        pickedAhead = false;
         const Move& move = list.moves[i];
         if (!inCheck) {
             // Losing captures, and captures that could not bring the score
@@ -749,7 +752,10 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         const PositionState saved = pos_->state;
         stack_[ply + 1].key = keyAfter(key, saved, side, move);
         table_->prefetch(stack_[ply + 1].key);
-        if (i < list.last) picked = pickAhead(side, moves, i + 1, key);
+        if (i < list.last) {
+            pickAhead(side, moves, i + 1, key);
+            pickedAhead = true;
+        }
         const bool givesCheck = moveGivesCheck(*pos_, side, move);
         makeMove(*pos_, side, move);
         assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));
