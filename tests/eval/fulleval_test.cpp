@@ -166,10 +166,6 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 // The packed tables: a sum of packed values reads back as the sums of the
 // halves, whatever their signs (a negative end game borrows from the middle
 // game's half, which reading must give back).
