@@ -43,6 +43,7 @@ constexpr bool TABLE_CORRECTED_EVAL = (WITHOUT & 512u) == 0;
 // Late losing captures reduced too, and every late move more while the score is not improving.
 constexpr bool LMR_REFINED = (WITHOUT & 1024u) == 0;
 constexpr bool CORRECTION = (WITHOUT & 2048u) == 0;
+constexpr bool SINGULAR = (WITHOUT & 4096u) == 0;
 
 // ---- Settings of the pruning and reductions ----
 
@@ -58,6 +59,7 @@ constexpr int32_t NULL_MOVE_DEPTH = 3;
 // From this depth a null move's cut-off is checked by a search without null moves.
 constexpr int32_t NULL_VERIFY_DEPTH = 10;
 constexpr int32_t SEE_PRUNE_DEPTH = 6;
+constexpr int32_t SINGULAR_DEPTH = 8;
 constexpr int32_t DELTA_MARGIN = 200;
 constexpr int32_t HISTORY_LIMIT = 16384;
 constexpr int32_t CORRECTION_GRAIN = 256;
@@ -532,6 +534,21 @@ bool FullWorker::nullMoveCutoff(int32_t side, int32_t depth, int32_t beta, int32
     return true;
 }
 
+// Whether the table's move is singular: all the others, searched to half
+// the depth, fail below the table's score less a margin. Where even
+// without it the node would fail high, *score is the cut-off the node
+// returns (several moves reach beta: the node cuts without the full search).
+bool FullWorker::singularTest(int32_t side, int32_t depth, int32_t beta, int32_t ply, bool inCheck, bool cutNode,
+                              PackedMove ttMove, int32_t ttScore, int32_t* score) {
+    const int32_t singularBeta = std::max(ttScore - 2 * depth, -FULL_MATE_BOUND + 1);
+    stack_[ply].excluded = ttMove;
+    const int32_t s = search(side, (depth - 1) / 2, singularBeta - 1, singularBeta, ply, inCheck, cutNode);
+    stack_[ply].excluded = NO_PACKED_MOVE;
+    if (w_->aborted || s < singularBeta) return !w_->aborted;
+    if (singularBeta >= beta) *score = singularBeta;
+    return false;
+}
+
 bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval,
                              bool improving, bool cutNode, int32_t* score) {
     // Razoring: so far below alpha at the horizon that only a capture could
@@ -590,8 +607,11 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     }
     const uint64_t key = stack_[ply].key;
     assert(key == nodeKey(*pos_, side));
+    // A search leaving a move out is none of the table's business: it
+    // neither reads nor writes the node's entry.
+    const PackedMove excluded = stack_[ply].excluded;
     FullEntry entry{};
-    const bool hit = probe(key, entry);
+    const bool hit = excluded == NO_PACKED_MOVE && probe(key, entry);
     const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
     if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
@@ -606,14 +626,26 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const bool improving = !inCheck && ply >= 2 && staticEval > stack_[ply - 2].staticEval;
     const int32_t eval = hit && !inCheck ? correctedEval(staticEval, entry, ttScore) : staticEval;
 
-    if (!pvNode && !inCheck && ply > 0) {
+    if (!pvNode && !inCheck && ply > 0 && excluded == NO_PACKED_MOVE) {
         int32_t score = 0;
         if (prunedWhole(side, depth, beta, ply, eval, improving, cutNode, &score)) return score;
         if (w_->aborted) return 0;
     }
     // Without a move from the table a node worth searching deeply is first
     // searched a ply less: the next visit finds the move.
-    if (ITERATIVE_REDUCTION && depth >= 4 && ttMove == NO_PACKED_MOVE && (pvNode || cutNode)) --depth;
+    if (ITERATIVE_REDUCTION && depth >= 4 && ttMove == NO_PACKED_MOVE && (pvNode || cutNode) &&
+        excluded == NO_PACKED_MOVE)
+        --depth;
+    // A table's move that alone holds the score is searched a ply deeper.
+    bool singular = false;
+    if (SINGULAR && ply > 0 && ply < 2 * rootDepth_ && depth >= SINGULAR_DEPTH && ttMove != NO_PACKED_MOVE &&
+        excluded == NO_PACKED_MOVE && entry.depth >= depth - 3 && entry.bound != FullBound::UPPER &&
+        std::abs(ttScore) < FULL_MATE_BOUND) {
+        int32_t score = -FULL_INFINITY;
+        singular = singularTest(side, depth, beta, ply, inCheck, cutNode, ttMove, ttScore, &score);
+        if (w_->aborted) return 0;
+        if (score != -FULL_INFINITY) return score;
+    }
 
     FullMoves moves;
     MoveList& list = moves.list;
@@ -634,6 +666,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         if (!pickedAhead) pickNext(side, moves, i);
         pickedAhead = false;
         const Move& move = list.moves[i];
+        if (excluded != NO_PACKED_MOVE && packMove(move) == excluded) continue;
         const bool quiet = isQuiet(move);
         const bool prunable = ply > 0 && !inCheck && best > -FULL_MATE_BOUND;
         // Losing captures near the horizon are left out.
@@ -661,7 +694,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         ++moveNumber;
         stack_[ply].movedCode = pieceCode(pos_->board[move.to]);
         stack_[ply].movedTo = move.to;
-        const int32_t newDepth = depth - 1;
+        const int32_t newDepth = depth - 1 + (singular && packMove(move) == ttMove ? 1 : 0);
         int32_t score;
         if (moveNumber == 1) {
             score = -search(opp, newDepth, -beta, -alpha, ply + 1, givesCheck, false);
@@ -693,8 +726,10 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         }
         if (quiet && quietCount < 64) quiets[quietCount++] = packMove(move);
     }
-    // Every move was pruned: the node stands on its static score.
-    if (moveNumber == 0) return staticEval;
+    // Every move was pruned: the node stands on its static score. Without
+    // the move left out, nothing else holds.
+    if (moveNumber == 0) return excluded != NO_PACKED_MOVE ? alpha : staticEval;
+    if (excluded != NO_PACKED_MOVE) return best;
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
     if (!inCheck && (!haveBest || isQuiet(bestMove))) learnCorrection(side, staticEval, best, depth, bound);
     store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), rawEval, depth, bound);
@@ -787,6 +822,7 @@ int32_t FullWorker::searchRoot(FullRootMove* moves, int32_t first, int32_t count
     const bool inCheck = squareAttacked(*pos_, side, pos_->pieceList[side][0]);
     stack_[0].staticEval = inCheck ? -FULL_INFINITY : correctedStatic(side, fullEvaluate(*pos_, side, &pawns_));
     stack_[0].key = nodeKey(*pos_, side);
+    rootDepth_ = depth;
     pvLength_[0] = 0;
     rootSearched_ = 0;
     int32_t best = -FULL_INFINITY;

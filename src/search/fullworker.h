@@ -32,6 +32,7 @@ struct FullPly {
     int32_t movedCode;  // pieceCode of the man moved toward the next ply; 0 for a null move
     int32_t movedTo;
     PackedMove killers[2];
+    PackedMove excluded;  // the move a node's search leaves out (the singular test), else NO_PACKED_MOVE
     uint64_t key;  // the node's key, set before the node is searched
 };
 
@@ -121,6 +122,8 @@ private:
                      bool cutNode, int32_t* score);
     int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
                               bool cutNode, bool givesCheck, bool improving);
+    bool singularTest(Side side, int32_t depth, int32_t beta, int32_t ply, bool inCheck, bool cutNode,
+                      PackedMove ttMove, int32_t ttScore, int32_t* score);
     bool nullMoveCutoff(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
                         int32_t* score);
     void scoreMoves(Side side, FullMoves& moves, PackedMove ttMove, int32_t ply);
@@ -154,6 +157,7 @@ private:
     Deepening* d_ = nullptr;
     Side rootSide_ = WHITE;
     int32_t rootSearched_ = 0;
+    int32_t rootDepth_ = 0;  // of the iteration running
     // Null moves are not tried above this ply during a verification search.
     int32_t nullMinPly_ = 0;
     int32_t pollCountdown_ = 0;
