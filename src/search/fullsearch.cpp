@@ -1,7 +1,8 @@
 // The full search's tree: principal variation search with the table's move
 // first, null-move pruning with verification, late-move reductions, reverse
 // futility and futility pruning on a static score corrected by what earlier
-// searches found, the check extension, and a capture search that skips
+// searches found, the check extension and the singular extension (a
+// table's move that alone holds the score), and a capture search that skips
 // losing and hopeless captures. Mates count their distance.
 #include <algorithm>
 #include <bit>
