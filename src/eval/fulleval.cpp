@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "eval/fulldefaults.h"
-#include "eval/fullreach.h"
+#include "position/reach.h"
 #include "position/geometry.h"
 #include "position/position.h"
 
@@ -27,7 +27,7 @@ const int32_t exchangeValue[7] = {0, 100, 320, 330, 500, 950, 10000};
 
 namespace {
 
-using namespace fullreach;
+using namespace reach;
 
 // Phase weight of each kind: the taper's measure of the material left.
 constexpr int32_t PHASE_WEIGHT[7] = {0, 0, 1, 1, 2, 4, 0};

@@ -8,6 +8,7 @@
 
 #include "position/geometry.h"
 #include "position/position.h"
+#include "position/reach.h"
 
 namespace {
 
@@ -624,6 +625,148 @@ INLINE_CALLEES int32_t countMoves(Position& pos, int32_t side) {
     CountSink sink;
     generateAll(pos, side, sink, watchKing<true>(pos, side, pos.pieceList[side][0]));
     return sink.count;
+}
+
+// ---- The sorted capture list ----
+
+namespace {
+
+// An own man that takes something: the squares of the men it takes, as a
+// set, and whether it is a pawn that may take en passant.
+struct Taker {
+    int32_t from;
+    uint64_t targets;
+    bool enPassant;
+};
+
+// The 0x88 square of a set's bit.
+constexpr int32_t squareOfBit(int32_t bit) { return (bit & 7) << 4 | bit >> 3; }
+
+// The men of `side` other than the king, and all men, as sets.
+uint64_t menOf(const Position& pos, int32_t side, int32_t lastKind) {
+    uint64_t set = 0;
+    for (int32_t kind = PAWN; kind <= lastKind; ++kind) set |= pos.men[side][kind];
+    return set;
+}
+
+// The squares the man of `kind` on a takes on: a pawn the two ahead of it
+// beside its file, any other man those it reaches; of them, those where a
+// man of `prey` stands.
+uint64_t targetsOf(int32_t side, int32_t kind, int32_t a, uint64_t prey, uint64_t occupied) {
+    const int32_t bit = reach::fileRankBit(a);
+    switch (kind) {
+    case PAWN: {
+        const int32_t ahead = a + pawnForward[side];
+        uint64_t squares = 0;
+        for (const int32_t t : {ahead - 1, ahead + 1})
+            if (onBoard(t)) squares |= reach::squareBit(t);
+        return squares & prey;
+    }
+    case KNIGHT: return reach::SQUARE_SETS.knight[bit] & prey;
+    case BISHOP: return reach::diagonalReach(bit, occupied) & prey;
+    case ROOK: return reach::straightReach(bit, occupied) & prey;
+    case QUEEN: return (reach::diagonalReach(bit, occupied) | reach::straightReach(bit, occupied)) & prey;
+    default: return reach::SQUARE_SETS.kingZone[bit] & prey;
+    }
+}
+
+// Puts captures through the legality filter with the test each needs: the
+// king's and en passant's always, a pinned man's along its line, and
+// (out of check) none for any other.
+struct CaptureFilter {
+    Position& pos;
+    int32_t side;
+    ListSink sink;
+    KingWatch watch;
+    PositionState before;
+
+    void offer(Move& m) {
+        int32_t test = KNOWN_LEGAL;
+        if (m.special == -1) {
+            test = FULL_TEST;
+        } else if (watch.inCheck || m.piece == KING) {
+            test = VIRTUAL_TEST;
+        } else if ((watch.pinned >> m.slot) & 1u) {
+            test = watch.king;
+        }
+        offerMove<false>(pos, side, m, sink, test, before);
+    }
+    void take(int32_t from, int32_t t, int32_t special) {
+        const Square& man = pos.board[from];
+        Move m{man.kind, man.slot, from, t, pos.board[t].kind, pos.board[t].slot, special, 0};
+        offer(m);
+    }
+};
+
+// The pawn on `from` taking men of `kind`: the square to its left, then to
+// its right, each capture on the last rank as the four promotions, knight
+// first; then, taking a pawn, en passant.
+void pawnTakes(CaptureFilter& filter, int32_t from, int32_t kind) {
+    const Position& pos = filter.pos;
+    const int32_t side = filter.side;
+    const int32_t opp = otherSide[side];
+    const int32_t ahead = from + pawnForward[side];
+    for (const int32_t t : {ahead - 1, ahead + 1}) {
+        if (!onBoard(t) || pos.board[t].side != opp || pos.board[t].kind != kind) continue;
+        if (rankOf(t) == promotionRank[side]) {
+            for (int32_t promoted = KNIGHT; promoted <= QUEEN; ++promoted) filter.take(from, t, promoted);
+        } else {
+            filter.take(from, t, 0);
+        }
+    }
+    const int32_t ep = pos.state.epSquare;
+    if (kind == PAWN && (ep == from - 1 || ep == from + 1) && pos.board[ep].side == opp) {
+        Move m{PAWN, pos.board[from].slot, from, ahead + (ep - from), PAWN, pos.board[ep].slot, -1, 0};
+        filter.offer(m);
+    }
+}
+
+}  // namespace
+
+void generateSortedCaptures(Position& pos, int32_t side, MoveList& list, const KingSafety& kingNow) {
+    list.last = -1;
+    const int32_t opp = otherSide[side];
+    const uint64_t prey = menOf(pos, opp, QUEEN);
+    const uint64_t occupied = prey | menOf(pos, side, KING) | pos.men[opp][KING];
+    const int32_t ep = pos.state.epSquare;
+    // Whether any pawn takes: the squares ahead beside the file of each,
+    // by shifts of the whole set (a step north adds 1, a file 8).
+    const uint64_t pawns = pos.men[side][PAWN];
+    const uint64_t pawnReach = side == WHITE ? pawns << 9 | pawns >> 7 : pawns << 7 | pawns >> 9;
+    const bool pawnsTake = (pawnReach & prey) != 0 || ep >= 0;
+    Taker takers[16];
+    int32_t count = 0;
+    for (uint32_t live = occupiedSlots(pos, side); live != 0; live &= live - 1) {
+        const int32_t a = pos.pieceList[side][std::countr_zero(live)];
+        const int32_t kind = pos.board[a].kind;
+        if (kind == PAWN && !pawnsTake) continue;
+        const uint64_t targets = targetsOf(side, kind, a, prey, occupied);
+        const bool enPassant = kind == PAWN && (ep == a - 1 || ep == a + 1) && pos.board[ep].side == opp;
+        if (targets != 0 || enPassant) takers[count++] = {a, targets, enPassant};
+    }
+    if (count == 0) return;
+    const KingWatch watch = kingNow.inCheck ? KingWatch{kingNow.king, 1, 0} : watchKing<false>(pos, side, kingNow.king);
+    CaptureFilter filter{pos, side, ListSink(list, pos.history), watch, pos.state};
+    // Kind taken by kind taken, each by the taker's slot and then the
+    // target's: the order in which a by-slot generation, sorted stably by
+    // the kind taken, would stand.
+    for (int32_t kind = QUEEN; kind >= PAWN; --kind) {
+        const uint64_t ofKind = pos.men[opp][kind];
+        for (int32_t i = 0; i < count; ++i) {
+            const Taker& taker = takers[i];
+            const uint64_t hits = taker.targets & ofKind;
+            if (pos.board[taker.from].kind == PAWN) {
+                if (hits != 0 || (kind == PAWN && taker.enPassant)) pawnTakes(filter, taker.from, kind);
+                continue;
+            }
+            uint32_t slots = 0;
+            for (uint64_t left = hits; left != 0; left &= left - 1)
+                slots |= 1u << pos.board[squareOfBit(std::countr_zero(left))].slot;
+            for (; slots != 0; slots &= slots - 1) filter.take(taker.from, pos.pieceList[opp][std::countr_zero(slots)], 0);
+        }
+    }
+    // Equal kinds taken go by their history scores.
+    sortByCaptureThenScore(list);
 }
 
 void formatMove(const Move& m, char* buf) {

@@ -43,6 +43,15 @@ int32_t countMoves(Position& pos, Side side);
 // through the square it leaves, and only that line is looked at.
 void addIfLegal(Position& pos, Side side, Move& move, MoveList& list, const KingSafety* safety = nullptr);
 
+// Fills `list` with the legal captures of `side` (en passant and capture
+// promotions among them), sorted as sortByCaptureThenScore sorts: by the
+// kind taken, then by history score, and otherwise by the taker's slot, a
+// pawn's capture to the left before its capture to the right, promotions
+// knight first, en passant after a pawn's other captures. Found from the
+// enemy men aligned with each own man, not by testing every pair.
+// `kingNow` must be the safety of `side` in the position.
+void generateSortedCaptures(Position& pos, Side side, MoveList& list, const KingSafety& kingNow);
+
 // Append the legal moves of the man on `from`; `safety`, when given, must be
 // that of the current position.
 void generatePawnMoves(Position& pos, Side side, MoveList& list, int32_t from, const KingSafety* safety = nullptr);

@@ -766,7 +766,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         standPat = correctedStatic(side, rawEval);
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
-        w_->generateCaptures(side, list);
+        generateSortedCaptures(*pos_, side, list, KingSafety{pos_->pieceList[side][0], 0});
         scoreMoves(side, moves, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = standPat;
     }
@@ -783,7 +783,13 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
             // Losing captures, and captures that could not bring the score
             // near alpha even winning the man outright, are not searched.
             if (move.score < 0) break;
-            if (move.special < KNIGHT && standPat + exchangeValue[move.captured] + DELTA_MARGIN <= alpha) continue;
+            if (move.special < KNIGHT && standPat + exchangeValue[move.captured] + DELTA_MARGIN <= alpha) {
+                // The captures after this one take no more, and a promotion
+                // gains at least a queen: unless this is the table's move,
+                // out of order, or takes a queen, none of them can count.
+                if (move.score != TT_MOVE_ORDER && exchangeValue[move.captured] < exchangeValue[QUEEN]) break;
+                continue;
+            }
         }
         const PositionState saved = pos_->state;
         stack_[ply + 1].key = keyAfter(key, saved, side, move);

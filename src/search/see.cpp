@@ -1,64 +1,66 @@
-// The exchange on one square, played out on a set of removed men rather than
-// on the board: the board is only read.
+// The exchange on one square, played out on sets of squares rather than on
+// the board: the attackers are found once from the square, each man that
+// leaves clears its square, and the sliders behind it are looked up again.
+// The board is only read.
 #include "search/see.h"
 
 #include <algorithm>
 #include <bit>
+#include <initializer_list>
 
 #include "eval/fulleval.h"
 #include "position/geometry.h"
 #include "position/position.h"
+#include "position/reach.h"
 
 namespace {
 
-// The men that have left the board in the exchange so far, by square.
-struct RemovedSet {
-    uint64_t bits[2] = {0, 0};
-    bool has(int32_t sq) const { return (bits[sq >> 6] >> (sq & 63)) & 1u; }
-    void add(int32_t sq) { bits[sq >> 6] |= uint64_t{1} << (sq & 63); }
-};
-
-// True when the man of `kind` on a, not removed, attacks t through squares
-// that are empty or removed.
-bool attacksThrough(const Position& pos, int32_t kind, int32_t a, int32_t t, const RemovedSet& removed) {
-    const AttackEntry& e = attackEntry(a - t);
-    if ((e.kindMask & (1 << kind)) == 0) return false;
-    if (kind == KNIGHT || kind == KING) return true;
-    for (int32_t s = t + e.step; s != a; s += e.step) {
-        if (pos.board[s].side != 0 && !removed.has(s)) return false;
-    }
-    return true;
+// The pawns of `side` that attack t: those one rank behind it, beside its file.
+uint64_t pawnsAttacking(const Position& pos, int32_t side, int32_t t) {
+    const int32_t behind = t - pawnForward[side];
+    uint64_t squares = 0;
+    for (const int32_t p : {behind - 1, behind + 1})
+        if (onBoard(p)) squares |= reach::squareBit(p);
+    return squares & pos.men[side][PAWN];
 }
 
-// The square of the least valuable man of `side` that attacks t, or -1;
-// `aligned` holds the slots of the men that share a line or a knight's jump
-// with t (alignedSlots), the only ones that can.
-int32_t leastValuableAttacker(const Position& pos, int32_t side, int32_t t, const RemovedSet& removed, uint32_t aligned) {
-    // Pawns first: they stand one rank behind t, as seen from `side`.
-    const int32_t behind = t - pawnForward[side];
-    for (const int32_t p : {behind - 1, behind + 1}) {
-        if (onBoard(p) && pos.board[p].side == side && pos.board[p].kind == PAWN && !removed.has(p)) return p;
-    }
-    int32_t best = -1, bestValue = 0;
-    for (; aligned != 0; aligned &= aligned - 1) {
-        const int32_t a = pos.pieceList[side][std::countr_zero(aligned)];
-        if (removed.has(a)) continue;
-        const int32_t kind = pos.board[a].kind;
-        if (kind == PAWN || (best >= 0 && exchangeValue[kind] >= bestValue)) continue;
-        if (attacksThrough(pos, kind, a, t, removed)) {
-            best = a;
-            bestValue = exchangeValue[kind];
+// Of the men `candidates` of one kind, the one that takes first: for pawns
+// the one on the lower file, for others the one in the lowest slot. Which
+// goes first matters when another man stands behind one of them.
+uint64_t firstTaker(const Position& pos, uint64_t candidates, int32_t kind) {
+    const uint64_t lowest = candidates & (0 - candidates);
+    if (kind == PAWN || candidates == lowest) return lowest;
+    uint64_t first = lowest;
+    int32_t firstSlot = 16;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int32_t bit = std::countr_zero(candidates);
+        const int32_t slot = pos.board[(bit & 7) << 4 | bit >> 3].slot;
+        if (slot < firstSlot) {
+            firstSlot = slot;
+            first = uint64_t{1} << bit;
         }
     }
-    return best;
+    return first;
 }
 
 }  // namespace
 
 int32_t staticExchange(const Position& pos, int32_t side, const Move& move) {
+    using namespace reach;
     const int32_t t = move.to;
-    RemovedSet removed;
-    removed.add(move.from);
+    const int32_t bit = fileRankBit(t);
+    const auto& men = pos.men;
+    uint64_t occupied = 0;
+    for (int32_t kind = PAWN; kind <= KING; ++kind) occupied |= men[WHITE][kind] | men[BLACK][kind];
+    occupied &= ~squareBit(move.from);
+    if (move.special == -1) occupied &= ~squareBit(t - pawnForward[side]);
+    const uint64_t diagonal = men[WHITE][BISHOP] | men[WHITE][QUEEN] | men[BLACK][BISHOP] | men[BLACK][QUEEN];
+    const uint64_t straight = men[WHITE][ROOK] | men[WHITE][QUEEN] | men[BLACK][ROOK] | men[BLACK][QUEEN];
+    uint64_t attackers = (diagonalReach(bit, occupied) & diagonal) | (straightReach(bit, occupied) & straight) |
+                         (SQUARE_SETS.knight[bit] & (men[WHITE][KNIGHT] | men[BLACK][KNIGHT])) |
+                         (SQUARE_SETS.kingZone[bit] & (men[WHITE][KING] | men[BLACK][KING])) |
+                         pawnsAttacking(pos, WHITE, t) | pawnsAttacking(pos, BLACK, t);
+    attackers &= occupied;
     int32_t gain[40];
     gain[0] = exchangeValue[move.captured];
     int32_t onSquare = exchangeValue[move.piece];
@@ -66,19 +68,25 @@ int32_t staticExchange(const Position& pos, int32_t side, const Move& move) {
         gain[0] += exchangeValue[move.special] - exchangeValue[PAWN];
         onSquare = exchangeValue[move.special];
     }
-    if (move.special == -1) removed.add(t - pawnForward[side]);
-    const uint32_t aligned[3] = {0, alignedSlots(pos, WHITE, t), alignedSlots(pos, BLACK, t)};
     int32_t mover = otherSide[side];
     int32_t d = 0;
     while (d < 38) {
-        const int32_t a = leastValuableAttacker(pos, mover, t, removed, aligned[mover]);
-        if (a < 0) break;
+        // The least valuable man of the side to take.
+        int32_t kind = PAWN;
+        uint64_t taker = 0;
+        for (; kind <= KING; ++kind)
+            if ((taker = attackers & men[mover][kind]) != 0) break;
+        if (taker == 0) break;
         ++d;
         // What the side that takes now stands to have if the other stops here.
         gain[d] = onSquare - gain[d - 1];
         if (std::max(-gain[d - 1], gain[d]) < 0) break;
-        removed.add(a);
-        onSquare = exchangeValue[pos.board[a].kind];
+        occupied ^= firstTaker(pos, taker, kind);
+        // The men behind it on its line join in; a knight stands on none.
+        if (kind != KNIGHT)
+            attackers |= (diagonalReach(bit, occupied) & diagonal) | (straightReach(bit, occupied) & straight);
+        attackers &= occupied;
+        onSquare = exchangeValue[kind];
         mover = otherSide[mover];
     }
     while (d > 0) {

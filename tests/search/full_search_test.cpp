@@ -139,6 +139,26 @@ TEST_F(FullSearchTest, ExchangeValuesOfCaptures) {
     }
 }
 
+// Of two men alike the one in the lower slot takes first, as the search's
+// tree was made with. Here it decides the value: the rook stands behind
+// the queen on d1, and joins before the queen on h6 only if d1's goes first.
+TEST_F(FullSearchTest, AlikeMenTakeInSlotOrder) {
+    const int32_t side = setUpFen("2r3k1/2q2ppp/7Q/8/8/5N2/5PPP/q1BQ1RK1 b - - 0 1");
+    MoveList list;
+    generateMoves(pos, side, list);
+    const Move* takes = nullptr;
+    for (int32_t i = 0; i <= list.last; ++i)
+        if (moveText(list.moves[i]) == "a1c1") takes = &list.moves[i];
+    ASSERT_NE(takes, nullptr);
+    const int32_t d1 = 0x03, h6 = 0x57;
+    const int32_t first = pos.board[d1].slot, second = pos.board[h6].slot;
+    ASSERT_LT(first, second);
+    EXPECT_EQ(staticExchange(pos, side, *takes), 330 - 950 + 950 - 950 + 500);
+    std::swap(pos.board[d1].slot, pos.board[h6].slot);
+    std::swap(pos.pieceList[WHITE][first], pos.pieceList[WHITE][second]);
+    EXPECT_EQ(staticExchange(pos, side, *takes), -170);
+}
+
 // A position and its colour mirror score the same for the side to move:
 // every term counts both sides alike.
 TEST_F(FullSearchTest, TheEvaluationIsSymmetricUnderTheColourMirror) {

@@ -2,7 +2,9 @@
 // the horizon nodes and their captures, history counters, the distance
 // bound, and the position left as found.
 #include <algorithm>
+#include <fstream>
 #include <initializer_list>
+#include <string>
 
 #include "search/search_fixture.h"
 
@@ -212,6 +214,47 @@ TEST_F(SearchNodeTest, CapturePromotionsEnPassantPinsAndOrder) {
     ASSERT_EQ(1, list.last);
     EXPECT_EQ("e4d5", moveText(list.moves[0]));
     EXPECT_EQ("a1b2", moveText(list.moves[1]));
+}
+
+// The full search's capture list is built another way, from the kind taken
+// down, and must be the capture search's list move for move: in every
+// position two plies into each reference position (pins, checks, en passant
+// and capture promotions among them), with history scores that reorder
+// captures of one kind.
+void compareCaptureLists(SearchNodeTest& test, int32_t side, int32_t depth) {
+    Position& pos = test.pos;
+    MoveList written, sorted;
+    test.generateCaptures(side, written);
+    generateSortedCaptures(pos, side, sorted, kingSafety(pos, side));
+    ASSERT_EQ(written.last, sorted.last);
+    for (int32_t i = 0; i <= written.last; ++i) ASSERT_EQ(written.moves[i], sorted.moves[i]) << i;
+    if (depth == 0) return;
+    MoveList moves;
+    generateMoves(pos, side, moves);
+    const PositionState saved = pos.state;
+    for (int32_t i = 0; i <= moves.last; ++i) {
+        makeMove(pos, side, moves.moves[i]);
+        compareCaptureLists(test, otherSide[side], depth - 1);
+        unmakeMove(pos, side, moves.moves[i]);
+        pos.state = saved;
+    }
+}
+
+TEST_F(SearchNodeTest, TheSortedCaptureListIsTheCaptureSearchsList) {
+    std::ifstream positions(LARKSPUR_TEST_DATA "/perft-positions.tsv");
+    ASSERT_TRUE(positions.good());
+    std::string line;
+    std::getline(positions, line);
+    int32_t count = 0;
+    while (std::getline(positions, line)) {
+        const std::string fen = line.substr(line.find('\t') + 1);
+        SCOPED_TRACE(fen);
+        const int32_t side = setUpFen(fen.substr(0, fen.find('\t')).c_str());
+        for (int32_t i = 0; i < HISTORY_SIZE; ++i) historyTable[i] = (i * 7919) % 13;
+        compareCaptureLists(*this, side, 2);
+        ++count;
+    }
+    EXPECT_EQ(count, 37);
 }
 
 TEST_F(SearchNodeTest, HistoryIncrementsForNewBestAndCutOffMoves) {

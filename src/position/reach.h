@@ -1,5 +1,6 @@
-// What a man reaches, for the full evaluation: sets of squares as 64-bit
-// words, bit 8 * file + rank (as Position::men), built by the compiler.
+// What a man reaches, for the full evaluation and the capture list: sets
+// of squares as 64-bit words, bit 8 * file + rank (as Position::men), built
+// by the compiler.
 //
 //   fileRankBit(), squareBit()     a board square's bit
 //   SQUARE_SETS                    rays, knight jumps, a king's zone
@@ -19,7 +20,7 @@
 #include "position/geometry.h"
 #include "position/position.h"
 
-namespace fullreach {
+namespace reach {
 
 // The bit of a board square in a 64-bit set of squares: 8 * file + rank,
 // so that a file is one byte and a step north adds 1.
@@ -261,4 +262,4 @@ static_assert(lineTablesAgree(2, 32, 64));
 static_assert(lineTablesAgree(3, 0, 32));
 static_assert(lineTablesAgree(3, 32, 64));
 
-}  // namespace fullreach
+}  // namespace reach
