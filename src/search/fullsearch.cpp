@@ -545,6 +545,8 @@ bool FullWorker::singularTest(int32_t side, int32_t depth, int32_t beta, int32_t
     stack_[ply].excluded = ttMove;
     const int32_t s = search(side, (depth - 1) / 2, singularBeta - 1, singularBeta, ply, inCheck, cutNode);
     stack_[ply].excluded = NO_PACKED_MOVE;
+    // The line that search left at this ply is not the node's.
+    pvLength_[ply] = ply;
     if (w_->aborted || s < singularBeta) return !w_->aborted;
     if (singularBeta >= beta) *score = singularBeta;
     return false;
