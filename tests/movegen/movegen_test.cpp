@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "position/position_fixture.h"
+#include "support/reference_positions.h"
 #include "support/reference_rules.h"
 
 namespace {
@@ -249,21 +250,7 @@ void compareGenerators(int32_t side, int depth) {
 // visit(side to move) on it; returns how many there were.
 template <typename Visit>
 int forEachReferencePosition(Visit visit) {
-    std::ifstream positions(LARKSPUR_TEST_DATA "/perft-positions.tsv");
-    EXPECT_TRUE(positions.good());
-    std::string line;
-    std::getline(positions, line);
-    int count = 0;
-    while (std::getline(positions, line)) {
-        std::istringstream fields(line);
-        std::string name, fen;
-        std::getline(fields, name, '\t');
-        std::getline(fields, fen, '\t');
-        SCOPED_TRACE(name);
-        visit(PositionTest::setUp(fen.c_str()));
-        ++count;
-    }
-    return count;
+    return forEachReferenceFen([&](const std::string& fen) { visit(PositionTest::setUp(fen.c_str())); });
 }
 
 TEST_F(MoveGenTest, LineTestAgreesWithTheFullTest) {

@@ -2,11 +2,11 @@
 // the horizon nodes and their captures, history counters, the distance
 // bound, and the position left as found.
 #include <algorithm>
-#include <fstream>
 #include <initializer_list>
 #include <string>
 
 #include "search/search_fixture.h"
+#include "support/reference_positions.h"
 
 namespace {
 
@@ -241,20 +241,11 @@ void compareCaptureLists(SearchNodeTest& test, int32_t side, int32_t depth) {
 }
 
 TEST_F(SearchNodeTest, TheSortedCaptureListIsTheCaptureSearchsList) {
-    std::ifstream positions(LARKSPUR_TEST_DATA "/perft-positions.tsv");
-    ASSERT_TRUE(positions.good());
-    std::string line;
-    std::getline(positions, line);
-    int32_t count = 0;
-    while (std::getline(positions, line)) {
-        const std::string fen = line.substr(line.find('\t') + 1);
-        SCOPED_TRACE(fen);
-        const int32_t side = setUpFen(fen.substr(0, fen.find('\t')).c_str());
+    EXPECT_EQ(37, forEachReferenceFen([this](const std::string& fen) {
+        const int32_t side = setUpFen(fen.c_str());
         for (int32_t i = 0; i < HISTORY_SIZE; ++i) historyTable[i] = (i * 7919) % 13;
         compareCaptureLists(*this, side, 2);
-        ++count;
-    }
-    EXPECT_EQ(count, 37);
+    }));
 }
 
 TEST_F(SearchNodeTest, HistoryIncrementsForNewBestAndCutOffMoves) {
