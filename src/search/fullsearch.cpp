@@ -488,9 +488,12 @@ void FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
 // child's table bucket while that search runs: the next pick depends on
 // nothing the search changes, and a bucket fetched just before its probe
 // leaves the probe waiting on memory.
-void FullWorker::pickAhead(int32_t side, FullMoves& moves, int32_t i, uint64_t key) {
+// Returns that child's key, which the move's own turn then reads.
+uint64_t FullWorker::pickAhead(int32_t side, FullMoves& moves, int32_t i, uint64_t key) {
     pickNext(side, moves, i);
-    table_->prefetch(keyAfter(key, pos_->state, side, moves.list.moves[i]));
+    const uint64_t childKey = keyAfter(key, pos_->state, side, moves.list.moves[i]);
+    table_->prefetch(childKey);
+    return childKey;
 }
 
 void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount,
@@ -665,7 +668,9 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     int32_t quietCount = 0;
     int32_t moveNumber = 0;
     bool pickedAhead = false;  // the move of place i was picked while the one before was searched
+    uint64_t aheadKey = 0;     // and its child's key found
     for (int32_t i = 0; i <= list.last; ++i) {
+        const bool keyKnown = pickedAhead;
         if (!pickedAhead) pickNext(side, moves, i);
         pickedAhead = false;
         const Move& move = list.moves[i];
@@ -686,10 +691,14 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
              (FUTILITY && depth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha)))
             continue;
         const PositionState saved = pos_->state;
-        stack_[ply + 1].key = keyAfter(key, saved, side, move);
-        table_->prefetch(stack_[ply + 1].key);
+        if (keyKnown) {
+            stack_[ply + 1].key = aheadKey;
+        } else {
+            stack_[ply + 1].key = keyAfter(key, saved, side, move);
+            table_->prefetch(stack_[ply + 1].key);
+        }
         if (i < list.last) {
-            pickAhead(side, moves, i + 1, key);
+            aheadKey = pickAhead(side, moves, i + 1, key);
             pickedAhead = true;
         }
         makeMove(*pos_, side, move);
@@ -777,7 +786,9 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     Move bestMove{};
     bool haveBest = false;
     bool pickedAhead = false;  // the move of place i was picked while the one before was searched
+    uint64_t aheadKey = 0;     // and its child's key found
     for (int32_t i = 0; i <= list.last; ++i) {
+        const bool keyKnown = pickedAhead;
         if (!pickedAhead) pickNext(side, moves, i);
         pickedAhead = false;
         const Move& move = list.moves[i];
@@ -794,10 +805,14 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
             }
         }
         const PositionState saved = pos_->state;
-        stack_[ply + 1].key = keyAfter(key, saved, side, move);
-        table_->prefetch(stack_[ply + 1].key);
+        if (keyKnown) {
+            stack_[ply + 1].key = aheadKey;
+        } else {
+            stack_[ply + 1].key = keyAfter(key, saved, side, move);
+            table_->prefetch(stack_[ply + 1].key);
+        }
         if (i < list.last) {
-            pickAhead(side, moves, i + 1, key);
+            aheadKey = pickAhead(side, moves, i + 1, key);
             pickedAhead = true;
         }
         const bool givesCheck = moveGivesCheck(*pos_, side, move);

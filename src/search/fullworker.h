@@ -129,7 +129,7 @@ private:
     void scoreMoves(Side side, FullMoves& moves, PackedMove ttMove, int32_t ply);
     int32_t exchangeAt(Side side, FullMoves& moves, int32_t i);
     void pickNext(Side side, FullMoves& moves, int32_t i);
-    void pickAhead(Side side, FullMoves& moves, int32_t i, uint64_t key);
+    uint64_t pickAhead(Side side, FullMoves& moves, int32_t i, uint64_t key);
     void rewardQuiet(Side side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
                      int32_t ply);
     void updateLine(int32_t ply, const Move& move);
