@@ -642,7 +642,7 @@ struct Taker {
 // The 0x88 square of a set's bit.
 constexpr int32_t squareOfBit(int32_t bit) { return (bit & 7) << 4 | bit >> 3; }
 
-// The men of `side` other than the king, and all men, as sets.
+// The men of `side` of the kinds from pawn to `lastKind`, as one set.
 uint64_t menOf(const Position& pos, int32_t side, int32_t lastKind) {
     uint64_t set = 0;
     for (int32_t kind = PAWN; kind <= lastKind; ++kind) set |= pos.men[side][kind];
