@@ -488,12 +488,33 @@ void FullWorker::pickNext(int32_t side, FullMoves& moves, int32_t i) {
 // child's table bucket while that search runs: the next pick depends on
 // nothing the search changes, and a bucket fetched just before its probe
 // leaves the probe waiting on memory.
-// Returns that child's key, which the move's own turn then reads.
-uint64_t FullWorker::pickAhead(int32_t side, FullMoves& moves, int32_t i, uint64_t key) {
+// Its child's key is kept for the move's own turn.
+void FullWorker::pickAhead(int32_t side, FullMoves& moves, int32_t i, uint64_t key, PickedAhead& ahead) {
     pickNext(side, moves, i);
-    const uint64_t childKey = keyAfter(key, pos_->state, side, moves.list.moves[i]);
-    table_->prefetch(childKey);
-    return childKey;
+    ahead.key = keyAfter(key, pos_->state, side, moves.list.moves[i]);
+    table_->prefetch(ahead.key);
+    ahead.picked = true;
+}
+
+// Brings the move of place i to the front of the rest, unless it was
+// picked ahead.
+inline void FullWorker::pickAt(int32_t side, FullMoves& moves, int32_t i, PickedAhead& ahead) {
+    ahead.keyKnown = ahead.picked;
+    if (!ahead.picked) pickNext(side, moves, i);
+    ahead.picked = false;
+}
+
+// Sets the key of the child of moves[i] (of the node at `ply`, key `key`)
+// and picks the move after it ahead; before the move is made.
+inline void FullWorker::enterChild(int32_t side, FullMoves& moves, int32_t i, int32_t ply, uint64_t key,
+                            PickedAhead& ahead) {
+    if (ahead.keyKnown) {
+        stack_[ply + 1].key = ahead.key;
+    } else {
+        stack_[ply + 1].key = keyAfter(key, pos_->state, side, moves.list.moves[i]);
+        table_->prefetch(stack_[ply + 1].key);
+    }
+    if (i < moves.list.last) pickAhead(side, moves, i + 1, key, ahead);
 }
 
 void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* quiets, int32_t quietCount,
@@ -667,12 +688,9 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     PackedMove quiets[64];
     int32_t quietCount = 0;
     int32_t moveNumber = 0;
-    bool pickedAhead = false;  // the move of place i was picked while the one before was searched
-    uint64_t aheadKey = 0;     // and its child's key found
+    PickedAhead ahead;
     for (int32_t i = 0; i <= list.last; ++i) {
-        const bool keyKnown = pickedAhead;
-        if (!pickedAhead) pickNext(side, moves, i);
-        pickedAhead = false;
+        pickAt(side, moves, i, ahead);
         const Move& move = list.moves[i];
         if (excluded != NO_PACKED_MOVE && packMove(move) == excluded) continue;
         const bool quiet = isQuiet(move);
@@ -691,16 +709,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
              (FUTILITY && depth <= FUTILITY_DEPTH && eval + FUTILITY_BASE + FUTILITY_PER_DEPTH * depth <= alpha)))
             continue;
         const PositionState saved = pos_->state;
-        if (keyKnown) {
-            stack_[ply + 1].key = aheadKey;
-        } else {
-            stack_[ply + 1].key = keyAfter(key, saved, side, move);
-            table_->prefetch(stack_[ply + 1].key);
-        }
-        if (i < list.last) {
-            aheadKey = pickAhead(side, moves, i + 1, key);
-            pickedAhead = true;
-        }
+        enterChild(side, moves, i, ply, key, ahead);
         makeMove(*pos_, side, move);
         assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));
         ++moveNumber;
@@ -785,12 +794,9 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     const int32_t opp = otherSide[side];
     Move bestMove{};
     bool haveBest = false;
-    bool pickedAhead = false;  // the move of place i was picked while the one before was searched
-    uint64_t aheadKey = 0;     // and its child's key found
+    PickedAhead ahead;
     for (int32_t i = 0; i <= list.last; ++i) {
-        const bool keyKnown = pickedAhead;
-        if (!pickedAhead) pickNext(side, moves, i);
-        pickedAhead = false;
+        pickAt(side, moves, i, ahead);
         const Move& move = list.moves[i];
         if (!inCheck) {
             // Losing captures, and captures that could not bring the score
@@ -805,16 +811,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
             }
         }
         const PositionState saved = pos_->state;
-        if (keyKnown) {
-            stack_[ply + 1].key = aheadKey;
-        } else {
-            stack_[ply + 1].key = keyAfter(key, saved, side, move);
-            table_->prefetch(stack_[ply + 1].key);
-        }
-        if (i < list.last) {
-            aheadKey = pickAhead(side, moves, i + 1, key);
-            pickedAhead = true;
-        }
+        enterChild(side, moves, i, ply, key, ahead);
         const bool givesCheck = moveGivesCheck(*pos_, side, move);
         makeMove(*pos_, side, move);
         assert(givesCheck == squareAttacked(*pos_, opp, pos_->pieceList[opp][0]));

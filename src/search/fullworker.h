@@ -26,6 +26,15 @@ struct Deepening;
 // Above every score a node can return.
 constexpr int32_t FULL_INFINITY = 30000;
 
+// What a node's move loop carries from one move to the next: whether the
+// move of the coming place was picked while the one before was searched,
+// and that move's child's key; keyKnown says so of the move now up.
+struct PickedAhead {
+    bool picked = false;
+    bool keyKnown = false;
+    uint64_t key = 0;
+};
+
 // What the tree keeps of one ply of the line it is searching.
 struct FullPly {
     int32_t staticEval;
@@ -129,7 +138,9 @@ private:
     void scoreMoves(Side side, FullMoves& moves, PackedMove ttMove, int32_t ply);
     int32_t exchangeAt(Side side, FullMoves& moves, int32_t i);
     void pickNext(Side side, FullMoves& moves, int32_t i);
-    uint64_t pickAhead(Side side, FullMoves& moves, int32_t i, uint64_t key);
+    void pickAhead(Side side, FullMoves& moves, int32_t i, uint64_t key, PickedAhead& ahead);
+    void pickAt(Side side, FullMoves& moves, int32_t i, PickedAhead& ahead);
+    void enterChild(Side side, FullMoves& moves, int32_t i, int32_t ply, uint64_t key, PickedAhead& ahead);
     void rewardQuiet(Side side, const Move& best, const PackedMove* quiets, int32_t quietCount, int32_t depth,
                      int32_t ply);
     void updateLine(int32_t ply, const Move& move);
