@@ -32,6 +32,27 @@ void copyLine(const Move* line, int32_t length, PvLine& out) {
 
 }  // namespace
 
+int32_t lineToThirdRepetition(Position& pos, Side side, const Move* line, int32_t length) {
+    PositionState before[MAX_SEARCH_PLY + 4];
+    length = std::min(length, MAX_SEARCH_PLY + 3);
+    int32_t made = 0;
+    while (made < length) {
+        before[made] = pos.state;
+        makeMove(pos, side, line[made]);
+        side = otherSide[side];
+        ++made;
+        if (repetitionCount(pos, true) >= 3) break;
+    }
+    const int32_t kept = made;
+    while (made > 0) {
+        --made;
+        side = otherSide[side];
+        unmakeMove(pos, side, line[made]);
+        pos.state = before[made];
+    }
+    return kept;
+}
+
 void FullWorker::prepare(Worker& w, Deepening& d) {
     w_ = &w;
     pos_ = &w.pos;
@@ -88,7 +109,7 @@ bool FullWorker::searchLine(int32_t index) {
     for (;;) {
         const int32_t score = searchRoot(root_.moves, index, root_.count, d.iterationDepth, alpha, beta);
         if (pvLength_[0] > 0 && pv_[0][0] == root_.moves[index].move) {
-            copyLine(pv_[0], pvLength_[0], root_.lineOf[index]);
+            copyLine(pv_[0], lineToThirdRepetition(*pos_, rootSide_, pv_[0], pvLength_[0]), root_.lineOf[index]);
             root_.scoreOf[index] = score;
             if (index == 0) {
                 d.bestMove = root_.moves[0].move;

@@ -8,6 +8,7 @@
 //   the choice of search         SearchKind, Engine::setSearch()
 //   mate scores                  FULL_MATE_BOUND
 //   the key of a node            fullNodeKey()
+//   a line cut at a draw         lineToThirdRepetition()
 #pragma once
 
 #include <cstdint>
@@ -25,3 +26,9 @@ constexpr int32_t FULL_MATE_BOUND = MATE_SCORE - MAX_SEARCH_PLY - 8;
 // The full table's key of `pos` with `side` to move: both position keys,
 // the side, the castling rights and the en-passant square.
 uint64_t fullNodeKey(const Position& pos, Side side);
+
+// How many of the first `length` moves of `line`, played from `pos` with
+// `side` to move, come before a position stands for the third time (the
+// game before counted), with the move that brings it about: a line that
+// runs on past the draw is not the game's. The position is left as it was.
+int32_t lineToThirdRepetition(Position& pos, Side side, const Move* line, int32_t length);

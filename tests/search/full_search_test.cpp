@@ -348,6 +348,56 @@ TEST_F(FullSearchTest, ThePrincipalLineIsLegalMoveByMove) {
     EXPECT_GT(movesPlayed, 6 * benchPositionCount);
 }
 
+// A line reported runs no further than the move that brings a position
+// about for the third time, the game's moves before the root counted: the
+// capture search looks for no repetition, and front ends check the lines.
+TEST_F(FullSearchTest, ALineEndsAtTheThirdRepetition) {
+    setUpFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    playMove(WHITE, "g1f3");
+    playMove(BLACK, "g8f6");
+    playMove(WHITE, "f3g1");
+    playMove(BLACK, "f6g8");
+    // The moves of a line from here, found move by move and taken back.
+    const auto lineOf = [this](std::vector<const char*> texts) {
+        std::vector<Move> line;
+        std::vector<PositionState> before;
+        int32_t side = WHITE;
+        for (const char* text : texts) {
+            MoveList list;
+            generateMoves(pos, side, list);
+            for (int32_t i = 0; i <= list.last; ++i)
+                if (moveText(list.moves[i]) == text) line.push_back(list.moves[i]);
+            before.push_back(pos.state);
+            makeMove(pos, side, line.back());
+            side = otherSide[side];
+        }
+        for (size_t i = line.size(); i-- > 0;) {
+            side = otherSide[side];
+            unmakeMove(pos, side, line[i]);
+            pos.state = before[i];
+        }
+        return line;
+    };
+    const PositionImage start = PositionImage::take(pos);
+    struct {
+        std::vector<const char*> moves;
+        int32_t kept;
+    } cases[] = {
+        // The start stands for the third time after four moves.
+        {{"g1f3", "g8f6", "f3g1", "f6g8", "e2e4", "e7e5"}, 4},
+        // Twice is not yet the draw.
+        {{"g1f3", "g8f6", "f3g1", "e7e5"}, 4},
+        {{"b1c3", "b8c6", "c3b1", "c6b8", "b1c3"}, 4},
+        {{"e2e4"}, 1},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Move> line = lineOf(c.moves);
+        EXPECT_EQ(c.kept, lineToThirdRepetition(pos, WHITE, line.data(), static_cast<int32_t>(line.size())))
+            << c.moves.size() << " moves from " << c.moves[0];
+        expectSamePosition(pos, start);
+    }
+}
+
 // Every move here is the hundredth half-move without a capture or a pawn
 // move: a draw, and the line ends with it, at the horizon as well as above
 // it. A mate on that move stands.
