@@ -342,13 +342,7 @@ void FullWorker::clear() {
     std::memset(correction_, 0, sizeof correction_);
 }
 
-// ---- The static score and its correction ----
-
-int32_t FullWorker::evaluate(int32_t side, uint64_t key) {
-    EvalCache::Entry& e = evals_.entries[key >> (64 - EvalCache::BITS)];
-    if (e.key != key) e = {key, fullEvaluate(*pos_, side, &pawns_)};
-    return e.score;
-}
+// ---- The static score's correction ----
 
 int16_t& FullWorker::correctionCell(int32_t side) {
     return correction_[side][pawnsHash(pos_->men[WHITE][PAWN], pos_->men[BLACK][PAWN]) >> 50];
@@ -652,7 +646,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     // The table keeps the evaluation's own score; the correction is the searcher's.
     const int32_t rawEval = inCheck                      ? NO_EVAL
                             : hit && entry.eval != NO_EVAL ? entry.eval
-                                                           : evaluate(side, key);
+                                                           : fullEvaluate(*pos_, side, &pawns_);
     const int32_t staticEval = inCheck ? NO_EVAL : correctedStatic(side, rawEval);
     stack_[ply].staticEval = staticEval;
     stack_[ply + 2].killers[0] = stack_[ply + 2].killers[1] = NO_PACKED_MOVE;
@@ -788,7 +782,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         scoreMoves(side, moves, hit ? entry.move : NO_PACKED_MOVE, ply);
         best = -FULL_INFINITY;
     } else {
-        rawEval = hit && entry.eval != NO_EVAL ? entry.eval : evaluate(side, key);
+        rawEval = hit && entry.eval != NO_EVAL ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
         standPat = correctedStatic(side, rawEval);
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);

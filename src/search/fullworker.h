@@ -35,19 +35,6 @@ struct PickedAhead {
     uint64_t key = 0;
 };
 
-// The evaluation's scores of recent nodes by their keys: a leaf the search
-// comes back to (after a reduced or a null-window search, in the next
-// iteration) is not scored again. The key is kept whole, so an entry
-// answers for its own position alone and the search is the same with it.
-struct EvalCache {
-    struct Entry {
-        uint64_t key;
-        int32_t score;
-    };
-    static constexpr int32_t BITS = 14;
-    Entry entries[1 << BITS];
-};
-
 // What the tree keeps of one ply of the line it is searching.
 struct FullPly {
     int32_t staticEval;
@@ -158,7 +145,6 @@ private:
                      int32_t ply);
     void updateLine(int32_t ply, const Move& move);
     int32_t& historyCell(Side side, const Move& m) { return history_[side][historyIndex(m.from, m.to)]; }
-    int32_t evaluate(Side side, uint64_t key);
     int16_t& correctionCell(Side side);
     int32_t correctedStatic(Side side, int32_t raw);
     void learnCorrection(Side side, int32_t raw, int32_t best, int32_t depth, FullBound bound);
@@ -170,7 +156,6 @@ private:
     // a unit): the static score is moved by it before the pruning reads it.
     int16_t correction_[3][1 << 14]{};
     PawnCache pawns_{};
-    EvalCache evals_{};
     FullPly stack_[MAX_SEARCH_PLY + 4]{};
     Move pv_[MAX_SEARCH_PLY + 2][MAX_SEARCH_PLY + 2]{};
     int32_t pvLength_[MAX_SEARCH_PLY + 2]{};
