@@ -6,10 +6,27 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 constexpr int64_t BYTES_PER_MB = 1000000;
 constexpr size_t CACHE_LINE = 64;
+// A large page of the processor's address translation (x86-64 Linux).
+constexpr size_t LARGE_PAGE = size_t{2} << 20;
+
+// Asks the system to back the block with large pages, where it lets a
+// program ask (Linux's transparent huge pages; elsewhere nothing is done).
+// Probes land all over the table: on small pages nearly every one also
+// misses the processor's cache of translations, and the full search spent
+// about a tenth of its time there at the default size.
+void preferLargePages([[maybe_unused]] void* start, [[maybe_unused]] size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(start, bytes, MADV_HUGEPAGE);  // only a hint: the table works without it
+#endif
+}
 
 // The words of an entry's data: move 18 bits, score and evaluation 16 each,
 // depth 8, bound 2, generation 4.
@@ -46,13 +63,17 @@ bool FullTable::resize(int64_t megabytes) {
     const int64_t count = megabytes * BYTES_PER_MB / static_cast<int64_t>(sizeof(Bucket));
     // calloc hands out zeroed pages that cost nothing until touched. Its
     // block is moved up to a cache line's start, so that no bucket spans
-    // two lines: one probe, one memory fetch.
-    void* memory = std::calloc(static_cast<size_t>(count) * sizeof(Bucket) + CACHE_LINE, 1);
+    // two lines: one probe, one memory fetch; a table of a large page or
+    // more, to a large page's start, before any of it is touched.
+    const size_t bytes = static_cast<size_t>(count) * sizeof(Bucket);
+    const size_t alignment = bytes >= LARGE_PAGE ? LARGE_PAGE : CACHE_LINE;
+    void* memory = std::calloc(bytes + alignment, 1);
     if (memory == nullptr) return false;
     if (memory_ != nullptr) std::free(memory_);
     memory_ = memory;
     const uintptr_t address = reinterpret_cast<uintptr_t>(memory);
-    buckets_ = reinterpret_cast<Bucket*>((address + CACHE_LINE - 1) & ~uintptr_t{CACHE_LINE - 1});
+    buckets_ = reinterpret_cast<Bucket*>((address + alignment - 1) & ~uintptr_t{alignment - 1});
+    if (alignment == LARGE_PAGE) preferLargePages(buckets_, bytes);
     bucketCount_ = count;
     megabytes_ = megabytes;
     used_ = false;
