@@ -133,12 +133,7 @@ int32_t plyDistanceToMate(const PvLine& line, bool rootSideWins) {
     int32_t distance = -1;
     for (int32_t extra = endSideWins ? 1 : 0; extra <= 3 && distance < 0; extra += 2)
         if (forcedMate(pos, side, extra, endSideWins)) distance = played + extra;
-    while (played > 0) {
-        --played;
-        side = otherSide[side];
-        unmakeMove(pos, side, lineMoves[played]);
-        pos.state = lineStates[played];
-    }
+    unmakeMoves(pos, side, lineMoves, lineStates, played);
     return distance;
 }
 

@@ -183,6 +183,16 @@ int32_t transKeyAfter(const Position& pos, Side side, const Move& move) {
     return keyAfter(pos.state.transKey, hashRandoms[0], side, move);
 }
 
+Side unmakeMoves(Position& pos, Side sideToMove, const Move* moves, const PositionState* before, int32_t count) {
+    Side side = sideToMove;
+    for (int32_t i = count - 1; i >= 0; --i) {
+        side = 3 - side;
+        unmakeMove(pos, side, moves[i]);
+        pos.state = before[i];
+    }
+    return side;
+}
+
 int32_t boardHashAfter(const Position& pos, Side side, const Move& move) {
     return keyAfter(pos.state.boardHash, hashRandoms[1], side, move);
 }

@@ -170,6 +170,11 @@ int32_t boardHashAfter(const Position& pos, Side side, const Move& move);
 // Takes the move back on the board, the lists, the pawn counts and the sets
 // of men only; the caller copies its saved PositionState back.
 void unmakeMove(Position& pos, Side side, const Move& move);
+// Takes back a line of `count` moves played in turn, the last first, each
+// state block from `before` (the state before that move) copied back;
+// `sideToMove` is the side to move after the line. Returns the side that
+// played the first move.
+Side unmakeMoves(Position& pos, Side sideToMove, const Move* moves, const PositionState* before, int32_t count);
 
 // Times the current position has occurred with the same side to move since
 // the last capture or pawn move, itself included (0 when ply is below

@@ -43,14 +43,8 @@ int32_t lineToThirdRepetition(Position& pos, Side side, const Move* line, int32_
         ++made;
         if (repetitionCount(pos, true) >= 3) break;
     }
-    const int32_t kept = made;
-    while (made > 0) {
-        --made;
-        side = otherSide[side];
-        unmakeMove(pos, side, line[made]);
-        pos.state = before[made];
-    }
-    return kept;
+    unmakeMoves(pos, side, line, before, made);
+    return made;
 }
 
 void FullWorker::prepare(Worker& w, Deepening& d) {

@@ -371,11 +371,7 @@ TEST_F(FullSearchTest, ALineEndsAtTheThirdRepetition) {
             makeMove(pos, side, line.back());
             side = otherSide[side];
         }
-        for (size_t i = line.size(); i-- > 0;) {
-            side = otherSide[side];
-            unmakeMove(pos, side, line[i]);
-            pos.state = before[i];
-        }
+        unmakeMoves(pos, side, line.data(), before.data(), static_cast<int32_t>(line.size()));
         return line;
     };
     const PositionImage start = PositionImage::take(pos);

@@ -109,12 +109,7 @@ bool lineMatesWithin(int32_t side, const PvLine& line, int32_t plies) {
         side = otherSide[side];
         ++played;
     }
-    while (played > 0) {
-        --played;
-        side = otherSide[side];
-        unmakeMove(pos, side, moves[played]);
-        pos.state = saved[played];
-    }
+    unmakeMoves(pos, side, moves, saved, played);
     return result;
 }
 
