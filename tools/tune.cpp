@@ -14,7 +14,7 @@
 // weights alone (a new term's, say) and leaves the others as they are.
 //
 //   larkspur-tune [-quiet all|filter|resolve] [-sample N] [-seed N]
-//                 [-threads 1..4] [-step N] [-passes N] [-k K]
+//                 [-threads 1..64] [-step N] [-passes N] [-k K]
 //                 [-held FILE [-patience N]] [-only FIELD,...] [-o FILE] DATA...
 #include <algorithm>
 #include <cerrno>
@@ -47,7 +47,7 @@ struct Options {
 
 void usage(const char* program) {
     fprintf(stderr,
-            "usage: %s [-quiet all|filter|resolve] [-sample N] [-seed N] [-threads 1..4]\n"
+            "usage: %s [-quiet all|filter|resolve] [-sample N] [-seed N] [-threads 1..64]\n"
             "       [-step 1..64] [-passes 1..10000] [-k 0.05..5] [-held FILE [-patience 1..1000]]\n"
             "       [-only FIELD,...] [-o FILE] DATA...\n",
             program);
@@ -102,7 +102,7 @@ bool readOptions(int argc, char** argv, Options& o) {
         } else if (!strcmp(a, "-seed")) {
             if (!readInteger(v, 0, 1LL << 62, &o.seed)) return false;
         } else if (!strcmp(a, "-threads")) {
-            if (!readInteger(v, 1, 4, &o.threads)) return false;
+            if (!readInteger(v, 1, 64, &o.threads)) return false;
         } else if (!strcmp(a, "-step")) {
             if (!readInteger(v, 1, 64, &o.step)) return false;
         } else if (!strcmp(a, "-passes")) {

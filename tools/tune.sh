@@ -2,7 +2,7 @@
 # Tunes the full evaluation's weights on labelled positions (larkspur-tune)
 # with the project's settings: quiet positions only (the capture search
 # gives the static score), seed 1, steps from 2 down to 1, at most 100
-# passes, min(4, LARKSPUR_JOBS) threads. With two data files or more, the
+# passes, LARKSPUR_JOBS threads (at most 64). With two data files or more, the
 # last is held out: the weights kept are those of the pass that scored best
 # on it, and five passes without a new best end the search. The weights are
 # written to build/tuned-weights.h; copied over src/eval/fulldefaults.h
@@ -17,7 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${LARKSPUR_JOBS:-$(nproc 2>/dev/null || echo 2)}
 case $jobs in ''|*[!0-9]*|0) echo "LARKSPUR_JOBS must be a positive number, not '$jobs'" >&2; exit 2 ;; esac
-threads=$(( jobs < 4 ? jobs : 4 ))
+threads=$(( jobs < 64 ? jobs : 64 ))
 
 data=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do data+=("$1"); shift; done

@@ -47,7 +47,15 @@ constexpr void add(TaperedScore& s, TaperedScore t, int32_t times = 1) {
 }
 
 // The piece-square value of a man of `kind` of `side` on sq.
-constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq, const FullWeights& w) {
+// The correction by square of `kind` on rank r (from its own back rank)
+// and at fc from the nearer edge; none for a pawn on a rank it never stands on.
+constexpr TaperedScore squareCorrection(int32_t kind, int32_t r, int32_t fc, const FullWeights& w) {
+    if (kind == PAWN) return r >= 1 && r <= 6 ? w.pawnSquare[4 * (r - 1) + fc] : TaperedScore{0, 0};
+    return w.pieceSquare[32 * (kind - KNIGHT) + 4 * r + fc];
+}
+
+// The formulas' value of `kind` on `sq`, without the correction.
+constexpr TaperedScore shapedPlacement(int32_t kind, int32_t side, int32_t sq, const FullWeights& w) {
     const int32_t f = fileOf(sq), r = relativeRank(side, sq);
     const int32_t fc = fromEdge(f), rc = fromEdge(r);  // 0 at the edge .. 3 in the centre
     const auto centred = [fc, rc](TaperedScore file, TaperedScore rank, TaperedScore offset) {
@@ -70,6 +78,12 @@ constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq, const F
     default:
         return {0, 0};
     }
+}
+
+constexpr TaperedScore placement(int32_t kind, int32_t side, int32_t sq, const FullWeights& w) {
+    const TaperedScore shaped = shapedPlacement(kind, side, sq, w);
+    const TaperedScore c = squareCorrection(kind, relativeRank(side, sq), fromEdge(fileOf(sq)), w);
+    return {shaped.mg + c.mg, shaped.eg + c.eg};
 }
 
 // The weights made ready, the material and placement of every man on every
@@ -196,7 +210,9 @@ void addActivity(uint64_t men, uint64_t occupied, uint64_t free, uint64_t zone, 
     for (; men != 0; men &= men - 1) {
         const uint64_t reach = reachOf<kind>(std::countr_zero(men), occupied);
         attacks |= reach;
-        add(s, w.mobilityUnit[kind], countSquares(reach & free) - w.mobilityPivot[kind]);
+        const int32_t reached = countSquares(reach & free);
+        add(s, w.mobilityUnit[kind], reached - w.mobilityPivot[kind]);
+        add(s, w.mobilityCount[mobilityStart[kind] + reached], 1);
         if ((reach & zone) != 0) {
             ++danger.attackers;
             danger.weight += w.kingAttackWeight[kind] * countSquares(reach & zone);

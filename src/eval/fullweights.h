@@ -3,12 +3,14 @@
 // engine plays with defaultFullWeights (eval/fulldefaults.h); the tuner
 // (tools/tune.cpp) reads and writes other instances.
 //
-// The piece-square values are kept as the parameters of the formulas that
-// build them (a slope towards the centre along files and along ranks, an
-// advance, an offset) rather than as 64-square tables: some thirty numbers
-// instead of 768, which the positions of a few thousand games can fit
-// without learning their noise, and which keep every table's shape (left
-// and right alike, smooth towards the centre).
+// The piece-square values are built by formulas (a slope towards the
+// centre along files and along ranks, an advance, an offset), some thirty
+// numbers that a few thousand games can fit without learning their noise
+// and that give every table its shape, smooth towards the centre; on top
+// of them a correction by square, left and right alike (32 squares a kind),
+// which the millions of positions of tens of thousands of games can fit.
+// Mobility is a value per square reached and, on top of it, a correction
+// by the count of squares.
 //
 // The struct holds int32_t fields alone, TaperedScore being two of them: a
 // tool may copy it to and from an array of int32_t.
@@ -47,11 +49,22 @@ struct FullWeights {
     int32_t kingFileCentreEg;
     int32_t kingRankCentreEg;
     int32_t kingOffsetEg;
+    // The correction by square of each kind's values: knight, bishop, rook,
+    // queen and king, 32 squares each, at 32 * (kind - KNIGHT) + 4 * rank +
+    // the file's distance from the edge (ranks from the own back rank); and
+    // the pawn's, at 4 * (rank - 1) + that distance, on the ranks a pawn can
+    // stand on.
+    TaperedScore pieceSquare[5 * 32];
+    TaperedScore pawnSquare[6 * 4];
 
     // Mobility: per square reached beyond the pivot, a count that is
     // neither shut in nor free.
     TaperedScore mobilityUnit[7];
     int32_t mobilityPivot[7];
+    // The correction by the count of squares reached: a knight's at 0 .. 8,
+    // a bishop's at 9 + 0 .. 13, a rook's at 23 + 0 .. 14, a queen's at
+    // 38 + 0 .. 27 (mobilityStart).
+    TaperedScore mobilityCount[66];
     // Weight of an attack on a square next to the enemy king, by attacker;
     // the danger (their sum) counts as danger * danger / 8, at most the cap.
     int32_t kingAttackWeight[7];
@@ -106,6 +119,10 @@ struct FullWeights {
     int32_t mateDriveEdge;
     int32_t mateDriveKings;
 };
+
+// Where each kind's corrections start in FullWeights::mobilityCount, by
+// kind (knight .. queen; the others have none).
+inline constexpr int32_t mobilityStart[7] = {0, 0, 0, 9, 23, 38, 0};
 
 // Number of int32_t values in FullWeights.
 constexpr int32_t FULL_WEIGHT_COUNT = static_cast<int32_t>(sizeof(FullWeights) / sizeof(int32_t));

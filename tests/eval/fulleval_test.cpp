@@ -96,7 +96,8 @@ TEST_F(FullEvalTest, ThePawnCacheServesOnlyTheSamePawns) {
 
 namespace {
 
-// The threat, king-safety, outpost and passed-pawn terms, each on its own:
+// The threat, king-safety, outpost and passed-pawn terms and the corrections
+// by square and by mobility, each on its own:
 // set to 240 instead of 0, a term moves the score by 240 a time it applies
 // (White's times less Black's, from the mover's side), tapered by the phase
 // where it is a middle-game term alone. Each pair of boards differs in the
@@ -114,6 +115,13 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
     const Set twoAttackers = [](FullWeights& w, int32_t v) { w.kingAttackers[2] = v; };
     const Set knightCheck = [](FullWeights& w, int32_t v) { w.safeCheck[KNIGHT] = v; };
     const Set queenCheck = [](FullWeights& w, int32_t v) { w.safeCheck[QUEEN] = v; };
+    // The corrections by square: a knight on the third rank, one file in
+    // from the edge; a pawn on the fifth rank, two in; a knight reaching
+    // two squares, a bishop seven.
+    const Set knightThirdRankB = [](FullWeights& w, int32_t v) { w.pieceSquare[4 * 2 + 1] = {v, v}; };
+    const Set pawnFifthRankC = [](FullWeights& w, int32_t v) { w.pawnSquare[4 * 3 + 2] = {v, v}; };
+    const Set knightReachingTwo = [](FullWeights& w, int32_t v) { w.mobilityCount[mobilityStart[KNIGHT] + 2] = {v, v}; };
+    const Set bishopReachingSeven = [](FullWeights& w, int32_t v) { w.mobilityCount[mobilityStart[BISHOP] + 7] = {v, v}; };
     const struct {
         const char* fen;
         Set set;
@@ -153,6 +161,21 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
         {"4r1k1/5ppp/8/3N4/8/8/5PPP/6K1 w - - 0 1", knightCheck, true, 0},
         {"6k1/5ppp/8/8/8/8/3Q1PPP/6K1 w - - 0 1", queenCheck, true, 1},
         {"r5k1/5ppp/8/8/8/8/3Q1PPP/6K1 w - - 0 1", queenCheck, true, 0},
+        // g3 and b3 for White, g6 for Black; not g2 nor g4.
+        {"4k3/7p/8/8/8/6N1/7P/4K3 w - - 0 1", knightThirdRankB, false, 1},
+        {"4k3/7p/8/8/8/1N6/7P/4K3 b - - 0 1", knightThirdRankB, false, -1},
+        {"4k3/7p/6n1/8/8/8/7P/4K3 w - - 0 1", knightThirdRankB, false, -1},
+        {"4k3/7p/8/8/6N1/8/6NP/4K3 w - - 0 1", knightThirdRankB, false, 0},
+        // c5 and f5 for White, f4 for Black; not c4 nor b5.
+        {"4k3/8/8/2P2P2/8/8/8/4K3 w - - 0 1", pawnFifthRankC, false, 2},
+        {"4k3/8/8/8/5p2/8/8/4K3 w - - 0 1", pawnFifthRankC, false, -1},
+        {"4k3/8/8/1P6/2P5/8/8/4K3 w - - 0 1", pawnFifthRankC, false, 0},
+        // A knight on a1 reaches b3 and c2, on b1 three squares; a bishop
+        // on a1 reaches b2 .. h8.
+        {"4k3/7p/8/8/8/8/7P/N3K3 w - - 0 1", knightReachingTwo, false, 1},
+        {"4k3/7p/8/8/8/8/7P/1N2K3 w - - 0 1", knightReachingTwo, false, 0},
+        {"4k3/7p/8/8/8/8/7P/B3K3 w - - 0 1", bishopReachingSeven, false, 1},
+        {"b3k3/7p/8/8/8/8/7P/4K3 w - - 0 1", bishopReachingSeven, false, -1},
     };
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);

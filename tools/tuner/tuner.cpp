@@ -50,8 +50,11 @@ const std::vector<WeightField> fields = {
     FIELD(kingFileCentreEg, 1, false, ALL, 0),
     FIELD(kingRankCentreEg, 1, false, ALL, 0),
     FIELD(kingOffsetEg, 1, false, NONE, 0),
+    FIELD(pieceSquare, 5 * 32, true, 0, 5 * 32 - 1),
+    FIELD(pawnSquare, 6 * 4, true, 0, 6 * 4 - 1),
     FIELD(mobilityUnit, 7, true, 2, 5),
     FIELD(mobilityPivot, 7, false, NONE, 0),
+    FIELD(mobilityCount, 66, true, 0, 65),
     FIELD(kingAttackWeight, 7, false, 2, 5),
     FIELD(kingDangerCap, 1, false, ALL, 0),
     FIELD(doubledPawn, 1, true, ALL, 0),
@@ -148,8 +151,9 @@ void writeWeights(FILE* out, const FullWeights& w, const std::vector<std::string
     for (const WeightField& f : weightFields()) {
         fprintf(out, "    .%s = ", f.name);
         if (f.count > 1) fprintf(out, "{");
+        // Long tables eight values a line.
         for (int32_t e = 0; e < f.count; ++e) {
-            if (e > 0) fprintf(out, ", ");
+            if (e > 0) fprintf(out, e % 8 == 0 && f.count > 8 ? ",\n        " : ", ");
             if (f.tapered) {
                 fprintf(out, "{%d, %d}", v[f.start + 2 * e], v[f.start + 2 * e + 1]);
             } else {
