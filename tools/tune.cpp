@@ -10,14 +10,17 @@
 // their noise. -held FILE names positions from other games, on which each
 // pass's weights are measured; the weights kept are those of the pass
 // that did best there, and the search stops after -patience passes
-// without a new best. -only NAME,NAME... tunes those fields of the
+// without a new best. An interrupt ends the search after the pass under
+// way and writes what it found. -only NAME,NAME... tunes those fields of the
 // weights alone (a new term's, say) and leaves the others as they are.
 //
 //   larkspur-tune [-quiet all|filter|resolve] [-sample N] [-seed N]
 //                 [-threads 1..64] [-step N] [-passes N] [-k K]
 //                 [-held FILE [-patience N]] [-only FIELD,...] [-o FILE] DATA...
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -198,6 +201,12 @@ std::vector<std::string> headerNote(const Options& o, const Outcome& r) {
     return note;
 }
 
+// An interrupt (or a termination) ends the tuning after the pass under way,
+// and the weights found so far are written as at the end of a full run:
+// a run of hours can be cut short without losing them.
+std::atomic<bool> stopRequested{false};
+extern "C" void requestStop(int) { stopRequested.store(true); }
+
 // Tunes from the engine's weights and writes the result; the exit status.
 int tune(const Options& o, const std::vector<tuner::Sample>& samples, const std::vector<tuner::Sample>& heldSamples) {
     tuner::ErrorMeter meter(samples, static_cast<int32_t>(o.threads));
@@ -210,7 +219,9 @@ int tune(const Options& o, const std::vector<tuner::Sample>& samples, const std:
     fflush(stdout);
 
     const tuner::TuneSettings settings{static_cast<int32_t>(o.step), static_cast<int32_t>(o.passes),
-                                       static_cast<int32_t>(o.patience), o.only};
+                                       static_cast<int32_t>(o.patience), o.only, &stopRequested};
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
     const FullWeights tuned = tuner::localSearch(meter, defaultFullWeights, r.k, settings, printPass, held);
     r.after = meter.error(tuned, r.k);
     printf("error %.7f -> %.7f in %.0f s\n", r.before, r.after, seconds(started));

@@ -383,7 +383,7 @@ int32_t whiteScore(const Sample& s, const FullEvalWeights& w, Position& pos) {
 
 ErrorMeter::ErrorMeter(const std::vector<Sample>& samples, int32_t threads)
     : samples_(samples), blockSums_((samples.size() + BLOCK - 1) / BLOCK) {
-    const int32_t count = std::clamp(threads, 1, 4);
+    const int32_t count = std::clamp(threads, 1, 64);
     for (int32_t i = 0; i < count; ++i) positions_.push_back(std::make_unique<Position>());
 }
 
@@ -488,6 +488,7 @@ FullWeights localSearch(ErrorMeter& meter, const FullWeights& start, double k, c
         }
         if (report) report(PassReport{pass, step, changed, best, heldOutError});
         if (heldOut && settings.patience > 0 && sinceKept >= settings.patience) break;
+        if (settings.stop != nullptr && settings.stop->load()) break;
         if (changed == 0) {
             if (step == 1) break;
             step /= 2;

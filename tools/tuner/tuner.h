@@ -4,6 +4,7 @@
 // search over the weights that lowers that error.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -125,6 +126,9 @@ struct TuneSettings {
     int32_t patience = 0;
     // The fields tuned (none: every tuned field).
     std::vector<std::string> only = {};
+    // When set (from a signal handler, say), the search ends after the
+    // pass under way, with the weights it would have returned then.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // What a pass reports: its number, the step, the values it changed, the
