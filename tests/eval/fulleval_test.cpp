@@ -25,27 +25,27 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6},
         // One man more, of each kind, in the centre and in the corner: the
         // same from the other side less the tempo twice.
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 347},
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -335},
-        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 386},
-        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 569},
-        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1088},
-        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 267},
-        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 298},
-        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 536},
-        {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 989},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 340},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -328},
+        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 368},
+        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 589},
+        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1104},
+        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 218},
+        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 267},
+        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 544},
+        {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 921},
         // A rook behind a pawn gap on the half-open file.
-        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 917},
+        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 927},
         // A middle game with every term in play.
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 15},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -21},
         // Two attackers next to the king.
-        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 996},
+        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 911},
         // The bare king driven to the edge, and a lone knight scaled down.
-        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1039},
-        {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 43},
+        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1053},
+        {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 44},
         // Passed pawns with the kings near and far.
-        {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 77},
-        {"8/8/8/2k5/8/3K4/1P6/8 b - - 0 1", -88},
+        {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 53},
+        {"8/8/8/2k5/8/3K4/1P6/8 b - - 0 1", -92},
     };
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);

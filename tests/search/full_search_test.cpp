@@ -100,9 +100,10 @@ TEST_F(FullSearchTest, MatesAreFoundAtTheirDistanceWithTheShortestLine) {
 }
 
 // After Kh6 Black must move and every move loses: a null move, which lets
-// Black pass, would hide the point.
+// Black pass, would hide the point. Ten plies: at eight the exchange of
+// rooks, into a level ending of queens, still looks as good.
 TEST_F(FullSearchTest, AZugzwangIsSolved) {
-    searchFen("1q1k4/2Rr4/8/2Q3K1/8/8/8/8 w - - 0 1", 8);
+    searchFen("1q1k4/2Rr4/8/2Q3K1/8/8/8/8 w - - 0 1", 10);
     EXPECT_EQ(moveText(lastResult.move), "g5h6");
 }
 
