@@ -1,10 +1,10 @@
 // The weights the full evaluation plays with: tuned by larkspur-tune
 //
-//   2370137 positions (quiet: filter, step 4, seed 1), K 1.2497
+//   2379107 positions (quiet: filter, step 2, seed 1), K 1.2284
 //   from positions-part1.txt positions-part2.txt positions-part3.txt; held out positions-part4.txt
-//   tuned alone: pieceSquare pawnSquare mobilityCount
-//   mean squared error 0.0871436 before, 0.0860207 after
-//   on 793876 positions of other games 0.0877156 before, 0.0870098 after
+//   tuned alone: material pawnAdvance pawnCentreMg knightFileCentre knightRankCentre bishopFileCentre bishopRankCentre rookSeventh rookCentreFilesMg queenFileCentre queenRankCentre kingFileMg kingRankMg kingFileCentreEg kingRankCentreEg mobilityUnit kingAttackWeight kingDangerCap doubledPawn isolatedPawn backwardPawn passedPawn passedFree passedKingDistance bishopPair rookOpenFile rookHalfOpenFile shieldNear shieldFar shieldMissing threatByPawn threatByMinor threatByRook hanging kingAttackers safeCheck knightOutpost bishopOutpost rookBehindPasser tempo
+//   mean squared error 0.0864344 before, 0.0861360 after
+//   on 797759 positions of other games 0.0854400 before, 0.0852787 after
 //
 // larkspur-tune writes a file of this form (tools/tune.sh).
 #pragma once
@@ -12,24 +12,24 @@
 #include "eval/fullweights.h"
 
 inline constexpr FullWeights defaultFullWeights = {
-    .material = {{0, 0}, {71, 93}, {326, 290}, {345, 334}, {446, 552}, {1014, 984}, {0, 0}},
-    .pawnAdvance = {3, 4},
-    .pawnCentreMg = {-6, -8, -2, 16},
+    .material = {{0, 0}, {75, 93}, {324, 292}, {343, 336}, {442, 558}, {1024, 984}, {0, 0}},
+    .pawnAdvance = {1, 4},
+    .pawnCentreMg = {-2, -6, 0, 18},
     .knightFileCentre = {6, 8},
-    .knightRankCentre = {4, 14},
+    .knightRankCentre = {6, 14},
     .knightOffset = {-24, -18},
     .bishopFileCentre = {2, 0},
     .bishopRankCentre = {4, 6},
     .bishopOffset = {-10, -12},
     .rookSeventh = {30, 31},
-    .rookCentreFilesMg = 20,
-    .queenFileCentre = {2, 7},
-    .queenRankCentre = {-2, 25},
+    .rookCentreFilesMg = 16,
+    .queenFileCentre = {2, 9},
+    .queenRankCentre = {-2, 29},
     .queenOffset = {-6, -15},
-    .kingFileMg = {4, 18, 2, 0},
+    .kingFileMg = {14, 26, 8, 0},
     .kingRankMg = -3,
     .kingFileCentreEg = 6,
-    .kingRankCentreEg = 2,
+    .kingRankCentreEg = 0,
     .kingOffsetEg = -30,
     .pieceSquare = {{16, -28}, {4, 12}, {4, -8}, {-12, 20}, {20, -24}, {8, 4}, {8, -8}, {12, -8},
         {-8, 12}, {12, 0}, {0, 4}, {4, 8}, {4, -4}, {4, 0}, {4, -4}, {12, -12},
@@ -54,7 +54,7 @@ inline constexpr FullWeights defaultFullWeights = {
     .pawnSquare = {{-12, -4}, {8, 0}, {4, 8}, {-4, 0}, {-8, -8}, {-4, -4}, {4, -8}, {0, 0},
         {-16, 4}, {-4, 4}, {4, -8}, {-4, -8}, {-8, 4}, {0, -4}, {8, -12}, {-8, -8},
         {24, -8}, {-8, -4}, {20, -16}, {24, -12}, {64, -60}, {40, 24}, {72, -36}, {120, -48}},
-    .mobilityUnit = {{0, 0}, {0, 0}, {6, 4}, {5, 5}, {6, 4}, {5, -2}, {0, 0}},
+    .mobilityUnit = {{0, 0}, {0, 0}, {6, 4}, {3, 7}, {4, 4}, {5, -4}, {0, 0}},
     .mobilityPivot = {0, 0, 4, 6, 6, 12, 0},
     .mobilityCount = {{-4, -60}, {4, -24}, {4, 0}, {4, 0}, {4, 4}, {4, 4}, {4, 0}, {8, -12},
         {12, -36}, {-12, -28}, {4, -24}, {4, -12}, {8, -4}, {8, 4}, {4, 8}, {4, 0},
@@ -65,29 +65,29 @@ inline constexpr FullWeights defaultFullWeights = {
         {-4, 32}, {-8, 52}, {-12, 40}, {-20, 56}, {-20, 68}, {-20, 60}, {-28, 64}, {-40, 64},
         {-20, 44}, {12, 16}, {8, -4}, {68, -80}, {112, -108}, {20, -120}, {-44, -120}, {-120, -120},
         {-120, -120}, {-120, -120}},
-    .kingAttackWeight = {0, 0, 4, 4, 5, 7, 0},
+    .kingAttackWeight = {0, 0, 2, 4, 3, 7, 0},
     .kingDangerCap = 520,
     .doubledPawn = {-8, -10},
-    .isolatedPawn = {-6, -11},
-    .backwardPawn = {-12, -6},
-    .passedPawn = {{0, 0}, {1, -2}, {8, 11}, {3, 21}, {28, 45}, {60, 82}, {104, 118}, {0, 0}},
-    .passedFree = {{0, 0}, {8, 10}, {6, 5}, {2, 18}, {12, 30}, {30, 59}, {44, 84}, {0, 0}},
+    .isolatedPawn = {-8, -13},
+    .backwardPawn = {-2, -12},
+    .passedPawn = {{0, 0}, {-7, -2}, {-2, 3}, {-3, 17}, {18, 43}, {56, 76}, {114, 128}, {0, 0}},
+    .passedFree = {{0, 0}, {0, 12}, {-4, 11}, {8, 20}, {6, 38}, {30, 69}, {54, 94}, {0, 0}},
     .passedKingDistance = 6,
-    .bishopPair = {14, 44},
-    .rookOpenFile = {25, 12},
-    .rookHalfOpenFile = {14, 13},
-    .shieldNear = 14,
-    .shieldFar = 2,
-    .shieldMissing = -6,
+    .bishopPair = {22, 52},
+    .rookOpenFile = {35, 2},
+    .rookHalfOpenFile = {18, 7},
+    .shieldNear = 10,
+    .shieldFar = 4,
+    .shieldMissing = -8,
     .threatByPawn = {44, 22},
-    .threatByMinor = {38, 20},
-    .threatByRook = {40, 19},
-    .hanging = {18, 20},
-    .kingAttackers = {0, -2, 6, 20, 6, 16},
-    .safeCheck = {0, 0, 24, 14, 26, 22, 0},
-    .knightOutpost = {30, 12},
-    .bishopOutpost = {20, -4},
-    .rookBehindPasser = {-4, 26},
+    .threatByMinor = {40, 14},
+    .threatByRook = {50, 29},
+    .hanging = {14, 26},
+    .kingAttackers = {0, 2, 14, 30, 16, 22},
+    .safeCheck = {0, 0, 34, 20, 36, 26, 0},
+    .knightOutpost = {32, 16},
+    .bishopOutpost = {16, 6},
+    .rookBehindPasser = {4, 36},
     .tempo = 6,
     .mateDriveEdge = 10,
     .mateDriveKings = 4,

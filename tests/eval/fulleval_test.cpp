@@ -25,27 +25,27 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6},
         // One man more, of each kind, in the centre and in the corner: the
         // same from the other side less the tempo twice.
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 340},
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -328},
-        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 368},
-        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 589},
-        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1104},
-        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 218},
-        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 267},
-        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 544},
-        {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 921},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 342},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -330},
+        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 382},
+        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 594},
+        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1115},
+        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 219},
+        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 258},
+        {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 550},
+        {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 938},
         // A rook behind a pawn gap on the half-open file.
-        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 927},
+        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 943},
         // A middle game with every term in play.
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -21},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -15},
         // Two attackers next to the king.
-        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 911},
+        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 910},
         // The bare king driven to the edge, and a lone knight scaled down.
-        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1053},
+        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1057},
         {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 44},
         // Passed pawns with the kings near and far.
-        {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 53},
-        {"8/8/8/2k5/8/3K4/1P6/8 b - - 0 1", -92},
+        {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 59},
+        {"8/8/8/2k5/8/3K4/1P6/8 b - - 0 1", -94},
     };
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
