@@ -15,7 +15,7 @@
 // a front end is offered; the written search's is lower, and its levels
 // above that play it at full strength.
 constexpr int32_t LEVEL_MIN_ELO = 800;
-constexpr int32_t LEVEL_MAX_ELO = 2000;
+constexpr int32_t LEVEL_MAX_ELO = 2100;
 constexpr int32_t CLASSIC_LEVEL_MAX_ELO = 1700;
 // The top of the range of `kind`.
 constexpr int32_t levelMaxElo(SearchKind kind) {

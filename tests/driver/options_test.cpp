@@ -64,9 +64,9 @@ TEST(EngineOptions, UciSetsAndHoldsAtTheEnds) {
         {"Threads value 0", "Threads", 1, "info string Threads held at 1, the end of its range 1 to 1024"},
         {"UCI_LimitStrength value true", "UCI_LimitStrength", 1, ""},
         {"UCI_Elo value 800", "UCI_Elo", 800, ""},
-        {"UCI_Elo value 2000", "UCI_Elo", 2000, ""},
-        {"UCI_Elo value 799", "UCI_Elo", 800, "info string UCI_Elo held at 800, the end of its range 800 to 2000"},
-        {"UCI_Elo value 2001", "UCI_Elo", 2000, "info string UCI_Elo held at 2000, the end of its range 800 to 2000"},
+        {"UCI_Elo value 2100", "UCI_Elo", 2100, ""},
+        {"UCI_Elo value 799", "UCI_Elo", 800, "info string UCI_Elo held at 800, the end of its range 800 to 2100"},
+        {"UCI_Elo value 2101", "UCI_Elo", 2100, "info string UCI_Elo held at 2100, the end of its range 800 to 2100"},
         {"Nonsense value 3", "MultiPV", 1, "info string unknown option Nonsense"},
         // The search played: UCI chooses the full one when it begins.
         {"Search value classic", "Search", 0, ""},

@@ -43,7 +43,7 @@ const std::string handshake =
     "option name Move Overhead type spin default 50 min 0 max 5000\n"
     "option name UCI_AnalyseMode type check default false\n"
     "option name UCI_LimitStrength type check default false\n"
-    "option name UCI_Elo type spin default 2000 min 800 max 2000\n"
+    "option name UCI_Elo type spin default 2100 min 800 max 2100\n"
     "option name Clear Hash type button\n"
     "option name Search type combo default full var classic var full\n"
     "uciok\n";
@@ -739,7 +739,7 @@ TEST(UciTranscript, AnalyseModeShowsFullLines) {
 // legal bestmove each, and the search at a level ends of itself under a
 // clock however small the level's node count.
 TEST(UciTranscript, EveryLevelObeysStopAndTheClock) {
-    for (const char* elo : {"800", "1200", "1650", "1700", "2000"}) {
+    for (const char* elo : {"800", "1200", "1650", "1700", "2100"}) {
         SCOPED_TRACE(elo);
         Session engine({});
         engine.send(std::string("uci\nsetoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value ") +

@@ -175,7 +175,7 @@ export class PlayView {
         MultiPV: 1,
         UCI_AnalyseMode: false,
         UCI_LimitStrength: this.level > 0,
-        UCI_Elo: this.level > 0 ? this.level : 2000,
+        UCI_Elo: this.level > 0 ? this.level : 2100,
       },
     });
     if (this.thinking === generation) this.thinking = 0;
