@@ -13,10 +13,14 @@
 // without a new best. An interrupt ends the search after the pass under
 // way and writes what it found. -only NAME,NAME... tunes those fields of the
 // weights alone (a new term's, say) and leaves the others as they are.
+// -support N sets to 0 and leaves out each tuned value that fewer than N
+// positions depend on (a square a king seldom stands on, a queen's rarest
+// counts of squares reached), which would otherwise fit their few games.
 //
 //   larkspur-tune [-quiet all|filter|resolve] [-sample N] [-seed N]
 //                 [-threads 1..64] [-step N] [-passes N] [-k K]
-//                 [-held FILE [-patience N]] [-only FIELD,...] [-o FILE] DATA...
+//                 [-held FILE [-patience N]] [-only FIELD,...] [-support N]
+//                 [-o FILE] DATA...
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -45,6 +49,7 @@ struct Options {
     long long patience = 5;
     const char* out = "tuned-weights.h";
     std::vector<std::string> only;
+    long long minSupport = 0;
     std::vector<const char*> data;
 };
 
@@ -52,7 +57,7 @@ void usage(const char* program) {
     fprintf(stderr,
             "usage: %s [-quiet all|filter|resolve] [-sample N] [-seed N] [-threads 1..64]\n"
             "       [-step 1..64] [-passes 1..10000] [-k 0.05..5] [-held FILE [-patience 1..1000]]\n"
-            "       [-only FIELD,...] [-o FILE] DATA...\n",
+            "       [-only FIELD,...] [-support 0..1000000000] [-o FILE] DATA...\n",
             program);
     exit(2);
 }
@@ -118,6 +123,8 @@ bool readOptions(int argc, char** argv, Options& o) {
             o.heldOut = v;
         } else if (!strcmp(a, "-patience")) {
             if (!readInteger(v, 1, 1000, &o.patience)) return false;
+        } else if (!strcmp(a, "-support")) {
+            if (!readInteger(v, 0, 1000000000, &o.minSupport)) return false;
         } else if (!strcmp(a, "-only")) {
             if (!readFieldNames(v, o.only)) return false;
         } else if (!strcmp(a, "-o")) {
@@ -189,6 +196,10 @@ std::vector<std::string> headerNote(const Options& o, const Outcome& r) {
         for (const std::string& name : o.only) fields += " " + name;
         note.push_back(fields);
     }
+    if (o.minSupport > 0) {
+        snprintf(line, sizeof line, "  values fewer than %lld positions depend on set to 0 and held", o.minSupport);
+        note.push_back(line);
+    }
     snprintf(line, sizeof line, "  mean squared error %.7f before, %.7f after", r.before, r.after);
     note.push_back(line);
     if (r.heldPositions > 0) {
@@ -219,7 +230,7 @@ int tune(const Options& o, const std::vector<tuner::Sample>& samples, const std:
     fflush(stdout);
 
     const tuner::TuneSettings settings{static_cast<int32_t>(o.step), static_cast<int32_t>(o.passes),
-                                       static_cast<int32_t>(o.patience), o.only, &stopRequested};
+                                       static_cast<int32_t>(o.patience), o.only, o.minSupport, &stopRequested};
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
     const FullWeights tuned = tuner::localSearch(meter, defaultFullWeights, r.k, settings, printPass, held);

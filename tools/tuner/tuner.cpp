@@ -417,6 +417,42 @@ double ErrorMeter::error(const FullWeights& w, double k) {
     return sum / static_cast<double>(samples_.size());
 }
 
+std::vector<long long> ErrorMeter::support(const FullWeights& w, const std::vector<int32_t>& indices,
+                                           int32_t delta) {
+    std::vector<int32_t> base(samples_.size());
+    std::vector<long long> blockCounts(blockSums_.size());
+    // Runs `body(block, weights, position)` over every block on the meter's threads.
+    const auto overBlocks = [&](const FullEvalWeights& ready, auto body) {
+        std::atomic<size_t> nextBlock{0};
+        const auto work = [&](Position& pos) {
+            for (size_t b; (b = nextBlock.fetch_add(1)) < blockSums_.size();) body(b, ready, pos);
+        };
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < positions_.size(); ++t) helpers.emplace_back(work, std::ref(*positions_[t]));
+        work(*positions_[0]);
+        for (std::thread& t : helpers) t.join();
+    };
+    const auto blockEnd = [&](size_t b) { return std::min(samples_.size(), (b + 1) * BLOCK); };
+    overBlocks(prepareWeights(w), [&](size_t b, const FullEvalWeights& ready, Position& pos) {
+        for (size_t i = b * BLOCK; i < blockEnd(b); ++i) base[i] = whiteScore(samples_[i], ready, pos);
+    });
+    std::vector<long long> counts;
+    WeightVector v = toVector(w);
+    for (int32_t index : indices) {
+        v[index] += delta;
+        overBlocks(prepareWeights(fromVector(v)), [&](size_t b, const FullEvalWeights& ready, Position& pos) {
+            long long n = 0;
+            for (size_t i = b * BLOCK; i < blockEnd(b); ++i) n += whiteScore(samples_[i], ready, pos) != base[i];
+            blockCounts[b] = n;
+        });
+        v[index] -= delta;
+        long long total = 0;
+        for (long long n : blockCounts) total += n;
+        counts.push_back(total);
+    }
+    return counts;
+}
+
 double fitK(ErrorMeter& meter, const FullWeights& w) {
     // Golden-section search: the error is smooth and has one minimum in K.
     const double ratio = (std::sqrt(5.0) - 1) / 2;
@@ -462,15 +498,33 @@ int32_t onePass(ErrorMeter& meter, WeightVector& v, const std::vector<int32_t>& 
     return changed;
 }
 
+// The values of `indices` that at least `minSupport` samples depend on;
+// the others are set to 0 in `v`.
+std::vector<int32_t> supportedIndices(ErrorMeter& meter, WeightVector& v, const std::vector<int32_t>& indices,
+                                      long long minSupport) {
+    if (minSupport <= 0) return indices;
+    // A move of 64 changes the score of any position the value counts in
+    // by at least one unit once tapered and scaled.
+    const std::vector<long long> counts = meter.support(fromVector(v), indices, 64);
+    std::vector<int32_t> kept;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (counts[i] >= minSupport)
+            kept.push_back(indices[i]);
+        else
+            v[indices[i]] = 0;
+    }
+    return kept;
+}
+
 }  // namespace
 
 FullWeights localSearch(ErrorMeter& meter, const FullWeights& start, double k, const TuneSettings& settings,
                         void (*report)(const PassReport&), ErrorMeter* heldOut) {
     WeightVector v = toVector(start);
-    const std::vector<int32_t> tuned = tunedIndices(settings.only);
-    double best = meter.error(start, k);
-    FullWeights kept = start;
-    double keptError = heldOut ? heldOut->error(start, k) : 0;
+    const std::vector<int32_t> tuned = supportedIndices(meter, v, tunedIndices(settings.only), settings.minSupport);
+    double best = meter.error(fromVector(v), k);
+    FullWeights kept = fromVector(v);
+    double keptError = heldOut ? heldOut->error(kept, k) : 0;
     int32_t sinceKept = 0;
     int32_t step = std::max(settings.firstStep, 1);
     for (int32_t pass = 1; pass <= settings.maxPasses; ++pass) {

@@ -103,6 +103,9 @@ public:
     ErrorMeter(const std::vector<Sample>& samples, int32_t threads);
     ~ErrorMeter();
     double error(const FullWeights& w, double k);
+    // For each of `indices`, how many samples score otherwise once that
+    // value of `w` moves by `delta`: how many positions a value speaks for.
+    std::vector<long long> support(const FullWeights& w, const std::vector<int32_t>& indices, int32_t delta);
     int32_t threads() const { return static_cast<int32_t>(positions_.size()); }
 
 private:
@@ -126,6 +129,9 @@ struct TuneSettings {
     int32_t patience = 0;
     // The fields tuned (none: every tuned field).
     std::vector<std::string> only = {};
+    // A tuned value fewer samples than this depend on is set to 0 (no
+    // correction) and left out: a rare cell learns its few games' noise.
+    long long minSupport = 0;
     // When set (from a signal handler, say), the search ends after the
     // pass under way, with the weights it would have returned then.
     const std::atomic<bool>* stop = nullptr;
