@@ -143,7 +143,10 @@ double seconds(std::chrono::steady_clock::time_point since) {
 std::chrono::steady_clock::time_point started;
 
 void printPass(const tuner::PassReport& r) {
-    printf("pass %3d  step %d  changed %3d  error %.7f", r.pass, r.step, r.changed, r.error);
+    if (r.pass == 0)
+        printf("held at 0 for want of support: %d values  error %.7f", r.changed, r.error);
+    else
+        printf("pass %3d  step %d  changed %3d  error %.7f", r.pass, r.step, r.changed, r.error);
     if (r.heldOutError >= 0) printf("  held out %.7f", r.heldOutError);
     printf("  %.0f s\n", seconds(started));
     fflush(stdout);

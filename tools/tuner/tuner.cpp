@@ -521,10 +521,14 @@ std::vector<int32_t> supportedIndices(ErrorMeter& meter, WeightVector& v, const 
 FullWeights localSearch(ErrorMeter& meter, const FullWeights& start, double k, const TuneSettings& settings,
                         void (*report)(const PassReport&), ErrorMeter* heldOut) {
     WeightVector v = toVector(start);
-    const std::vector<int32_t> tuned = supportedIndices(meter, v, tunedIndices(settings.only), settings.minSupport);
+    const std::vector<int32_t> all = tunedIndices(settings.only);
+    const std::vector<int32_t> tuned = supportedIndices(meter, v, all, settings.minSupport);
     double best = meter.error(fromVector(v), k);
     FullWeights kept = fromVector(v);
     double keptError = heldOut ? heldOut->error(kept, k) : 0;
+    const int32_t held = static_cast<int32_t>(all.size() - tuned.size());
+    if (report && settings.minSupport > 0)
+        report(PassReport{0, settings.firstStep, held, best, heldOut ? keptError : -1});
     int32_t sinceKept = 0;
     int32_t step = std::max(settings.firstStep, 1);
     for (int32_t pass = 1; pass <= settings.maxPasses; ++pass) {

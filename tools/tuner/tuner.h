@@ -139,6 +139,8 @@ struct TuneSettings {
 
 // What a pass reports: its number, the step, the values it changed, the
 // error after it, and that of the positions held out (-1 without them).
+// With a support threshold, a report numbered 0 comes first: `changed` is
+// then the number of values set to 0 and held, the errors those at the start.
 struct PassReport {
     int32_t pass;
     int32_t step;
