@@ -13,8 +13,8 @@
 // without a new best. An interrupt ends the search after the pass under
 // way and writes what it found. -only NAME,NAME... tunes those fields of the
 // weights alone (a new term's, say) and leaves the others as they are.
-// -support N sets to 0 and leaves out each tuned value that fewer than N
-// positions depend on (a square a king seldom stands on, a queen's rarest
+// -support N sets to 0 and leaves out each correction by square or by count
+// that fewer than N positions depend on (a square a king seldom stands on, a queen's rarest
 // counts of squares reached), which would otherwise fit their few games.
 //
 //   larkspur-tune [-quiet all|filter|resolve] [-sample N] [-seed N]
@@ -200,7 +200,7 @@ std::vector<std::string> headerNote(const Options& o, const Outcome& r) {
         note.push_back(fields);
     }
     if (o.minSupport > 0) {
-        snprintf(line, sizeof line, "  values fewer than %lld positions depend on set to 0 and held", o.minSupport);
+        snprintf(line, sizeof line, "  corrections fewer than %lld positions depend on set to 0 and held", o.minSupport);
         note.push_back(line);
     }
     snprintf(line, sizeof line, "  mean squared error %.7f before, %.7f after", r.before, r.after);

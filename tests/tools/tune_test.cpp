@@ -254,10 +254,11 @@ TEST_F(TunerData, TheErrorFallsAndIsTheSameOnAnyThreads) {
 }
 
 // The support of a value is the number of positions whose score it moves:
-// every one for the pawns' material where only one side's pawns differ, none
-// for a queen's square where no queen stands. A value below the threshold
-// is set to zero and never tuned.
-TEST_F(TunerData, ValuesNoPositionUsesAreZeroedAndHeld) {
+// both where the pawns' material differs, none for a queen's square where
+// no queen stands, two for the c-pawn's second rank where it stands
+// unmatched. A correction below the threshold is set to zero and never
+// tuned; any other value (the material) is tuned whatever its support.
+TEST_F(TunerData, RareCorrectionsAreZeroedAndHeld) {
     const std::vector<std::string> lines = {"4k3/pp6/8/8/8/8/PPP5/4K3 w - - 0 1 [1.0]",
                                             "4k3/p7/8/8/8/8/PPP5/4K3 b - - 0 1 [1.0]",
                                             "4k3/ppp5/8/8/8/8/PPP5/4K3 w - - 0 1 [0.5]"};
@@ -266,28 +267,30 @@ TEST_F(TunerData, ValuesNoPositionUsesAreZeroedAndHeld) {
     const std::string path = writeFile(lines);
     ASSERT_TRUE(tuner::readSamples(path.c_str(), tuner::Quiet::All, samples, counts));
     tuner::ErrorMeter meter(samples, 2);
-    int32_t pawnEg = -1, queenCell = -1;
-    for (int32_t i = 0; i < FULL_WEIGHT_COUNT; ++i) {
-        if (tuner::valueName(i) == "material[1].eg") pawnEg = i;
-        if (tuner::valueName(i) == "pieceSquare[96].mg") queenCell = i;
-    }
-    ASSERT_GE(pawnEg, 0);
-    ASSERT_GE(queenCell, 0);
+    const auto indexOf = [](const std::string& name) {
+        for (int32_t i = 0; i < FULL_WEIGHT_COUNT; ++i)
+            if (tuner::valueName(i) == name) return i;
+        return -1;
+    };
+    const int32_t pawnEg = indexOf("material[1].eg"), queenCell = indexOf("pieceSquare[96].mg"),
+                  cPawn = indexOf("pawnSquare[2].eg");
+    ASSERT_TRUE(pawnEg >= 0 && queenCell >= 0 && cPawn >= 0);
     const tuner::WeightVector start = tuner::toVector(defaultFullWeights);
-    ASSERT_NE(0, start[queenCell]);
-    EXPECT_EQ((std::vector<long long>{2, 0}), meter.support(defaultFullWeights, {pawnEg, queenCell}, 64));
+    ASSERT_TRUE(start[queenCell] != 0 && start[cPawn] != 0);
+    EXPECT_EQ((std::vector<long long>{2, 0, 2}), meter.support(defaultFullWeights, {pawnEg, queenCell, cPawn}, 64));
 
     const double k = tuner::fitK(meter, defaultFullWeights);
     tuner::TuneSettings settings{1, 1};
-    settings.only = {"material", "pieceSquare"};
-    settings.minSupport = 1;
-    const tuner::WeightVector after = tuner::toVector(tuner::localSearch(meter, defaultFullWeights, k, settings, nullptr));
-    EXPECT_EQ(0, after[queenCell]);
-    settings.minSupport = 2;
-    EXPECT_NE(0, tuner::toVector(tuner::localSearch(meter, defaultFullWeights, k, settings, nullptr))[pawnEg]);
-    settings.minSupport = 3;
-    const tuner::WeightVector held = tuner::toVector(tuner::localSearch(meter, defaultFullWeights, k, settings, nullptr));
-    EXPECT_EQ(0, held[pawnEg]);
+    settings.only = {"material", "pieceSquare", "pawnSquare"};
+    const auto tunedWith = [&](long long minSupport) {
+        settings.minSupport = minSupport;
+        return tuner::toVector(tuner::localSearch(meter, defaultFullWeights, k, settings, nullptr));
+    };
+    const tuner::WeightVector two = tunedWith(2), three = tunedWith(3);
+    EXPECT_EQ(0, two[queenCell]);
+    EXPECT_NE(0, two[cPawn]);
+    EXPECT_EQ(0, three[cPawn]);
+    EXPECT_NE(0, three[pawnEg]);
 }
 
 TEST(Tuner, DrawsTheSameSampleFromTheSameSeed) {

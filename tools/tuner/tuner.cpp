@@ -498,20 +498,36 @@ int32_t onePass(ErrorMeter& meter, WeightVector& v, const std::vector<int32_t>& 
     return changed;
 }
 
-// The values of `indices` that at least `minSupport` samples depend on;
-// the others are set to 0 in `v`.
+// Whether a value belongs to the corrections by square and by count, which
+// say nothing at 0. Every other value (a material value, a cap, a weight of
+// attackers) means something at any size and is never zeroed.
+bool isCorrection(int32_t index) {
+    for (const WeightField& f : weightFields()) {
+        const std::string name = f.name;
+        if (name != "pieceSquare" && name != "pawnSquare" && name != "mobilityCount") continue;
+        if (index >= f.start && index < f.start + width(f)) return true;
+    }
+    return false;
+}
+
+// The values of `indices` to tune: every one but the corrections that fewer
+// than `minSupport` samples depend on, which are set to 0 in `v`.
 std::vector<int32_t> supportedIndices(ErrorMeter& meter, WeightVector& v, const std::vector<int32_t>& indices,
                                       long long minSupport) {
     if (minSupport <= 0) return indices;
+    std::vector<int32_t> corrections;
+    for (int32_t i : indices)
+        if (isCorrection(i)) corrections.push_back(i);
     // A move of 64 changes the score of any position the value counts in
     // by at least one unit once tapered and scaled.
-    const std::vector<long long> counts = meter.support(fromVector(v), indices, 64);
+    const std::vector<long long> counts = meter.support(fromVector(v), corrections, 64);
     std::vector<int32_t> kept;
-    for (size_t i = 0; i < indices.size(); ++i) {
-        if (counts[i] >= minSupport)
-            kept.push_back(indices[i]);
+    for (int32_t i : indices) {
+        const auto at = std::find(corrections.begin(), corrections.end(), i);
+        if (at == corrections.end() || counts[at - corrections.begin()] >= minSupport)
+            kept.push_back(i);
         else
-            v[indices[i]] = 0;
+            v[i] = 0;
     }
     return kept;
 }

@@ -129,8 +129,9 @@ struct TuneSettings {
     int32_t patience = 0;
     // The fields tuned (none: every tuned field).
     std::vector<std::string> only = {};
-    // A tuned value fewer samples than this depend on is set to 0 (no
-    // correction) and left out: a rare cell learns its few games' noise.
+    // A correction by square or by count (pieceSquare, pawnSquare,
+    // mobilityCount) that fewer samples than this depend on is set to 0 and
+    // left out: a rare cell learns its few games' noise.
     long long minSupport = 0;
     // When set (from a signal handler, say), the search ends after the
     // pass under way, with the weights it would have returned then.
