@@ -401,17 +401,22 @@ double ErrorMeter::blockError(size_t block, const FullEvalWeights& w, double k, 
     return sum;
 }
 
-double ErrorMeter::error(const FullWeights& w, double k) {
-    if (samples_.empty()) return 0;
-    const FullEvalWeights ready = prepareWeights(w);
+void ErrorMeter::forEachBlock(const FullEvalWeights& ready, const BlockWork& body) {
     std::atomic<size_t> nextBlock{0};
     const auto work = [&](Position& pos) {
-        for (size_t b; (b = nextBlock.fetch_add(1)) < blockSums_.size();) blockSums_[b] = blockError(b, ready, k, pos);
+        for (size_t b; (b = nextBlock.fetch_add(1)) < blockSums_.size();) body(b, ready, pos);
     };
     std::vector<std::thread> helpers;
     for (size_t t = 1; t < positions_.size(); ++t) helpers.emplace_back(work, std::ref(*positions_[t]));
     work(*positions_[0]);
     for (std::thread& t : helpers) t.join();
+}
+
+double ErrorMeter::error(const FullWeights& w, double k) {
+    if (samples_.empty()) return 0;
+    forEachBlock(prepareWeights(w), [&](size_t b, const FullEvalWeights& ready, Position& pos) {
+        blockSums_[b] = blockError(b, ready, k, pos);
+    });
     double sum = 0;
     for (double s : blockSums_) sum += s;
     return sum / static_cast<double>(samples_.size());
@@ -421,26 +426,15 @@ std::vector<long long> ErrorMeter::support(const FullWeights& w, const std::vect
                                            int32_t delta) {
     std::vector<int32_t> base(samples_.size());
     std::vector<long long> blockCounts(blockSums_.size());
-    // Runs `body(block, weights, position)` over every block on the meter's threads.
-    const auto overBlocks = [&](const FullEvalWeights& ready, auto body) {
-        std::atomic<size_t> nextBlock{0};
-        const auto work = [&](Position& pos) {
-            for (size_t b; (b = nextBlock.fetch_add(1)) < blockSums_.size();) body(b, ready, pos);
-        };
-        std::vector<std::thread> helpers;
-        for (size_t t = 1; t < positions_.size(); ++t) helpers.emplace_back(work, std::ref(*positions_[t]));
-        work(*positions_[0]);
-        for (std::thread& t : helpers) t.join();
-    };
     const auto blockEnd = [&](size_t b) { return std::min(samples_.size(), (b + 1) * BLOCK); };
-    overBlocks(prepareWeights(w), [&](size_t b, const FullEvalWeights& ready, Position& pos) {
+    forEachBlock(prepareWeights(w), [&](size_t b, const FullEvalWeights& ready, Position& pos) {
         for (size_t i = b * BLOCK; i < blockEnd(b); ++i) base[i] = whiteScore(samples_[i], ready, pos);
     });
     std::vector<long long> counts;
     WeightVector v = toVector(w);
     for (int32_t index : indices) {
         v[index] += delta;
-        overBlocks(prepareWeights(fromVector(v)), [&](size_t b, const FullEvalWeights& ready, Position& pos) {
+        forEachBlock(prepareWeights(fromVector(v)), [&](size_t b, const FullEvalWeights& ready, Position& pos) {
             long long n = 0;
             for (size_t i = b * BLOCK; i < blockEnd(b); ++i) n += whiteScore(samples_[i], ready, pos) != base[i];
             blockCounts[b] = n;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,10 @@ public:
     int32_t threads() const { return static_cast<int32_t>(positions_.size()); }
 
 private:
+    // Runs `body(block, weights, position)` for every block of samples, on
+    // the meter's threads, each with its own position.
+    using BlockWork = std::function<void(size_t, const FullEvalWeights&, Position&)>;
+    void forEachBlock(const FullEvalWeights& ready, const BlockWork& body);
     double blockError(size_t block, const FullEvalWeights& w, double k, Position& pos) const;
     const std::vector<Sample>& samples_;
     std::vector<std::unique_ptr<Position>> positions_;
