@@ -14,8 +14,9 @@
 // way and writes what it found. -only NAME,NAME... tunes those fields of the
 // weights alone (a new term's, say) and leaves the others as they are.
 // -support N sets to 0 and leaves out each correction by square or by count
-// that fewer than N positions depend on (a square a king seldom stands on, a queen's rarest
-// counts of squares reached), which would otherwise fit their few games.
+// that fewer than N positions depend on (a square a king seldom stands on,
+// a queen's rarest counts of squares reached), which would otherwise fit
+// their few games.
 //
 //   larkspur-tune [-quiet all|filter|resolve] [-sample N] [-seed N]
 //                 [-threads 1..64] [-step N] [-passes N] [-k K]

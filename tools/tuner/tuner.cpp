@@ -515,10 +515,11 @@ std::vector<int32_t> supportedIndices(ErrorMeter& meter, WeightVector& v, const 
     // A move of 64 changes the score of any position the value counts in
     // by at least one unit once tapered and scaled.
     const std::vector<long long> counts = meter.support(fromVector(v), corrections, 64);
+    // The corrections come in the order of `indices`: the next count is theirs.
     std::vector<int32_t> kept;
+    size_t next = 0;
     for (int32_t i : indices) {
-        const auto at = std::find(corrections.begin(), corrections.end(), i);
-        if (at == corrections.end() || counts[at - corrections.begin()] >= minSupport)
+        if (!isCorrection(i) || counts[next++] >= minSupport)
             kept.push_back(i);
         else
             v[i] = 0;
