@@ -393,7 +393,9 @@ TEST(XboardAnalysis, IdleWordsKeepTheSearchGoing) {
     engine.send("xboard\nprotover 2\nnew\nforce\ne2e4\npost\nanalyze\n");
     ASSERT_NE(engine.readUntil("\n3 ").find("\n3 "), std::string::npos);
     engine.send("?\nhint\nbk\npost\nnopost\nping 1\n");
-    const std::string during = "\n" + engine.readUntil("pong 1\n");
+    // What is read now begins with the rest of the depth-3 line, which
+    // starts no line of its own: a new line of depth 1 follows a newline.
+    const std::string during = engine.readUntil("pong 1\n");
     ASSERT_NE(during.find("pong 1\n"), std::string::npos) << during;
     EXPECT_EQ(during.find("\n1 "), std::string::npos) << during;
     // "exit" still ends it: the engine plays Black's move on "go".

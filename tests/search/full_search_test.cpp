@@ -240,7 +240,9 @@ TEST_F(FullSearchTest, EachTermPointsTheRightWay) {
         {"a rook on the open file", "4k3/pp6/8/8/8/8/PP6/3RK3 w - - 0 1", "4k3/pp6/8/8/8/8/PP6/R3K3 w - - 0 1"},
         {"a knight in the centre", "4k3/8/8/8/3N4/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/N3K3 w - - 0 1"},
         {"the king behind its pawns", "3q2k1/8/8/8/8/8/5PPP/3Q2K1 w - - 0 1", "3q2k1/8/8/8/8/8/PPP5/3Q2K1 w - - 0 1"},
-        {"attackers near the enemy king", "6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", "6k1/5ppp/8/8/8/8/NQ6/6K1 w - - 0 1"},
+        // Three men bearing on the squares by the king, or the queen alone.
+        {"attackers near the enemy king", "6k1/5ppp/8/4N3/8/3B4/7Q/6K1 w - - 0 1",
+         "6k1/5ppp/8/1N6/8/B7/7Q/6K1 w - - 0 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
