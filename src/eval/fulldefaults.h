@@ -6,6 +6,14 @@
 //   mean squared error 0.0864344 before, 0.0861360 after
 //   on 797759 positions of other games 0.0854400 before, 0.0852787 after
 //
+// and then the new terms alone:
+//
+//   1671646 positions (quiet: filter, step 4, seed 1), K 1.3440
+//   from deep-part41.txt deep-part42.txt; held out deep-part43.txt
+//   tuned alone: threatByPush space oppositeBishops
+//   mean squared error 0.0773948 before, 0.0767956 after
+//   on 834761 positions of other games 0.0774944 before, 0.0768165 after
+//
 // larkspur-tune writes a file of this form (tools/tune.sh).
 #pragma once
 
@@ -83,12 +91,15 @@ inline constexpr FullWeights defaultFullWeights = {
     .threatByMinor = {40, 14},
     .threatByRook = {50, 29},
     .hanging = {14, 26},
+    .threatByPush = {8, 14},
     .kingAttackers = {0, 2, 14, 30, 16, 22},
     .safeCheck = {0, 0, 34, 20, 36, 26, 0},
     .knightOutpost = {32, 16},
     .bishopOutpost = {16, 6},
     .rookBehindPasser = {4, 36},
+    .space = 6,
     .tempo = 6,
+    .oppositeBishops = 23,
     .mateDriveEdge = 10,
     .mateDriveKings = 4,
 };

@@ -369,6 +369,29 @@ int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w)
 // The enemy men that `side` threatens: those its pawns attack, rooks and
 // queens its minor pieces attack, queens its rooks attack, and men attacked
 // and not defended. Read once both sides' attacks are known.
+// The squares the pawns of `side` would attack after a step forward, one
+// square or two from their first rank, onto a square that is empty, that no
+// enemy pawn attacks and that the side holds or the enemy does not. A step
+// onto the last rank promotes instead. Bits run 8 * file + rank: a step
+// forward is one bit, a file aside a byte.
+uint64_t pushAttacks(int32_t side, const BoardFacts& facts) {
+    const int32_t opp = otherSide[side];
+    const uint64_t empty = ~(facts.allMen[WHITE] | facts.allMen[BLACK]);
+    const uint64_t pawns = facts.men[side][PAWN];
+    constexpr uint64_t RANK = 0x0101010101010101ull;
+    uint64_t steps;
+    if (side == WHITE) {
+        const uint64_t one = (pawns << 1) & empty & ~(RANK << 7);
+        steps = one | (((one & (RANK << 2)) << 1) & empty);
+    } else {
+        const uint64_t one = (pawns >> 1) & empty & ~RANK;
+        steps = one | (((one & (RANK << 5)) >> 1) & empty);
+    }
+    steps &= ~facts.pawnAttacks[opp] & (facts.attacked[side] | ~facts.attacked[opp]);
+    const uint64_t ahead = side == WHITE ? steps << 1 : steps >> 1;
+    return (ahead << 8) | (ahead >> 8);
+}
+
 TaperedScore threats(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const int32_t opp = otherSide[side];
     const uint64_t* theirs = facts.men[opp];
@@ -380,6 +403,7 @@ TaperedScore threats(int32_t side, const BoardFacts& facts, const FullWeights& w
     add(s, w.threatByMinor, countSquares((attacks[KNIGHT] | attacks[BISHOP]) & majors));
     add(s, w.threatByRook, countSquares(attacks[ROOK] & theirs[QUEEN]));
     add(s, w.hanging, countSquares(facts.attacked[side] & ~facts.attacked[opp] & (pieces | theirs[PAWN])));
+    add(s, w.threatByPush, countSquares(pushAttacks(side, facts) & pieces));
     return s;
 }
 
@@ -426,6 +450,18 @@ TaperedScore outposts(int32_t side, const BoardFacts& facts, const FullWeights& 
     return s;
 }
 
+// The space term of `side` (FullWeights::space).
+int32_t space(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+    constexpr uint64_t WHITE_AREA = 0x00000e0e0e0e0000ull, BLACK_AREA = 0x0000707070700000ull;
+    const int32_t opp = otherSide[side];
+    const uint64_t pawns = facts.men[side][PAWN];
+    const uint64_t safe = (side == WHITE ? WHITE_AREA : BLACK_AREA) & ~pawns & ~facts.pawnAttacks[opp];
+    const int32_t area = countSquares(safe) + countSquares(safe & spanBehind(side, pawns));
+    const uint64_t* men = facts.men[side];
+    const int32_t pieces = countSquares(men[KNIGHT] | men[BISHOP] | men[ROOK] | men[QUEEN]);
+    return w.space * area * pieces / 32;
+}
+
 TaperedScore pieceTerms(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     TaperedScore s{0, 0};
     if (countSquares(facts.men[side][BISHOP]) >= 2) add(s, w.bishopPair);
@@ -435,7 +471,7 @@ TaperedScore pieceTerms(int32_t side, const BoardFacts& facts, const FullWeights
         if (facts.pawnRanks(side, f) != 0) continue;
         add(s, facts.pawnRanks(opp, f) == 0 ? w.rookOpenFile : w.rookHalfOpenFile);
     }
-    s.mg += kingShelter(side, facts, w) + safeChecks(side, facts, w);
+    s.mg += kingShelter(side, facts, w) + safeChecks(side, facts, w) + space(side, facts, w);
     return s;
 }
 
@@ -448,6 +484,18 @@ TaperedScore sideTotal(int32_t side, const BoardFacts& facts, const FullWeights&
     return s;
 }
 
+// True when each side has one bishop and no other piece, the two on
+// squares of opposite colours. Bits run 8 * file + rank: a1, a dark
+// square, is bit 0.
+bool oppositeBishopsOnly(const BoardFacts& facts) {
+    constexpr uint64_t DARK = 0xaa55aa55aa55aa55ull;
+    for (int32_t s = WHITE; s <= BLACK; ++s) {
+        const uint64_t* men = facts.men[s];
+        if ((men[KNIGHT] | men[ROOK] | men[QUEEN]) != 0 || countSquares(men[BISHOP]) != 1) return false;
+    }
+    return ((facts.men[WHITE][BISHOP] & DARK) != 0) != ((facts.men[BLACK][BISHOP] & DARK) != 0);
+}
+
 // A side ahead without pawns needs more than a minor piece's worth to win:
 // its lead is scaled down. A side far ahead drives the bare king to the
 // edge and brings its own king near.
@@ -457,6 +505,7 @@ int32_t endgameAdjusted(int32_t whiteScore, const BoardFacts& facts, const FullW
     const int32_t weak = otherSide[strong];
     const int32_t lead = facts.nonPawnMaterial[strong] - facts.nonPawnMaterial[weak];
     if (facts.pawns(strong) == 0 && lead <= w.material[BISHOP].mg) return whiteScore / 8;
+    if (oppositeBishopsOnly(facts)) return whiteScore * w.oppositeBishops / 64;
     if (facts.pawns(weak) == 0 && facts.nonPawnMaterial[weak] == 0 && lead >= w.material[ROOK].mg) {
         const int32_t k = facts.king[weak];
         const int32_t drive = w.mateDriveEdge * (6 - fromEdge(fileOf(k)) - fromEdge(rankOf(k))) +

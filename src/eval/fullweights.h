@@ -98,6 +98,9 @@ struct FullWeights {
     TaperedScore threatByMinor;
     TaperedScore threatByRook;
     TaperedScore hanging;
+    // A knight, bishop, rook or queen that a pawn would attack after a safe
+    // step forward (one or two squares), once a man.
+    TaperedScore threatByPush;
     // King safety beside the weight of the attacks: by the number of men
     // attacking the squares next to the enemy king (five or more as five),
     // and, by the checking man's kind, per safe check: a square from which
@@ -111,8 +114,16 @@ struct FullWeights {
     TaperedScore bishopOutpost;
     // A rook on the file of an own passed pawn, behind it.
     TaperedScore rookBehindPasser;
+    // Space, a middle-game term: the squares of the four centre files on
+    // the side's second to fourth ranks that no enemy pawn attacks and no
+    // own pawn stands on, those behind an own pawn counted twice, times the
+    // side's knights, bishops, rooks and queens, in 32nds.
+    int32_t space;
 
     int32_t tempo;
+    // A lead in an ending of one bishop each on squares of opposite colours,
+    // with pawns alone beside them, is scaled by this many 64ths.
+    int32_t oppositeBishops;
 
     // A bare king against a rook's worth or more: driven to the edge and
     // corner, the strong king brought near.

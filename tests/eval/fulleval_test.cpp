@@ -25,11 +25,11 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6},
         // One man more, of each kind, in the centre and in the corner: the
         // same from the other side less the tempo twice.
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 342},
-        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -330},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 329},
+        {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -317},
         {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 382},
-        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 594},
-        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1115},
+        {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 581},
+        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1116},
         {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 219},
         {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 258},
         {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 550},
@@ -37,9 +37,9 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         // A rook behind a pawn gap on the half-open file.
         {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 943},
         // A middle game with every term in play.
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -15},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -13},
         // Two attackers next to the king.
-        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 910},
+        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 898},
         // The bare king driven to the edge, and a lone knight scaled down.
         {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1057},
         {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 44},
@@ -108,6 +108,7 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
     const Set threatByMinor = [](FullWeights& w, int32_t v) { w.threatByMinor = {v, v}; };
     const Set threatByRook = [](FullWeights& w, int32_t v) { w.threatByRook = {v, v}; };
     const Set hanging = [](FullWeights& w, int32_t v) { w.hanging = {v, v}; };
+    const Set threatByPush = [](FullWeights& w, int32_t v) { w.threatByPush = {v, v}; };
     const Set knightOutpost = [](FullWeights& w, int32_t v) { w.knightOutpost = {v, v}; };
     const Set bishopOutpost = [](FullWeights& w, int32_t v) { w.bishopOutpost = {v, v}; };
     const Set rookBehindPasser = [](FullWeights& w, int32_t v) { w.rookBehindPasser = {v, v}; };
@@ -139,6 +140,11 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
         // A knight attacked by a rook: hanging, then defended by a pawn.
         {"4k3/7p/8/8/n7/8/7P/R3K3 w - - 0 1", hanging, false, 1},
         {"4k3/7p/8/1p6/n7/8/7P/R3K3 w - - 0 1", hanging, false, 0},
+        // A pawn's step to d5 would attack the knight on e6, unless a pawn
+        // on c6 guards d5; a double step to e4 would attack one on d5.
+        {"4k3/p7/4n3/8/3P4/8/P7/4K3 w - - 0 1", threatByPush, false, 1},
+        {"4k3/p7/2p1n3/8/3P4/8/P7/4K3 w - - 0 1", threatByPush, false, 0},
+        {"4k3/p7/8/3n4/8/8/P3P3/4K3 w - - 0 1", threatByPush, false, 1},
         // A knight on d5 held by a pawn; a black pawn on e7 can come to
         // attack it; on the third rank it is no outpost.
         {"4k3/p6p/8/3N4/2P5/8/7P/4K3 w - - 0 1", knightOutpost, false, 1},
@@ -186,6 +192,57 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
         const int32_t each = c.middleGameOnly ? 10 * fullGamePhase(pos) : 240;
         // Within one point: the taper rounds the whole score.
         EXPECT_NEAR(moved, c.count * each, 1) << c.fen;
+    }
+}
+
+// Space: after 1.e4 White holds c3, c4, d3, d4, e3, f3, f4 and e2, e3
+// behind its pawn twice (ten), Black c6 .. f6 and c5, e5 but not d5 and f5,
+// which the pawn attacks (six), each with seven pieces; in 32nds of the
+// weight, all middle game. After 1...d5 its pawn takes c4 from White (nine)
+// and gives Black d6 and d7 twice (nine).
+TEST_F(FullEvalTest, SpaceCountsTheSafeCentreSquares) {
+    const struct {
+        const char* fen;
+        int32_t whiteLead;  // squares times pieces, White's less Black's
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", (10 - 6) * 7},
+        {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", (9 - 9) * 7},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},
+    };
+    for (const auto& c : cases) {
+        const int32_t side = setUp(c.fen);
+        FullWeights off = defaultFullWeights, on = defaultFullWeights;
+        off.space = 0;
+        on.space = 32;
+        const int32_t moved = fullEvaluate(pos, side, prepareWeights(on)) - fullEvaluate(pos, side, prepareWeights(off));
+        EXPECT_EQ(moved, side == WHITE ? c.whiteLead : -c.whiteLead) << c.fen;
+    }
+}
+
+// A lead is scaled where each side has one bishop, on squares of opposite
+// colours, and nothing else but pawns.
+TEST_F(FullEvalTest, OppositeBishopsScaleTheLead) {
+    const struct {
+        const char* fen;
+        int32_t scale;  // the score (less the tempo) in 64ths of the unscaled one
+    } cases[] = {
+        // Bishops on f2 and d5, opposite colours: halved, from either side;
+        // on f2 and c5, alike: not; with a knight beside one: not.
+        {"4k3/5p2/8/3b4/8/8/2PP1B2/4K3 w - - 0 1", 32},
+        {"4k3/5p2/8/3b4/8/8/2PP1B2/4K3 b - - 0 1", 32},
+        {"4k3/5p2/8/2b5/8/8/2PP1B2/4K3 w - - 0 1", 64},
+        {"4k3/5p2/8/3b4/8/8/2PP1B2/4K1N1 w - - 0 1", 64},
+    };
+    for (const auto& c : cases) {
+        const int32_t side = setUp(c.fen);
+        FullWeights plain = defaultFullWeights, scaled = defaultFullWeights;
+        plain.oppositeBishops = 64;
+        scaled.oppositeBishops = 32;
+        const int32_t full = fullEvaluate(pos, side, prepareWeights(plain)) - plain.tempo;
+        const int32_t part = fullEvaluate(pos, side, prepareWeights(scaled)) - scaled.tempo;
+        ASSERT_GT(std::abs(full), 40) << c.fen;
+        // Within a point or two: the taper and the scale round.
+        EXPECT_NEAR(part, full * c.scale / 64, 2) << c.fen;
     }
 }
 

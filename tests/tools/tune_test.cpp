@@ -42,7 +42,7 @@ TEST(Tuner, WritesTheWeightsAsTheEngineReadsThem) {
 TEST(Tuner, NamesEveryTunedValue) {
     const std::vector<int32_t> tuned = tuner::tunedIndices();
     EXPECT_EQ("material[1].mg", tuner::valueName(tuned.front()));
-    EXPECT_EQ("tempo", tuner::valueName(tuned.back()));
+    EXPECT_EQ("oppositeBishops", tuner::valueName(tuned.back()));
     for (int32_t i : tuned) {
         ASSERT_GE(i, 0);
         ASSERT_LT(i, FULL_WEIGHT_COUNT);
