@@ -28,7 +28,7 @@ constexpr LevelPoint CLASSIC_TABLE[] = {
     {LEVEL_MIN_ELO, 0.29}, {1050, 0.485}, {1250, 0.6}, {1400, 0.74}, {1550, 0.88}, {CLASSIC_LEVEL_MAX_ELO, 1.0},
 };
 constexpr LevelPoint FULL_TABLE[] = {
-    {LEVEL_MIN_ELO, 0.13}, {1100, 0.33}, {1400, 0.46}, {1700, 0.665}, {1850, 0.75}, {LEVEL_MAX_ELO, 1.0},
+    {LEVEL_MIN_ELO, 0.10}, {1100, 0.33}, {1400, 0.46}, {1700, 0.665}, {1850, 0.75}, {LEVEL_MAX_ELO, 1.0},
 };
 
 struct LevelTable {
