@@ -366,9 +366,6 @@ int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w)
     return w.shieldNear * nearCount + w.shieldFar * farCount + w.shieldMissing * missing;
 }
 
-// The enemy men that `side` threatens: those its pawns attack, rooks and
-// queens its minor pieces attack, queens its rooks attack, and men attacked
-// and not defended. Read once both sides' attacks are known.
 // The squares the pawns of `side` would attack after a step forward, one
 // square or two from their first rank, onto a square that is empty, that no
 // enemy pawn attacks and that the side holds or the enemy does not. A step
@@ -392,6 +389,9 @@ uint64_t pushAttacks(int32_t side, const BoardFacts& facts) {
     return (ahead << 8) | (ahead >> 8);
 }
 
+// The enemy men that `side` threatens: those its pawns attack, rooks and
+// queens its minor pieces attack, queens its rooks attack, and men attacked
+// and not defended, and men a pawn's safe step would attack. Read once both sides' attacks are known.
 TaperedScore threats(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const int32_t opp = otherSide[side];
     const uint64_t* theirs = facts.men[opp];

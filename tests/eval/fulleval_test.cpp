@@ -96,6 +96,16 @@ TEST_F(FullEvalTest, ThePawnCacheServesOnlyTheSamePawns) {
 
 namespace {
 
+using Set = void (*)(FullWeights&, int32_t);
+
+// The score of the position set up, from `side`'s view, with the engine's
+// weights but for one that `set` makes v.
+int32_t scoreWith(const Position& pos, int32_t side, Set set, int32_t v) {
+    FullWeights w = defaultFullWeights;
+    set(w, v);
+    return fullEvaluate(pos, side, prepareWeights(w));
+}
+
 // The threat, king-safety, outpost and passed-pawn terms and the corrections
 // by square and by mobility, each on its own:
 // set to 240 instead of 0, a term moves the score by 240 a time it applies
@@ -103,7 +113,6 @@ namespace {
 // where it is a middle-game term alone. Each pair of boards differs in the
 // one fact the term reads.
 TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
-    using Set = void (*)(FullWeights&, int32_t);
     const Set threatByPawn = [](FullWeights& w, int32_t v) { w.threatByPawn = {v, v}; };
     const Set threatByMinor = [](FullWeights& w, int32_t v) { w.threatByMinor = {v, v}; };
     const Set threatByRook = [](FullWeights& w, int32_t v) { w.threatByRook = {v, v}; };
@@ -185,10 +194,7 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
     };
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
-        FullWeights off = defaultFullWeights, on = defaultFullWeights;
-        c.set(off, 0);
-        c.set(on, 240);
-        const int32_t moved = fullEvaluate(pos, side, prepareWeights(on)) - fullEvaluate(pos, side, prepareWeights(off));
+        const int32_t moved = scoreWith(pos, side, c.set, 240) - scoreWith(pos, side, c.set, 0);
         const int32_t each = c.middleGameOnly ? 10 * fullGamePhase(pos) : 240;
         // Within one point: the taper rounds the whole score.
         EXPECT_NEAR(moved, c.count * each, 1) << c.fen;
@@ -209,12 +215,10 @@ TEST_F(FullEvalTest, SpaceCountsTheSafeCentreSquares) {
         {"rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2", (9 - 9) * 7},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0},
     };
+    const Set space = [](FullWeights& w, int32_t v) { w.space = v; };
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
-        FullWeights off = defaultFullWeights, on = defaultFullWeights;
-        off.space = 0;
-        on.space = 32;
-        const int32_t moved = fullEvaluate(pos, side, prepareWeights(on)) - fullEvaluate(pos, side, prepareWeights(off));
+        const int32_t moved = scoreWith(pos, side, space, 32) - scoreWith(pos, side, space, 0);
         EXPECT_EQ(moved, side == WHITE ? c.whiteLead : -c.whiteLead) << c.fen;
     }
 }
@@ -233,13 +237,11 @@ TEST_F(FullEvalTest, OppositeBishopsScaleTheLead) {
         {"4k3/5p2/8/2b5/8/8/2PP1B2/4K3 w - - 0 1", 64},
         {"4k3/5p2/8/3b4/8/8/2PP1B2/4K1N1 w - - 0 1", 64},
     };
+    const Set oppositeBishops = [](FullWeights& w, int32_t v) { w.oppositeBishops = v; };
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
-        FullWeights plain = defaultFullWeights, scaled = defaultFullWeights;
-        plain.oppositeBishops = 64;
-        scaled.oppositeBishops = 32;
-        const int32_t full = fullEvaluate(pos, side, prepareWeights(plain)) - plain.tempo;
-        const int32_t part = fullEvaluate(pos, side, prepareWeights(scaled)) - scaled.tempo;
+        const int32_t full = scoreWith(pos, side, oppositeBishops, 64) - defaultFullWeights.tempo;
+        const int32_t part = scoreWith(pos, side, oppositeBishops, 32) - defaultFullWeights.tempo;
         ASSERT_GT(std::abs(full), 40) << c.fen;
         // Within a point or two: the taper and the scale round.
         EXPECT_NEAR(part, full * c.scale / 64, 2) << c.fen;
