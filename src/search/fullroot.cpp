@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int32_t ASPIRATION_DEPTH = 5;
-constexpr int32_t ASPIRATION_WINDOW = 25;
+constexpr int32_t ASPIRATION_WINDOW = 15;
 // Each depth of the full search takes about twice the one before, far less
 // than a depth of the written search, so on a clock with room beyond its
 // target an iteration is started until this share of the target is spent
