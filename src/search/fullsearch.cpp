@@ -338,6 +338,7 @@ uint64_t fullNodeKey(const Position& pos, Side side) { return nodeKey(pos, side)
 
 void FullWorker::clear() {
     std::memset(history_, 0, sizeof history_);
+    std::memset(followUp_, 0, sizeof followUp_);
     std::memset(counter_, 0, sizeof counter_);
     std::memset(correction_, 0, sizeof correction_);
 }
@@ -371,6 +372,10 @@ int64_t FullWorker::memorySum() const {
         for (const int32_t cell : side) sum += std::abs(cell);
     for (const auto& code : counter_)
         for (const PackedMove m : code) sum += m != NO_PACKED_MOVE ? 1 : 0;
+    for (const auto& code : followUp_)
+        for (const FollowUp& table : code)
+            for (const auto& row : table)
+                for (const int16_t cell : row) sum += std::abs(cell);
     for (const auto& side : correction_)
         for (const int16_t cell : side) sum += std::abs(cell);
     return sum;
@@ -439,7 +444,7 @@ void FullWorker::scoreMoves(int32_t side, FullMoves& moves, PackedMove ttMove, i
         } else if (packed == counter) {
             m.score = COUNTER_ORDER;
         } else {
-            m.score = historyCell(side, m);
+            m.score = historyCell(side, m) + followUpScore(ply, pieceCode({m.piece, 0, side}), m.to);
         }
         moves.order[i] = m.score;
     }
@@ -528,10 +533,32 @@ void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* q
     if (ply > 0) counter_[stack_[ply - 1].movedCode][stack_[ply - 1].movedTo] = packed;
     const int32_t bonus = historyBonus(depth);
     addHistory(historyCell(side, best), bonus);
+    rewardFollowUp(ply, pieceCode({best.piece, 0, side}), best.to, bonus);
     // The quiet moves tried before it failed here: they lose what it gains.
     for (int32_t i = 0; i < quietCount; ++i) {
         const int32_t from = static_cast<int32_t>(quiets[i] & 127), to = static_cast<int32_t>(quiets[i] >> 7 & 127);
         addHistory(history_[side][historyIndex(from, to)], -bonus);
+        rewardFollowUp(ply, pieceCode(pos_->board[from]), to, -bonus);
+    }
+}
+
+// The follow-up history of the man on `from` going to `to` at `ply`: after
+// the move one ply before and the one two plies before, where those were
+// moves (a null move has no man).
+int32_t FullWorker::followUpScore(int32_t ply, int32_t code, int32_t to) {
+    const int32_t at = square64(to);
+    int32_t sum = 0;
+    for (int32_t back = 1; back <= 2 && back <= ply; ++back)
+        if (stack_[ply - back].movedCode != 0) sum += followUp(ply, back)[code][at];
+    return sum;
+}
+
+void FullWorker::rewardFollowUp(int32_t ply, int32_t code, int32_t to, int32_t bonus) {
+    const int32_t at = square64(to);
+    for (int32_t back = 1; back <= 2 && back <= ply; ++back) {
+        if (stack_[ply - back].movedCode == 0) continue;
+        int16_t& cell = followUp(ply, back)[code][at];
+        cell = static_cast<int16_t>(cell + bonus - cell * std::abs(bonus) / HISTORY_LIMIT);
     }
 }
 
@@ -603,12 +630,12 @@ bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t 
 // A late quiet move, or a late capture that loses by the exchange, is
 // searched less deeply: more so away from the principal line, in a node
 // expected to cut, and where the side's score is not improving.
-int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber, bool pvNode,
                                       bool cutNode, bool givesCheck, bool improving) {
     const bool quiet = isQuiet(move);
     int32_t r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0);
     if (LMR_REFINED) r += improving ? 0 : 1;
-    if (quiet) r -= (move.score >= COUNTER_ORDER ? 1 : 0) + historyCell(side, move) / 8192;
+    if (quiet) r -= (move.score >= COUNTER_ORDER ? 1 : 0) + (historyCell(side, move) + followUpScore(ply, pieceCode({move.piece, 0, side}), move.to)) / 12288;
     return std::clamp(r, 0, depth - 2);
 }
 
@@ -722,7 +749,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         } else {
             const bool reducible = quiet || (LMR_REFINED && move.score < 0);
             const int32_t r = REDUCTIONS && depth >= 3 && reducible && moveNumber > 1 + (pvNode ? 1 : 0)
-                                  ? lateMoveReduction(side, move, depth, moveNumber, pvNode, cutNode, givesCheck,
+                                  ? lateMoveReduction(side, move, depth, ply, moveNumber, pvNode, cutNode, givesCheck,
                                                       improving)
                                   : 0;
             score = -search(opp, newDepth - r, -alpha - 1, -alpha, ply + 1, givesCheck, true);

@@ -129,7 +129,7 @@ private:
     void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound);
     bool prunedWhole(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool improving,
                      bool cutNode, int32_t* score);
-    int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t moveNumber, bool pvNode,
+    int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber, bool pvNode,
                               bool cutNode, bool givesCheck, bool improving);
     bool singularTest(Side side, int32_t depth, int32_t beta, int32_t ply, bool inCheck, bool cutNode,
                       PackedMove ttMove, int32_t ttScore, int32_t* score);
@@ -149,8 +149,21 @@ private:
     int32_t correctedStatic(Side side, int32_t raw);
     void learnCorrection(Side side, int32_t raw, int32_t best, int32_t depth, FullBound bound);
 
+    // How each quiet move did after the move one and two plies before it:
+    // [the man that moved there][its square][the man moving][its square],
+    // squares counted 0..63.
+    using FollowUp = int16_t[16][64];
+    FollowUp& followUp(int32_t ply, int32_t back) {
+        const FullPly& before = stack_[ply - back];
+        return followUp_[before.movedCode][square64(before.movedTo)];
+    }
+    static constexpr int32_t square64(int32_t sq) { return (sq + (sq & 7)) >> 1; }
+    int32_t followUpScore(int32_t ply, int32_t code, int32_t to);
+    void rewardFollowUp(int32_t ply, int32_t code, int32_t to, int32_t bonus);
+
     int32_t history_[3][4096]{};
     PackedMove counter_[16][128]{};
+    FollowUp followUp_[16][64]{};
     // What the searches below a node found beyond its static score, by the
     // side to move and the pawns on the board (a running mean, in 1/256 of
     // a unit): the static score is moved by it before the pruning reads it.
