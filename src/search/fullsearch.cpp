@@ -394,8 +394,9 @@ bool FullWorker::probe(uint64_t key, FullEntry& entry) {
     return true;
 }
 
-void FullWorker::store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound) {
-    table_->store(key, move, score, eval, depth, bound);
+void FullWorker::store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound,
+                       bool pv) {
+    table_->store(key, move, score, eval, depth, bound, pv);
     w_->addCount = static_cast<int32_t>(static_cast<uint32_t>(w_->addCount) + 1);
 }
 
@@ -628,12 +629,13 @@ bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t 
 }
 
 // A late quiet move, or a late capture that loses by the exchange, is
-// searched less deeply: more so away from the principal line, in a node
+// searched less deeply: more so away from the principal lines (the one
+// searched now and those its nodes were once on), in a node
 // expected to cut, and where the side's score is not improving.
-int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber, bool pvNode,
+int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber, bool onPvLine,
                                       bool cutNode, bool givesCheck, bool improving) {
     const bool quiet = isQuiet(move);
-    int32_t r = reductionFor(depth, moveNumber) + (pvNode ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0);
+    int32_t r = reductionFor(depth, moveNumber) + (onPvLine ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0);
     if (LMR_REFINED) r += improving ? 0 : 1;
     if (quiet) r -= (move.score >= COUNTER_ORDER ? 1 : 0) + (historyCell(side, move) + followUpScore(ply, pieceCode({move.piece, 0, side}), move.to)) / 12288;
     return std::clamp(r, 0, depth - 2);
@@ -669,6 +671,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     const PackedMove ttMove = hit ? entry.move : NO_PACKED_MOVE;
     const int32_t ttScore = hit ? scoreFromTable(entry.score, ply) : 0;
     if (hit && !pvNode && entry.depth >= depth && boundHolds(entry.bound, ttScore, alpha, beta)) return ttScore;
+    const bool onPvLine = pvNode || (hit && entry.pv);
 
     // The table keeps the evaluation's own score; the correction is the searcher's.
     const int32_t rawEval = inCheck                      ? NO_EVAL
@@ -749,7 +752,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
         } else {
             const bool reducible = quiet || (LMR_REFINED && move.score < 0);
             const int32_t r = REDUCTIONS && depth >= 3 && reducible && moveNumber > 1 + (pvNode ? 1 : 0)
-                                  ? lateMoveReduction(side, move, depth, ply, moveNumber, pvNode, cutNode, givesCheck,
+                                  ? lateMoveReduction(side, move, depth, ply, moveNumber, onPvLine, cutNode, givesCheck,
                                                       improving)
                                   : 0;
             score = -search(opp, newDepth - r, -alpha - 1, -alpha, ply + 1, givesCheck, true);
@@ -780,7 +783,7 @@ int32_t FullWorker::search(int32_t side, int32_t depth, int32_t alpha, int32_t b
     if (excluded != NO_PACKED_MOVE) return best;
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
     if (!inCheck && (!haveBest || isQuiet(bestMove))) learnCorrection(side, staticEval, best, depth, bound);
-    store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), rawEval, depth, bound);
+    store(key, haveBest ? packMove(bestMove) : ttMove, scoreToTable(best, ply), rawEval, depth, bound, onPvLine);
     return best;
 }
 
@@ -796,6 +799,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     assert(key == nodeKey(*pos_, side));
     FullEntry entry{};
     const bool hit = probe(key, entry);
+    const bool onPvLine = beta - alpha > 1 || (hit && entry.pv);
     if (hit && beta - alpha == 1 && boundHolds(entry.bound, scoreFromTable(entry.score, ply), alpha, beta))
         return scoreFromTable(entry.score, ply);
     FullMoves moves;
@@ -858,8 +862,7 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
         }
     }
     const FullBound bound = best >= beta ? FullBound::LOWER : best > alphaAtStart ? FullBound::EXACT : FullBound::UPPER;
-    store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply),
-                    rawEval, 0, bound);
+    store(key, haveBest ? packMove(bestMove) : NO_PACKED_MOVE, scoreToTable(best, ply), rawEval, 0, bound, onPvLine);
     return best;
 }
 

@@ -29,18 +29,21 @@ void preferLargePages([[maybe_unused]] void* start, [[maybe_unused]] size_t byte
 }
 
 // The words of an entry's data: move 18 bits, score and evaluation 16 each,
-// depth 8, bound 2, generation 4.
-constexpr uint64_t packData(PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound, uint8_t gen) {
+// depth 8, bound 2, generation 3, on a principal line 1.
+constexpr uint64_t packData(PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound, uint8_t gen,
+                            bool pv) {
     return static_cast<uint64_t>(move & 0x3ffffu) | static_cast<uint64_t>(static_cast<uint16_t>(score)) << 18 |
            static_cast<uint64_t>(static_cast<uint16_t>(eval)) << 34 | static_cast<uint64_t>(depth & 0xff) << 50 |
-           static_cast<uint64_t>(bound) << 58 | static_cast<uint64_t>(gen & 15) << 60;
+           static_cast<uint64_t>(bound) << 58 | static_cast<uint64_t>(gen & 7) << 60 |
+           static_cast<uint64_t>(pv ? 1 : 0) << 63;
 }
 constexpr PackedMove dataMove(uint64_t d) { return static_cast<PackedMove>(d & 0x3ffffu); }
 constexpr int32_t dataScore(uint64_t d) { return static_cast<int16_t>((d >> 18) & 0xffffu); }
 constexpr int32_t dataEval(uint64_t d) { return static_cast<int16_t>((d >> 34) & 0xffffu); }
 constexpr int32_t dataDepth(uint64_t d) { return static_cast<int32_t>((d >> 50) & 0xffu); }
 constexpr FullBound dataBound(uint64_t d) { return static_cast<FullBound>((d >> 58) & 3u); }
-constexpr uint8_t dataGeneration(uint64_t d) { return static_cast<uint8_t>((d >> 60) & 15u); }
+constexpr uint8_t dataGeneration(uint64_t d) { return static_cast<uint8_t>((d >> 60) & 7u); }
+constexpr bool dataPv(uint64_t d) { return (d >> 63) != 0; }
 
 uint64_t load(const uint64_t& word) {
     return std::atomic_ref<uint64_t>(const_cast<uint64_t&>(word)).load(std::memory_order_relaxed);
@@ -98,13 +101,14 @@ bool FullTable::probe(uint64_t key, FullEntry& out) const {
     for (const Slot& slot : b->slots) {
         const uint64_t data = load(slot.data);
         if ((load(slot.check) ^ data) != key || dataBound(data) == FullBound::NONE) continue;
-        out = {dataMove(data), dataScore(data), dataEval(data), dataDepth(data), dataBound(data)};
+        out = {dataMove(data), dataScore(data), dataEval(data), dataDepth(data), dataBound(data), dataPv(data)};
         return true;
     }
     return false;
 }
 
-void FullTable::store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound) {
+void FullTable::store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound,
+                      bool pv) {
     Bucket* b = bucket(key);
     // The entry of the same node, else the one worth least: of an older
     // search, or shallower.
@@ -126,7 +130,7 @@ void FullTable::store(uint64_t key, PackedMove move, int32_t score, int32_t eval
             target = &slot;
         }
     }
-    const uint64_t data = packData(move, score, eval, depth < 0 ? 0 : depth, bound, generation_);
+    const uint64_t data = packData(move, score, eval, depth < 0 ? 0 : depth, bound, generation_, pv);
     storeWord(target->data, data);
     storeWord(target->check, key ^ data);
 }

@@ -29,6 +29,7 @@ struct FullEntry {
     int32_t eval;
     int32_t depth;
     FullBound bound;
+    bool pv;  // the node was on a principal line when stored
 };
 
 class FullTable {
@@ -45,11 +46,12 @@ public:
     void clear();
     // Starts a new search: entries of older searches are replaced first.
     void newSearch() {
-        generation_ = static_cast<uint8_t>((generation_ + 1) & 15);
+        generation_ = static_cast<uint8_t>((generation_ + 1) & 7);
         used_ = true;
     }
     bool probe(uint64_t key, FullEntry& out) const;
-    void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound);
+    void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound,
+               bool pv = false);
     void prefetch(uint64_t key) const { __builtin_prefetch(bucket(key)); }
     // Entries in the table, and its size as set.
     int64_t entries() const { return bucketCount_ * 2; }

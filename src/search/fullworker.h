@@ -126,10 +126,10 @@ private:
     void poll();
     void countNode();
     bool probe(uint64_t key, FullEntry& entry);
-    void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound);
+    void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound, bool pv);
     bool prunedWhole(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool improving,
                      bool cutNode, int32_t* score);
-    int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber, bool pvNode,
+    int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber, bool onPvLine,
                               bool cutNode, bool givesCheck, bool improving);
     bool singularTest(Side side, int32_t depth, int32_t beta, int32_t ply, bool inCheck, bool cutNode,
                       PackedMove ttMove, int32_t ttScore, int32_t* score);
