@@ -445,7 +445,7 @@ void FullWorker::scoreMoves(int32_t side, FullMoves& moves, PackedMove ttMove, i
         } else if (packed == counter) {
             m.score = COUNTER_ORDER;
         } else {
-            m.score = historyCell(side, m) + followUpScore(ply, pieceCode({m.piece, 0, side}), m.to);
+            m.score = quietHistory(side, m, ply);
         }
         moves.order[i] = m.score;
     }
@@ -543,7 +543,13 @@ void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* q
     }
 }
 
-// The follow-up history of the man on `from` going to `to` at `ply`: after
+// What the histories say of a quiet move at `ply`: its own, and after the
+// moves before it.
+int32_t FullWorker::quietHistory(int32_t side, const Move& m, int32_t ply) {
+    return historyCell(side, m) + followUpScore(ply, pieceCode({m.piece, 0, side}), m.to);
+}
+
+// The follow-up history of a man (by its code) going to `to` at `ply`: after
 // the move one ply before and the one two plies before, where those were
 // moves (a null move has no man).
 int32_t FullWorker::followUpScore(int32_t ply, int32_t code, int32_t to) {
@@ -632,12 +638,12 @@ bool FullWorker::prunedWhole(int32_t side, int32_t depth, int32_t beta, int32_t 
 // searched less deeply: more so away from the principal lines (the one
 // searched now and those its nodes were once on), in a node
 // expected to cut, and where the side's score is not improving.
-int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber, bool onPvLine,
-                                      bool cutNode, bool givesCheck, bool improving) {
+int32_t FullWorker::lateMoveReduction(int32_t side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber,
+                                      bool onPvLine, bool cutNode, bool givesCheck, bool improving) {
     const bool quiet = isQuiet(move);
     int32_t r = reductionFor(depth, moveNumber) + (onPvLine ? 0 : 1) + (cutNode ? 1 : 0) - (givesCheck ? 1 : 0);
     if (LMR_REFINED) r += improving ? 0 : 1;
-    if (quiet) r -= (move.score >= COUNTER_ORDER ? 1 : 0) + (historyCell(side, move) + followUpScore(ply, pieceCode({move.piece, 0, side}), move.to)) / 12288;
+    if (quiet) r -= (move.score >= COUNTER_ORDER ? 1 : 0) + quietHistory(side, move, ply) / 12288;
     return std::clamp(r, 0, depth - 2);
 }
 

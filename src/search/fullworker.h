@@ -129,8 +129,8 @@ private:
     void store(uint64_t key, PackedMove move, int32_t score, int32_t eval, int32_t depth, FullBound bound, bool pv);
     bool prunedWhole(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool improving,
                      bool cutNode, int32_t* score);
-    int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber, bool onPvLine,
-                              bool cutNode, bool givesCheck, bool improving);
+    int32_t lateMoveReduction(Side side, const Move& move, int32_t depth, int32_t ply, int32_t moveNumber,
+                              bool onPvLine, bool cutNode, bool givesCheck, bool improving);
     bool singularTest(Side side, int32_t depth, int32_t beta, int32_t ply, bool inCheck, bool cutNode,
                       PackedMove ttMove, int32_t ttScore, int32_t* score);
     bool nullMoveCutoff(Side side, int32_t depth, int32_t beta, int32_t ply, int32_t staticEval, bool cutNode,
@@ -159,6 +159,7 @@ private:
     }
     static constexpr int32_t square64(int32_t sq) { return (sq + (sq & 7)) >> 1; }
     int32_t followUpScore(int32_t ply, int32_t code, int32_t to);
+    int32_t quietHistory(Side side, const Move& m, int32_t ply);
     void rewardFollowUp(int32_t ply, int32_t code, int32_t to, int32_t bonus);
 
     int32_t history_[3][4096]{};

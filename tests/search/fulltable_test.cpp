@@ -1,4 +1,5 @@
-// The full search's table: what an entry keeps and gives back, which entry
+// The full search's table: what an entry keeps and gives back (its move,
+// scores, depth, bound and whether it was on a principal line), which entry
 // of a bucket a new one replaces, the count of filled entries over the
 // whole table, and the sizes it refuses.
 #include <gtest/gtest.h>
@@ -37,19 +38,21 @@ TEST_F(FullTableTest, AnEntryGivesBackWhatWasStored) {
         PackedMove move;
         int32_t score, eval, depth;
         FullBound bound;
+        bool pv;
     } cases[] = {
-        {FIRST, 0x3ffff, -29999, 29999, 255, FullBound::EXACT},
-        {LAST, 12345, 9990, -9990, 1, FullBound::UPPER},
-        {0x123456789abcdef0ULL, 1, 0, -1, 0, FullBound::LOWER},
+        {FIRST, 0x3ffff, -29999, 29999, 255, FullBound::EXACT, true},
+        {LAST, 12345, 9990, -9990, 1, FullBound::UPPER, false},
+        {0x123456789abcdef0ULL, 1, 0, -1, 0, FullBound::LOWER, true},
     };
     for (const auto& c : cases) {
-        table->store(c.key, c.move, c.score, c.eval, c.depth, c.bound);
+        table->store(c.key, c.move, c.score, c.eval, c.depth, c.bound, c.pv);
         const FullEntry e = probe(c.key);
         EXPECT_EQ(e.move, c.move);
         EXPECT_EQ(e.score, c.score);
         EXPECT_EQ(e.eval, c.eval);
         EXPECT_EQ(e.depth, c.depth);
         EXPECT_EQ(e.bound, c.bound);
+        EXPECT_EQ(e.pv, c.pv);
     }
     // A depth below 0 (the capture search) is kept as 0.
     table->store(THIRD, 7, 0, 0, -3, FullBound::LOWER);
