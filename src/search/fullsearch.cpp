@@ -543,23 +543,8 @@ void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* q
     }
 }
 
-// What the histories say of a quiet move at `ply`: its own, and after the
-// moves before it.
-int32_t FullWorker::quietHistory(int32_t side, const Move& m, int32_t ply) {
-    return historyCell(side, m) + followUpScore(ply, pieceCode({m.piece, 0, side}), m.to);
-}
-
-// The follow-up history of a man (by its code) going to `to` at `ply`: after
-// the move one ply before and the one two plies before, where those were
-// moves (a null move has no man).
-int32_t FullWorker::followUpScore(int32_t ply, int32_t code, int32_t to) {
-    const int32_t at = square64(to);
-    int32_t sum = 0;
-    for (int32_t back = 1; back <= 2 && back <= ply; ++back)
-        if (stack_[ply - back].movedCode != 0) sum += followUp(ply, back)[code][at];
-    return sum;
-}
-
+// Moves the follow-up history of a man (by its code) going to `to` at `ply`
+// after the moves one and two plies before; the table of no man stays 0.
 void FullWorker::rewardFollowUp(int32_t ply, int32_t code, int32_t to, int32_t bonus) {
     const int32_t at = square64(to);
     for (int32_t back = 1; back <= 2 && back <= ply; ++back) {

@@ -1,9 +1,9 @@
 // What one search thread of the full search owns beside its Worker: its
-// ordering memory (history, killer and counter moves), its pawn cache, its
-// stack of plies, its principal variations and root moves, and the tree
-// search and iterative deepening that use them. A Worker holds one; the
-// Worker's position, counters, stop flag and role are the ones it searches
-// with.
+// ordering memory (history, follow-up history, killer and counter moves),
+// its pawn cache, its stack of plies, its principal variations and root
+// moves, and the tree search and iterative deepening that use them. A
+// Worker holds one; the Worker's position, counters, stop flag and role are
+// the ones it searches with.
 //
 //   the iterative deepening      FullWorker::deepen()
 //   a node of the tree           FullWorker::search()
@@ -152,19 +152,28 @@ private:
     // How each quiet move did after the move one and two plies before it:
     // [the man that moved there][its square][the man moving][its square],
     // squares counted 0..63.
-    using FollowUp = int16_t[16][64];
+    // The codes of the men, pieceCode's 0..12.
+    static constexpr int32_t MAN_CODES = 13;
+    // The table after the move `back` plies before `ply`; before the root,
+    // or after a null move, the table of no man, which stays all 0.
+    using FollowUp = int16_t[MAN_CODES][64];
     FollowUp& followUp(int32_t ply, int32_t back) {
+        if (back > ply) return followUp_[0][0];
         const FullPly& before = stack_[ply - back];
         return followUp_[before.movedCode][square64(before.movedTo)];
     }
     static constexpr int32_t square64(int32_t sq) { return (sq + (sq & 7)) >> 1; }
-    int32_t followUpScore(int32_t ply, int32_t code, int32_t to);
-    int32_t quietHistory(Side side, const Move& m, int32_t ply);
+    // What the histories say of a quiet move at `ply`: its own, and after
+    // the moves one and two plies before it.
+    int32_t quietHistory(Side side, const Move& m, int32_t ply) {
+        const int32_t code = pieceCode({m.piece, 0, side}), at = square64(m.to);
+        return historyCell(side, m) + followUp(ply, 1)[code][at] + followUp(ply, 2)[code][at];
+    }
     void rewardFollowUp(int32_t ply, int32_t code, int32_t to, int32_t bonus);
 
     int32_t history_[3][4096]{};
     PackedMove counter_[16][128]{};
-    FollowUp followUp_[16][64]{};
+    FollowUp followUp_[MAN_CODES][64]{};
     // What the searches below a node found beyond its static score, by the
     // side to move and the pawns on the board (a running mean, in 1/256 of
     // a unit): the static score is moved by it before the pruning reads it.
