@@ -390,8 +390,9 @@ uint64_t pushAttacks(int32_t side, const BoardFacts& facts) {
 }
 
 // The enemy men that `side` threatens: those its pawns attack, rooks and
-// queens its minor pieces attack, queens its rooks attack, and men attacked
-// and not defended, and men a pawn's safe step would attack. Read once both sides' attacks are known.
+// queens its minor pieces attack, queens its rooks attack, men attacked and
+// not defended, and men a pawn's safe step would attack. Read once both
+// sides' attacks are known.
 TaperedScore threats(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const int32_t opp = otherSide[side];
     const uint64_t* theirs = facts.men[opp];

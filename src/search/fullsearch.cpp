@@ -547,8 +547,8 @@ void FullWorker::rewardQuiet(int32_t side, const Move& best, const PackedMove* q
 // after the moves one and two plies before; the table of no man stays 0.
 void FullWorker::rewardFollowUp(int32_t ply, int32_t code, int32_t to, int32_t bonus) {
     const int32_t at = square64(to);
-    for (int32_t back = 1; back <= 2 && back <= ply; ++back) {
-        if (stack_[ply - back].movedCode == 0) continue;
+    for (int32_t back = 1; back <= 2; ++back) {
+        if (!followsMove(ply, back)) continue;
         int16_t& cell = followUp(ply, back)[code][at];
         cell = static_cast<int16_t>(cell + bonus - cell * std::abs(bonus) / HISTORY_LIMIT);
     }

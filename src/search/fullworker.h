@@ -149,16 +149,16 @@ private:
     int32_t correctedStatic(Side side, int32_t raw);
     void learnCorrection(Side side, int32_t raw, int32_t best, int32_t depth, FullBound bound);
 
-    // How each quiet move did after the move one and two plies before it:
-    // [the man that moved there][its square][the man moving][its square],
-    // squares counted 0..63.
-    // The codes of the men, pieceCode's 0..12.
+    // The follow-up history, how each quiet move did after the move one and
+    // two plies before it: [the man that moved there][its square][the man
+    // moving][its square], men by pieceCode (0..12), squares 0..63.
     static constexpr int32_t MAN_CODES = 13;
+    using FollowUp = int16_t[MAN_CODES][64];
     // The table after the move `back` plies before `ply`; before the root,
     // or after a null move, the table of no man, which stays all 0.
-    using FollowUp = int16_t[MAN_CODES][64];
+    bool followsMove(int32_t ply, int32_t back) const { return back <= ply && stack_[ply - back].movedCode != 0; }
     FollowUp& followUp(int32_t ply, int32_t back) {
-        if (back > ply) return followUp_[0][0];
+        if (!followsMove(ply, back)) return followUp_[0][0];
         const FullPly& before = stack_[ply - back];
         return followUp_[before.movedCode][square64(before.movedTo)];
     }
