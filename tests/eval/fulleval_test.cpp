@@ -125,6 +125,7 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
     const Set twoAttackers = [](FullWeights& w, int32_t v) { w.kingAttackers[2] = v; };
     const Set knightCheck = [](FullWeights& w, int32_t v) { w.safeCheck[KNIGHT] = v; };
     const Set queenCheck = [](FullWeights& w, int32_t v) { w.safeCheck[QUEEN] = v; };
+    const Set stormThirdRank = [](FullWeights& w, int32_t v) { w.pawnStorm[2] = v; };
     // The corrections by square: a knight on the third rank, one file in
     // from the edge; a pawn on the fifth rank, two in; a knight reaching
     // two squares, a bishop seven.
@@ -176,6 +177,12 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
         {"4r1k1/5ppp/8/3N4/8/8/5PPP/6K1 w - - 0 1", knightCheck, true, 0},
         {"6k1/5ppp/8/8/8/8/3Q1PPP/6K1 w - - 0 1", queenCheck, true, 1},
         {"r5k1/5ppp/8/8/8/8/3Q1PPP/6K1 w - - 0 1", queenCheck, true, 0},
+        // A black pawn on g3 before White's king on g1, then on g4 (its
+        // fourth rank) and on a3 (away from the king's files).
+        {"6k1/5ppp/8/8/8/6p1/5PP1/6K1 w - - 0 1", stormThirdRank, true, 1},
+        {"6k1/5ppp/8/8/8/6p1/5PP1/6K1 b - - 0 1", stormThirdRank, true, -1},
+        {"6k1/5ppp/8/8/6p1/8/5PP1/6K1 w - - 0 1", stormThirdRank, true, 0},
+        {"6k1/5ppp/8/8/8/p7/5PP1/6K1 w - - 0 1", stormThirdRank, true, 0},
         // g3 and b3 for White, g6 for Black; not g2 nor g4.
         {"4k3/7p/8/8/8/6N1/7P/4K3 w - - 0 1", knightThirdRankB, false, 1},
         {"4k3/7p/8/8/8/1N6/7P/4K3 b - - 0 1", knightThirdRankB, false, -1},
@@ -198,6 +205,58 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
         const int32_t each = c.middleGameOnly ? 10 * fullGamePhase(pos) : 240;
         // Within one point: the taper rounds the whole score.
         EXPECT_NEAR(moved, c.count * each, 1) << c.fen;
+    }
+}
+
+// The parts of the danger to the king, read in the end game, where it
+// counts once (kingDangerEg 8 eighths) with the middle game's square of it
+// capped at 0: set to 240 instead of 0, a part moves the end-game score by
+// 240 a time it applies, once two men attack. A knight on e5 and a bishop
+// on b1 attack f7 and h7, which Black holds with its king alone; a rook on
+// f8 holds f7. With the queen on d2 White has a safe check from d8, none
+// once a rook on e8 guards it.
+TEST_F(FullEvalTest, TheDangerToTheKingGathersItsParts) {
+    const Set weak = [](FullWeights& w, int32_t v) { w.kingZoneWeak = v; };
+    const Set queenCheck = [](FullWeights& w, int32_t v) { w.checkDanger[QUEEN] = v; };
+    const struct {
+        const char* fen;
+        Set set;
+        int32_t count;
+    } cases[] = {
+        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", weak, 2},
+        {"1b4k1/5ppp/8/8/4n3/8/5PPP/6K1 b - - 0 1", weak, 2},
+        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 b - - 0 1", weak, -2},
+        {"5rk1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", weak, 1},
+        // One attacker: no danger.
+        {"6k1/5ppp/8/4N3/8/8/5PPP/6K1 w - - 0 1", weak, 0},
+        {"6k1/5ppp/8/4N3/8/8/3Q1PPP/1B4K1 w - - 0 1", queenCheck, 1},
+        {"4r1k1/5ppp/8/4N3/8/8/3Q1PPP/1B4K1 w - - 0 1", queenCheck, 0},
+    };
+    for (const auto& c : cases) {
+        const int32_t side = setUp(c.fen);
+        const auto score = [&](int32_t v) {
+            FullWeights w = defaultFullWeights;
+            w.kingDangerCap = 0;
+            w.kingDangerEg = 8;
+            c.set(w, v);
+            return fullEvaluate(pos, side, prepareWeights(w));
+        };
+        EXPECT_NEAR(score(240) - score(0), c.count * (240 - 10 * fullGamePhase(pos)), 1) << c.fen;
+    }
+    // Without the queen the danger counts queenlessDanger 64ths of itself:
+    // none at 0.
+    const Set queenless = [](FullWeights& w, int32_t v) { w.queenlessDanger = v; };
+    for (const char* fen : {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", "6k1/5ppp/8/4N3/8/8/3Q1PPP/1B4K1 w - - 0 1"}) {
+        const int32_t side = setUp(fen);
+        FullWeights w = defaultFullWeights;
+        w.kingDangerCap = 0;
+        w.kingDangerEg = 8;
+        const auto score = [&](int32_t v) {
+            queenless(w, v);
+            return fullEvaluate(pos, side, prepareWeights(w));
+        };
+        const bool hasQueen = pos.men[WHITE][QUEEN] != 0;
+        EXPECT_EQ(score(64) == score(0), hasQueen) << fen;
     }
 }
 
