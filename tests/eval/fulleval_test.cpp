@@ -29,7 +29,7 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -317},
         {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 382},
         {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 581},
-        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1116},
+        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1114},
         {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 219},
         {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 258},
         {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 550},
@@ -39,9 +39,9 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         // A middle game with every term in play.
         {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -13},
         // Two attackers next to the king.
-        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 898},
+        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 892},
         // The bare king driven to the edge, and a lone knight scaled down.
-        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1057},
+        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1055},
         {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 44},
         // Passed pawns with the kings near and far.
         {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 59},
@@ -210,8 +210,9 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
 
 // The parts of the danger to the king, read in the end game, where it
 // counts once (kingDangerEg 8 eighths) with the middle game's square of it
-// capped at 0: set to 240 instead of 0, a part moves the end-game score by
-// 240 a time it applies, once two men attack. A knight on e5 and a bishop
+// capped at 0, and whole without the queen: set to 240 instead of 0, a
+// part moves the end-game score by 240 a time it applies, once two men
+// attack. A knight on e5 and a bishop
 // on b1 attack f7 and h7, which Black holds with its king alone; a rook on
 // f8 holds f7. With the queen on d2 White has a safe check from d8, none
 // once a rook on e8 guards it.
@@ -238,6 +239,7 @@ TEST_F(FullEvalTest, TheDangerToTheKingGathersItsParts) {
             FullWeights w = defaultFullWeights;
             w.kingDangerCap = 0;
             w.kingDangerEg = 8;
+            w.queenlessDanger = 64;
             c.set(w, v);
             return fullEvaluate(pos, side, prepareWeights(w));
         };
