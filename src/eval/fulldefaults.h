@@ -22,6 +22,15 @@
 //   mean squared error 0.0767175 before, 0.0766560 after
 //   on 834530 positions of other games 0.0768056 before, 0.0767254 after
 //
+// and then connected pawns, a bishop's own pawns on its colour and minor
+// pieces behind pawns alone:
+//
+//   1000000 positions (quiet: filter, step 2, seed 1), K 1.3776
+//   from deep-part41.txt deep-part42.txt; held out deep-part43.txt
+//   tuned alone: connectedPawn bishopPawns minorBehindPawn
+//   mean squared error 0.0766100 before, 0.0763803 after
+//   on 834597 positions of other games 0.0767110 before, 0.0765409 after
+//
 // larkspur-tune writes a file of this form (tools/tune.sh).
 #pragma once
 
@@ -86,10 +95,13 @@ inline constexpr FullWeights defaultFullWeights = {
     .doubledPawn = {-8, -10},
     .isolatedPawn = {-8, -13},
     .backwardPawn = {-2, -12},
+    .connectedPawn = {{0, 0}, {4, -2}, {4, 6}, {4, 4}, {8, 12}, {18, 18}, {18, 18}, {0, 0}},
     .passedPawn = {{0, 0}, {-7, -2}, {-2, 3}, {-3, 17}, {18, 43}, {56, 76}, {114, 128}, {0, 0}},
     .passedFree = {{0, 0}, {0, 12}, {-4, 11}, {8, 20}, {6, 38}, {30, 69}, {54, 94}, {0, 0}},
     .passedKingDistance = 6,
     .bishopPair = {22, 52},
+    .bishopPawns = {-2, -4},
+    .minorBehindPawn = {4, 10},
     .rookOpenFile = {35, 2},
     .rookHalfOpenFile = {18, 7},
     .shieldNear = 10,

@@ -105,6 +105,9 @@ constexpr FullEvalWeights prepared(const FullWeights& w) {
 // The engine's own, made by the compiler.
 constexpr FullEvalWeights DEFAULT_WEIGHTS = prepared(defaultFullWeights);
 
+// The dark squares. Bits run 8 * file + rank: a1, a dark square, is bit 0.
+constexpr uint64_t DARK = 0xaa55aa55aa55aa55ull;
+
 // The number of squares in a set: one instruction where the build may use
 // the processor's population count (LARKSPUR_POPCNT in CMakeLists.txt).
 constexpr int32_t countSquares(uint64_t set) { return std::popcount(set); }
@@ -279,6 +282,12 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullEvalWei
     const FullWeights& w = ready.weights;
     TaperedScore s = unpackScore(placedSum(ready.placed[side][PAWN], facts.pawnBits(side)));
     *passed = 0;
+    // Bits run 8 * file + rank: a file aside is a byte.
+    const uint64_t pawns = facts.pawnBits(side);
+    for (uint64_t c = pawns & (facts.pawnAttacks[side] | (pawns << 8) | (pawns >> 8)); c != 0; c &= c - 1) {
+        const int32_t bit = std::countr_zero(c);
+        add(s, w.connectedPawn[side == WHITE ? (bit & 7) : 7 - (bit & 7)]);
+    }
     for (int32_t f = 0; f < 8; ++f) {
         const uint32_t ranks = facts.pawnRanks(side, f);
         if (ranks == 0) continue;
@@ -511,6 +520,12 @@ int32_t space(int32_t side, const BoardFacts& facts, const FullWeights& w) {
 TaperedScore pieceTerms(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     TaperedScore s{0, 0};
     if (countSquares(facts.men[side][BISHOP]) >= 2) add(s, w.bishopPair);
+    const uint64_t pawns = facts.men[side][PAWN], bishops = facts.men[side][BISHOP];
+    const int32_t darkBishops = countSquares(bishops & DARK), lightBishops = countSquares(bishops & ~DARK);
+    add(s, w.bishopPawns, darkBishops * countSquares(pawns & DARK) + lightBishops * countSquares(pawns & ~DARK));
+    // A pawn one rank ahead of a minor piece: one bit up for White, down for Black.
+    const uint64_t minors = facts.men[side][KNIGHT] | bishops;
+    add(s, w.minorBehindPawn, countSquares(minors & (side == WHITE ? pawns >> 1 : pawns << 1)));
     const int32_t opp = otherSide[side];
     for (uint64_t rooks = facts.men[side][ROOK]; rooks != 0; rooks &= rooks - 1) {
         const int32_t f = std::countr_zero(rooks) >> 3;
@@ -532,10 +547,8 @@ TaperedScore sideTotal(int32_t side, const BoardFacts& facts, const FullWeights&
 }
 
 // True when each side has one bishop and no other piece, the two on
-// squares of opposite colours. Bits run 8 * file + rank: a1, a dark
-// square, is bit 0.
+// squares of opposite colours.
 bool oppositeBishopsOnly(const BoardFacts& facts) {
-    constexpr uint64_t DARK = 0xaa55aa55aa55aa55ull;
     for (int32_t s = WHITE; s <= BLACK; ++s) {
         const uint64_t* men = facts.men[s];
         if ((men[KNIGHT] | men[ROOK] | men[QUEEN]) != 0 || countSquares(men[BISHOP]) != 1) return false;

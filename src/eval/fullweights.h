@@ -74,6 +74,9 @@ struct FullWeights {
     TaperedScore doubledPawn;
     TaperedScore isolatedPawn;
     TaperedScore backwardPawn;
+    // A pawn defended by an own pawn or beside one on its rank, by its rank
+    // counted from the own side (1 .. 6).
+    TaperedScore connectedPawn[8];
     // Passed pawns by rank counted from the own side (1 .. 6), and the extra
     // when the square in front is free.
     TaperedScore passedPawn[8];
@@ -83,6 +86,10 @@ struct FullWeights {
     int32_t passedKingDistance;
 
     TaperedScore bishopPair;
+    // Per own pawn on squares of a bishop's colour, for each bishop.
+    TaperedScore bishopPawns;
+    // A knight or bishop with an own pawn on the square in front of it.
+    TaperedScore minorBehindPawn;
     TaperedScore rookOpenFile;
     TaperedScore rookHalfOpenFile;
     // The king's shield on its first two ranks: an own pawn one rank in

@@ -126,6 +126,9 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
     const Set knightCheck = [](FullWeights& w, int32_t v) { w.safeCheck[KNIGHT] = v; };
     const Set queenCheck = [](FullWeights& w, int32_t v) { w.safeCheck[QUEEN] = v; };
     const Set stormThirdRank = [](FullWeights& w, int32_t v) { w.pawnStorm[2] = v; };
+    const Set connectedFourthRank = [](FullWeights& w, int32_t v) { w.connectedPawn[3] = {v, v}; };
+    const Set bishopPawns = [](FullWeights& w, int32_t v) { w.bishopPawns = {v, v}; };
+    const Set minorBehindPawn = [](FullWeights& w, int32_t v) { w.minorBehindPawn = {v, v}; };
     // The corrections by square: a knight on the third rank, one file in
     // from the edge; a pawn on the fifth rank, two in; a knight reaching
     // two squares, a bishop seven.
@@ -183,6 +186,21 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
         {"6k1/5ppp/8/8/8/6p1/5PP1/6K1 b - - 0 1", stormThirdRank, true, -1},
         {"6k1/5ppp/8/8/6p1/8/5PP1/6K1 w - - 0 1", stormThirdRank, true, 0},
         {"6k1/5ppp/8/8/8/p7/5PP1/6K1 w - - 0 1", stormThirdRank, true, 0},
+        // Pawns side by side on d4 and e4; d4 held by c3 (on the third
+        // rank itself alone); Black's on d5 and e5; a lone pawn on d4.
+        {"4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", connectedFourthRank, false, 2},
+        {"4k3/8/8/8/3P4/2P5/8/4K3 w - - 0 1", connectedFourthRank, false, 1},
+        {"4k3/8/8/3pp3/8/8/8/4K3 w - - 0 1", connectedFourthRank, false, -2},
+        {"4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", connectedFourthRank, false, 0},
+        // A bishop on c1, a dark square, with pawns on d2 and e3 (dark) and
+        // a2 (light); Black's on f8 with one on g7.
+        {"4k3/8/8/8/8/4P3/P2P4/2B1K3 w - - 0 1", bishopPawns, false, 2},
+        {"4kb2/6p1/8/8/8/8/8/4K3 w - - 0 1", bishopPawns, false, -1},
+        // A knight on d3 behind the pawn on d4, not behind one on e4; a black
+        // knight on d6 behind d5.
+        {"4k3/8/8/8/3P4/3N4/8/4K3 w - - 0 1", minorBehindPawn, false, 1},
+        {"4k3/8/8/8/4P3/3N4/8/4K3 w - - 0 1", minorBehindPawn, false, 0},
+        {"4k3/8/3n4/3p4/8/8/8/4K3 w - - 0 1", minorBehindPawn, false, -1},
         // g3 and b3 for White, g6 for Black; not g2 nor g4.
         {"4k3/7p/8/8/8/6N1/7P/4K3 w - - 0 1", knightThirdRankB, false, 1},
         {"4k3/7p/8/8/8/1N6/7P/4K3 b - - 0 1", knightThirdRankB, false, -1},
