@@ -206,7 +206,6 @@ uint64_t reachOf(int32_t bit, uint64_t occupied) {
     else return straightReach(bit, occupied) | diagonalReach(bit, occupied);
 }
 
-
 // Mobility of the men of `kind` in `men` (squares in `free`), their
 // attacks on the king's `zone` added to `danger`.
 template <int32_t kind>
@@ -375,7 +374,8 @@ int32_t pawnStorm(int32_t side, const BoardFacts& facts, const FullWeights& w) {
 
 // Own pawns in front of a king on its first two ranks: one rank ahead earns
 // more than two, a file beside the king with neither costs. The files are
-// counted together: each rank's pawns shifted down to the first rank.
+// counted together: each rank's pawns shifted down to the first rank. The
+// enemy's storming pawns count wherever the king stands.
 int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const int32_t k = facts.king[side];
     const int32_t storm = pawnStorm(side, facts, w);
