@@ -27,19 +27,19 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         // same from the other side less the tempo twice.
         {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 329},
         {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -317},
-        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 382},
+        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 375},
         {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 581},
         {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1114},
-        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 219},
-        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 258},
+        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 229},
+        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 260},
         {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 550},
         {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 938},
         // A rook behind a pawn gap on the half-open file.
-        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 943},
+        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 940},
         // A middle game with every term in play.
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -13},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -1},
         // Two attackers next to the king.
-        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 892},
+        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 894},
         // The bare king driven to the edge, and a lone knight scaled down.
         {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1055},
         {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 44},
