@@ -14,6 +14,23 @@
 //   mean squared error 0.0773948 before, 0.0767956 after
 //   on 834761 positions of other games 0.0774944 before, 0.0768165 after
 //
+// and then the danger to the king and its shield alone:
+//
+//   1000000 positions (quiet: filter, step 2, seed 1), K 1.3862
+//   from deep-part41.txt deep-part42.txt; held out deep-part43.txt
+//   tuned alone: kingAttackWeight kingDangerCap kingAttackers safeCheck kingZoneWeak checkDanger queenlessDanger kingDangerEg pawnStorm shieldNear shieldFar shieldMissing
+//   mean squared error 0.0767175 before, 0.0766560 after
+//   on 834530 positions of other games 0.0768056 before, 0.0767254 after
+//
+// and then connected pawns, a bishop's own pawns on its colour and minor
+// pieces behind pawns alone:
+//
+//   1000000 positions (quiet: filter, step 2, seed 1), K 1.3776
+//   from deep-part41.txt deep-part42.txt; held out deep-part43.txt
+//   tuned alone: connectedPawn bishopPawns minorBehindPawn
+//   mean squared error 0.0766100 before, 0.0763803 after
+//   on 834597 positions of other games 0.0767110 before, 0.0765409 after
+//
 // larkspur-tune writes a file of this form (tools/tune.sh).
 #pragma once
 
@@ -73,27 +90,35 @@ inline constexpr FullWeights defaultFullWeights = {
         {-4, 32}, {-8, 52}, {-12, 40}, {-20, 56}, {-20, 68}, {-20, 60}, {-28, 64}, {-40, 64},
         {-20, 44}, {12, 16}, {8, -4}, {68, -80}, {112, -108}, {20, -120}, {-44, -120}, {-120, -120},
         {-120, -120}, {-120, -120}},
-    .kingAttackWeight = {0, 0, 2, 4, 3, 7, 0},
-    .kingDangerCap = 520,
+    .kingAttackWeight = {0, 0, 4, 4, 5, 7, 0},
+    .kingDangerCap = 514,
     .doubledPawn = {-8, -10},
     .isolatedPawn = {-8, -13},
     .backwardPawn = {-2, -12},
+    .connectedPawn = {{0, 0}, {4, -2}, {4, 6}, {4, 4}, {8, 12}, {18, 18}, {18, 18}, {0, 0}},
     .passedPawn = {{0, 0}, {-7, -2}, {-2, 3}, {-3, 17}, {18, 43}, {56, 76}, {114, 128}, {0, 0}},
     .passedFree = {{0, 0}, {0, 12}, {-4, 11}, {8, 20}, {6, 38}, {30, 69}, {54, 94}, {0, 0}},
     .passedKingDistance = 6,
     .bishopPair = {22, 52},
+    .bishopPawns = {-2, -4},
+    .minorBehindPawn = {4, 10},
     .rookOpenFile = {35, 2},
     .rookHalfOpenFile = {18, 7},
     .shieldNear = 10,
     .shieldFar = 4,
-    .shieldMissing = -8,
+    .shieldMissing = -10,
     .threatByPawn = {44, 22},
     .threatByMinor = {40, 14},
     .threatByRook = {50, 29},
     .hanging = {14, 26},
     .threatByPush = {8, 14},
-    .kingAttackers = {0, 2, 14, 30, 16, 22},
-    .safeCheck = {0, 0, 34, 20, 36, 26, 0},
+    .kingAttackers = {0, 6, 20, 54, 44, 50},
+    .safeCheck = {0, 0, 38, 10, 38, 22, 0},
+    .kingZoneWeak = 0,
+    .checkDanger = {0, 0, 6, 6, 4, 4, 0},
+    .queenlessDanger = 48,
+    .kingDangerEg = -6,
+    .pawnStorm = {0, 0, -20, -4, 0, 0, 0, 0},
     .knightOutpost = {32, 16},
     .bishopOutpost = {16, 6},
     .rookBehindPasser = {4, 36},

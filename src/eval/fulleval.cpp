@@ -105,9 +105,19 @@ constexpr FullEvalWeights prepared(const FullWeights& w) {
 // The engine's own, made by the compiler.
 constexpr FullEvalWeights DEFAULT_WEIGHTS = prepared(defaultFullWeights);
 
+// The dark squares. Bits run 8 * file + rank: a1, a dark square, is bit 0.
+constexpr uint64_t DARK = 0xaa55aa55aa55aa55ull;
+
 // The number of squares in a set: one instruction where the build may use
 // the processor's population count (LARKSPUR_POPCNT in CMakeLists.txt).
 constexpr int32_t countSquares(uint64_t set) { return std::popcount(set); }
+
+// What the men of one side bring to the enemy king: how many attack a
+// square next to it, and the weight of all their attacks there.
+struct KingDanger {
+    int32_t attackers = 0;
+    int32_t weight = 0;
+};
 
 // What one evaluation gathers about the board before the terms are summed.
 struct BoardFacts {
@@ -122,6 +132,8 @@ struct BoardFacts {
     // from gatherFacts(), the others' from pieceActivity()), and all of them.
     uint64_t attacks[3][7];
     uint64_t attacked[3];
+    // The danger each side's pieces bring to the enemy king (pieceActivity()).
+    KingDanger danger[3];
     // Material and placement of each side's pieces and king (its pawns'
     // are pawn terms, kept in the pawn cache).
     TaperedScore placed[3];
@@ -194,13 +206,6 @@ uint64_t reachOf(int32_t bit, uint64_t occupied) {
     else return straightReach(bit, occupied) | diagonalReach(bit, occupied);
 }
 
-// What the men of one side bring to the enemy king: how many attack a
-// square next to it, and the weight of all their attacks there.
-struct KingDanger {
-    int32_t attackers = 0;
-    int32_t weight = 0;
-};
-
 // Mobility of the men of `kind` in `men` (squares in `free`), their
 // attacks on the king's `zone` added to `danger`.
 template <int32_t kind>
@@ -221,10 +226,10 @@ void addActivity(uint64_t men, uint64_t occupied, uint64_t free, uint64_t zone, 
 }
 
 // Mobility of the knights, bishops, rooks and queens of `side` (squares not
-// held by its own men nor attacked by enemy pawns), and the danger they
-// bring to the enemy king: the weight of every attack on the squares next
-// to it, counted once two men or more take part, and the number of men
-// that bring it. Their attacks go into facts.attacks.
+// held by its own men nor attacked by enemy pawns). Their attacks go into
+// facts.attacks, the danger they bring to the enemy king (the weight of
+// every attack on the squares next to it and the number of men that bring
+// it) into facts.danger.
 TaperedScore pieceActivity(int32_t side, BoardFacts& facts, const FullWeights& w) {
     const int32_t opp = otherSide[side];
     const uint64_t occupied = facts.allMen[WHITE] | facts.allMen[BLACK];
@@ -234,14 +239,13 @@ TaperedScore pieceActivity(int32_t side, BoardFacts& facts, const FullWeights& w
     const uint64_t* men = facts.men[side];
     uint64_t* attacks = facts.attacks[side];
     TaperedScore s{0, 0};
-    KingDanger danger;
+    KingDanger& danger = facts.danger[side];
+    danger = KingDanger{};
     addActivity<KNIGHT>(men[KNIGHT], occupied, free, zone, w, s, danger, attacks[KNIGHT]);
     addActivity<BISHOP>(men[BISHOP], occupied, free, zone, w, s, danger, attacks[BISHOP]);
     addActivity<ROOK>(men[ROOK], occupied, free, zone, w, s, danger, attacks[ROOK]);
     addActivity<QUEEN>(men[QUEEN], occupied, free, zone, w, s, danger, attacks[QUEEN]);
     facts.attacked[side] |= attacks[KNIGHT] | attacks[BISHOP] | attacks[ROOK] | attacks[QUEEN];
-    if (danger.attackers >= 2) s.mg += std::min(danger.weight * danger.weight / 8, w.kingDangerCap);
-    s.mg += w.kingAttackers[std::min(danger.attackers, 5)];
     return s;
 }
 
@@ -277,6 +281,12 @@ TaperedScore pawnsAlone(int32_t side, const BoardFacts& facts, const FullEvalWei
     const FullWeights& w = ready.weights;
     TaperedScore s = unpackScore(placedSum(ready.placed[side][PAWN], facts.pawnBits(side)));
     *passed = 0;
+    // Bits run 8 * file + rank: a file aside is a byte.
+    const uint64_t pawns = facts.pawnBits(side);
+    for (uint64_t c = pawns & (facts.pawnAttacks[side] | (pawns << 8) | (pawns >> 8)); c != 0; c &= c - 1) {
+        const int32_t bit = std::countr_zero(c);
+        add(s, w.connectedPawn[side == WHITE ? (bit & 7) : 7 - (bit & 7)]);
+    }
     for (int32_t f = 0; f < 8; ++f) {
         const uint32_t ranks = facts.pawnRanks(side, f);
         if (ranks == 0) continue;
@@ -349,12 +359,27 @@ constexpr auto SHELTER_FILES = [] {
     return files;
 }();
 
+// Enemy pawns on the king's file and those beside it, on its third to fifth
+// rank, by rank (FullWeights::pawnStorm).
+int32_t pawnStorm(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+    const int32_t k = facts.king[side];
+    const uint64_t files = SHELTER_FILES[fileOf(k)], theirs = facts.men[otherSide[side]][PAWN];
+    int32_t sum = 0;
+    for (int32_t r = 2; r <= 4; ++r) {
+        const int32_t rank = side == WHITE ? r : 7 - r;
+        sum += w.pawnStorm[r] * countSquares((theirs >> rank) & files);
+    }
+    return sum;
+}
+
 // Own pawns in front of a king on its first two ranks: one rank ahead earns
 // more than two, a file beside the king with neither costs. The files are
-// counted together: each rank's pawns shifted down to the first rank.
+// counted together: each rank's pawns shifted down to the first rank. The
+// enemy's storming pawns count wherever the king stands.
 int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const int32_t k = facts.king[side];
-    if (relativeRank(side, k) > 1) return w.shieldMissing * 2;
+    const int32_t storm = pawnStorm(side, facts, w);
+    if (relativeRank(side, k) > 1) return w.shieldMissing * 2 + storm;
     // Both ranks ahead of a king on its first two ranks are on the board.
     const int32_t forward = side == WHITE ? 1 : -1;
     const int32_t near = rankOf(k) + forward, far = near + forward;
@@ -363,7 +388,7 @@ int32_t kingShelter(int32_t side, const BoardFacts& facts, const FullWeights& w)
     const uint64_t farFiles = (pawns >> far) & files & ~nearFiles;
     const int32_t nearCount = countSquares(nearFiles), farCount = countSquares(farFiles);
     const int32_t missing = countSquares(files) - nearCount - farCount;
-    return w.shieldNear * nearCount + w.shieldFar * farCount + w.shieldMissing * missing;
+    return w.shieldNear * nearCount + w.shieldFar * farCount + w.shieldMissing * missing + storm;
 }
 
 // The squares the pawns of `side` would attack after a step forward, one
@@ -408,22 +433,51 @@ TaperedScore threats(int32_t side, const BoardFacts& facts, const FullWeights& w
     return s;
 }
 
-// The safe checks `side` has against the enemy king: squares a knight,
-// bishop, rook or queen of its own reaches and would give check from,
-// neither held by its own men nor attacked by the enemy.
-int32_t safeChecks(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+// The safe checks `side` has against the enemy king, by the checking man's
+// kind: squares a knight, bishop, rook or queen of its own reaches and
+// would give check from, neither held by its own men nor attacked by the
+// enemy.
+std::array<int32_t, 7> safeChecks(int32_t side, const BoardFacts& facts) {
     const int32_t opp = otherSide[side];
-    if (facts.king[opp] < 0) return 0;
+    std::array<int32_t, 7> checks{};
+    if (facts.king[opp] < 0) return checks;
     const int32_t bit = fileRankBit(facts.king[opp]);
     const uint64_t occupied = facts.allMen[WHITE] | facts.allMen[BLACK];
     const uint64_t safe = ~(facts.allMen[side] | facts.attacked[opp]);
     const uint64_t* attacks = facts.attacks[side];
     const uint64_t diagonal = diagonalReach(bit, occupied) & safe;
     const uint64_t straight = straightReach(bit, occupied) & safe;
-    return w.safeCheck[KNIGHT] * countSquares(SQUARE_SETS.knight[bit] & safe & attacks[KNIGHT]) +
-           w.safeCheck[BISHOP] * countSquares(diagonal & attacks[BISHOP]) +
-           w.safeCheck[ROOK] * countSquares(straight & attacks[ROOK]) +
-           w.safeCheck[QUEEN] * countSquares((diagonal | straight) & attacks[QUEEN]);
+    checks[KNIGHT] = countSquares(SQUARE_SETS.knight[bit] & safe & attacks[KNIGHT]);
+    checks[BISHOP] = countSquares(diagonal & attacks[BISHOP]);
+    checks[ROOK] = countSquares(straight & attacks[ROOK]);
+    checks[QUEEN] = countSquares((diagonal | straight) & attacks[QUEEN]);
+    return checks;
+}
+
+// The attack of `side` on the enemy king, read once both sides' attacks
+// are known: by the number of attackers and the safe checks, and, where
+// two men or more attack, the danger, which grows with its square (see
+// FullWeights::kingAttackWeight and kingZoneWeak).
+TaperedScore kingAttack(int32_t side, const BoardFacts& facts, const FullWeights& w) {
+    const KingDanger& danger = facts.danger[side];
+    const std::array<int32_t, 7> checks = safeChecks(side, facts);
+    TaperedScore s{w.kingAttackers[std::min(danger.attackers, 5)], 0};
+    int32_t units = danger.weight;
+    for (int32_t kind = KNIGHT; kind <= QUEEN; ++kind) {
+        s.mg += w.safeCheck[kind] * checks[kind];
+        units += w.checkDanger[kind] * checks[kind];
+    }
+    if (danger.attackers < 2 || facts.king[otherSide[side]] < 0) return s;
+    const int32_t opp = otherSide[side];
+    const uint64_t* held = facts.attacks[opp];
+    const uint64_t zone = SQUARE_SETS.kingZone[fileRankBit(facts.king[opp])];
+    const uint64_t weak = zone & facts.attacked[side] & ~(held[PAWN] | held[KNIGHT] | held[BISHOP] | held[ROOK]);
+    units += w.kingZoneWeak * countSquares(weak);
+    if (facts.men[side][QUEEN] == 0) units = units * w.queenlessDanger / 64;
+    units = std::max(units, 0);
+    s.mg += std::min(units * units / 8, w.kingDangerCap);
+    s.eg += units * w.kingDangerEg / 8;
+    return s;
 }
 
 // The squares at or behind (from `side`'s point of view) those in `set`,
@@ -466,13 +520,20 @@ int32_t space(int32_t side, const BoardFacts& facts, const FullWeights& w) {
 TaperedScore pieceTerms(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     TaperedScore s{0, 0};
     if (countSquares(facts.men[side][BISHOP]) >= 2) add(s, w.bishopPair);
+    const uint64_t pawns = facts.men[side][PAWN], bishops = facts.men[side][BISHOP];
+    const int32_t darkBishops = countSquares(bishops & DARK), lightBishops = countSquares(bishops & ~DARK);
+    add(s, w.bishopPawns, darkBishops * countSquares(pawns & DARK) + lightBishops * countSquares(pawns & ~DARK));
+    // A pawn one rank ahead of a minor piece: one bit up for White, down for Black.
+    const uint64_t minors = facts.men[side][KNIGHT] | bishops;
+    add(s, w.minorBehindPawn, countSquares(minors & (side == WHITE ? pawns >> 1 : pawns << 1)));
     const int32_t opp = otherSide[side];
     for (uint64_t rooks = facts.men[side][ROOK]; rooks != 0; rooks &= rooks - 1) {
         const int32_t f = std::countr_zero(rooks) >> 3;
         if (facts.pawnRanks(side, f) != 0) continue;
         add(s, facts.pawnRanks(opp, f) == 0 ? w.rookOpenFile : w.rookHalfOpenFile);
     }
-    s.mg += kingShelter(side, facts, w) + safeChecks(side, facts, w) + space(side, facts, w);
+    s.mg += kingShelter(side, facts, w) + space(side, facts, w);
+    add(s, kingAttack(side, facts, w));
     return s;
 }
 
@@ -486,10 +547,8 @@ TaperedScore sideTotal(int32_t side, const BoardFacts& facts, const FullWeights&
 }
 
 // True when each side has one bishop and no other piece, the two on
-// squares of opposite colours. Bits run 8 * file + rank: a1, a dark
-// square, is bit 0.
+// squares of opposite colours.
 bool oppositeBishopsOnly(const BoardFacts& facts) {
-    constexpr uint64_t DARK = 0xaa55aa55aa55aa55ull;
     for (int32_t s = WHITE; s <= BLACK; ++s) {
         const uint64_t* men = facts.men[s];
         if ((men[KNIGHT] | men[ROOK] | men[QUEEN]) != 0 || countSquares(men[BISHOP]) != 1) return false;

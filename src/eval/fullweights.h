@@ -66,13 +66,17 @@ struct FullWeights {
     // 38 + 0 .. 27 (mobilityStart).
     TaperedScore mobilityCount[66];
     // Weight of an attack on a square next to the enemy king, by attacker;
-    // the danger (their sum) counts as danger * danger / 8, at most the cap.
+    // the danger (their sum and the terms below) counts as danger * danger
+    // / 8, at most the cap, where two men or more attack.
     int32_t kingAttackWeight[7];
     int32_t kingDangerCap;
 
     TaperedScore doubledPawn;
     TaperedScore isolatedPawn;
     TaperedScore backwardPawn;
+    // A pawn defended by an own pawn or beside one on its rank, by its rank
+    // counted from the own side (1 .. 6).
+    TaperedScore connectedPawn[8];
     // Passed pawns by rank counted from the own side (1 .. 6), and the extra
     // when the square in front is free.
     TaperedScore passedPawn[8];
@@ -82,6 +86,10 @@ struct FullWeights {
     int32_t passedKingDistance;
 
     TaperedScore bishopPair;
+    // Per own pawn on squares of a bishop's colour, for each bishop.
+    TaperedScore bishopPawns;
+    // A knight or bishop with an own pawn on the square in front of it.
+    TaperedScore minorBehindPawn;
     TaperedScore rookOpenFile;
     TaperedScore rookHalfOpenFile;
     // The king's shield on its first two ranks: an own pawn one rank in
@@ -108,6 +116,19 @@ struct FullWeights {
     // man nor attacked by the enemy.
     int32_t kingAttackers[6];
     int32_t safeCheck[7];
+    // What else adds to the danger once two men attack: each square next to
+    // the king that the side attacks and the enemy holds with its king or
+    // queen alone, each safe check by the checking man's kind; without its
+    // queen the side's danger counts this many 64ths of itself. In the end
+    // game the danger counts kingDangerEg eighths of itself.
+    int32_t kingZoneWeak;
+    int32_t checkDanger[7];
+    int32_t queenlessDanger;
+    int32_t kingDangerEg;
+    // Enemy pawns storming the king: on the king's file and those beside
+    // it, by their rank counted from the king's side (2 .. 4: its third to
+    // fifth rank), each.
+    int32_t pawnStorm[8];
     // A knight or bishop on the fourth to sixth rank, defended by an own
     // pawn, on a square no enemy pawn can ever attack.
     TaperedScore knightOutpost;

@@ -27,21 +27,21 @@ TEST_F(FullEvalTest, ScoresOfSmallPositions) {
         // same from the other side less the tempo twice.
         {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 w - - 0 1", 329},
         {"4k3/pppp4/8/8/3N4/8/PPPP4/4K3 b - - 0 1", -317},
-        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 382},
+        {"4k3/pppp4/8/8/3B4/8/PPPP4/4K3 w - - 0 1", 375},
         {"4k3/pppp4/8/8/3R4/8/PPPP4/4K3 w - - 0 1", 581},
-        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1116},
-        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 219},
-        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 258},
+        {"4k3/pppp4/8/8/3Q4/8/PPPP4/4K3 w - - 0 1", 1114},
+        {"4k3/pppp4/8/8/8/8/PPPP4/N3K3 w - - 0 1", 229},
+        {"4k3/pppp4/8/8/8/8/PPPP4/B3K3 w - - 0 1", 260},
         {"4k3/pppp4/8/8/8/8/PPPP4/R3K3 w - - 0 1", 550},
         {"4k3/pppp4/8/8/8/8/PPPP4/Q3K3 w - - 0 1", 938},
         // A rook behind a pawn gap on the half-open file.
-        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 943},
+        {"4k3/8/8/8/8/8/P1PP4/R3K3 w - - 0 1", 940},
         // A middle game with every term in play.
-        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -13},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", -1},
         // Two attackers next to the king.
-        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 898},
+        {"6k1/5ppp/8/6N1/8/8/1Q6/6K1 w - - 0 1", 894},
         // The bare king driven to the edge, and a lone knight scaled down.
-        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1057},
+        {"8/8/2k5/8/8/8/8/3QK3 w - - 0 1", 1055},
         {"8/8/2k5/8/8/8/8/3NK3 w - - 0 1", 44},
         // Passed pawns with the kings near and far.
         {"8/3k4/8/3P4/8/8/8/4K3 w - - 0 1", 59},
@@ -125,6 +125,10 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
     const Set twoAttackers = [](FullWeights& w, int32_t v) { w.kingAttackers[2] = v; };
     const Set knightCheck = [](FullWeights& w, int32_t v) { w.safeCheck[KNIGHT] = v; };
     const Set queenCheck = [](FullWeights& w, int32_t v) { w.safeCheck[QUEEN] = v; };
+    const Set stormThirdRank = [](FullWeights& w, int32_t v) { w.pawnStorm[2] = v; };
+    const Set connectedFourthRank = [](FullWeights& w, int32_t v) { w.connectedPawn[3] = {v, v}; };
+    const Set bishopPawns = [](FullWeights& w, int32_t v) { w.bishopPawns = {v, v}; };
+    const Set minorBehindPawn = [](FullWeights& w, int32_t v) { w.minorBehindPawn = {v, v}; };
     // The corrections by square: a knight on the third rank, one file in
     // from the edge; a pawn on the fifth rank, two in; a knight reaching
     // two squares, a bishop seven.
@@ -176,6 +180,27 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
         {"4r1k1/5ppp/8/3N4/8/8/5PPP/6K1 w - - 0 1", knightCheck, true, 0},
         {"6k1/5ppp/8/8/8/8/3Q1PPP/6K1 w - - 0 1", queenCheck, true, 1},
         {"r5k1/5ppp/8/8/8/8/3Q1PPP/6K1 w - - 0 1", queenCheck, true, 0},
+        // A black pawn on g3 before White's king on g1, then on g4 (its
+        // fourth rank) and on a3 (away from the king's files).
+        {"6k1/5ppp/8/8/8/6p1/5PP1/6K1 w - - 0 1", stormThirdRank, true, 1},
+        {"6k1/5ppp/8/8/8/6p1/5PP1/6K1 b - - 0 1", stormThirdRank, true, -1},
+        {"6k1/5ppp/8/8/6p1/8/5PP1/6K1 w - - 0 1", stormThirdRank, true, 0},
+        {"6k1/5ppp/8/8/8/p7/5PP1/6K1 w - - 0 1", stormThirdRank, true, 0},
+        // Pawns side by side on d4 and e4; d4 held by c3 (on the third
+        // rank itself alone); Black's on d5 and e5; a lone pawn on d4.
+        {"4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", connectedFourthRank, false, 2},
+        {"4k3/8/8/8/3P4/2P5/8/4K3 w - - 0 1", connectedFourthRank, false, 1},
+        {"4k3/8/8/3pp3/8/8/8/4K3 w - - 0 1", connectedFourthRank, false, -2},
+        {"4k3/8/8/8/3P4/8/8/4K3 w - - 0 1", connectedFourthRank, false, 0},
+        // A bishop on c1, a dark square, with pawns on d2 and e3 (dark) and
+        // a2 (light); Black's on f8 with one on g7.
+        {"4k3/8/8/8/8/4P3/P2P4/2B1K3 w - - 0 1", bishopPawns, false, 2},
+        {"4kb2/6p1/8/8/8/8/8/4K3 w - - 0 1", bishopPawns, false, -1},
+        // A knight on d3 behind the pawn on d4, not behind one on e4; a black
+        // knight on d6 behind d5.
+        {"4k3/8/8/8/3P4/3N4/8/4K3 w - - 0 1", minorBehindPawn, false, 1},
+        {"4k3/8/8/8/4P3/3N4/8/4K3 w - - 0 1", minorBehindPawn, false, 0},
+        {"4k3/8/3n4/3p4/8/8/8/4K3 w - - 0 1", minorBehindPawn, false, -1},
         // g3 and b3 for White, g6 for Black; not g2 nor g4.
         {"4k3/7p/8/8/8/6N1/7P/4K3 w - - 0 1", knightThirdRankB, false, 1},
         {"4k3/7p/8/8/8/1N6/7P/4K3 b - - 0 1", knightThirdRankB, false, -1},
@@ -198,6 +223,60 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
         const int32_t each = c.middleGameOnly ? 10 * fullGamePhase(pos) : 240;
         // Within one point: the taper rounds the whole score.
         EXPECT_NEAR(moved, c.count * each, 1) << c.fen;
+    }
+}
+
+// The parts of the danger to the king, read in the end game, where it
+// counts once (kingDangerEg 8 eighths) with the middle game's square of it
+// capped at 0, and whole without the queen: set to 240 instead of 0, a
+// part moves the end-game score by 240 a time it applies, once two men
+// attack. A knight on e5 and a bishop
+// on b1 attack f7 and h7, which Black holds with its king alone; a rook on
+// f8 holds f7. With the queen on d2 White has a safe check from d8, none
+// once a rook on e8 guards it.
+TEST_F(FullEvalTest, TheDangerToTheKingGathersItsParts) {
+    const Set weak = [](FullWeights& w, int32_t v) { w.kingZoneWeak = v; };
+    const Set queenCheck = [](FullWeights& w, int32_t v) { w.checkDanger[QUEEN] = v; };
+    const struct {
+        const char* fen;
+        Set set;
+        int32_t count;
+    } cases[] = {
+        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", weak, 2},
+        {"1b4k1/5ppp/8/8/4n3/8/5PPP/6K1 b - - 0 1", weak, 2},
+        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 b - - 0 1", weak, -2},
+        {"5rk1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", weak, 1},
+        // One attacker: no danger.
+        {"6k1/5ppp/8/4N3/8/8/5PPP/6K1 w - - 0 1", weak, 0},
+        {"6k1/5ppp/8/4N3/8/8/3Q1PPP/1B4K1 w - - 0 1", queenCheck, 1},
+        {"4r1k1/5ppp/8/4N3/8/8/3Q1PPP/1B4K1 w - - 0 1", queenCheck, 0},
+    };
+    for (const auto& c : cases) {
+        const int32_t side = setUp(c.fen);
+        const auto score = [&](int32_t v) {
+            FullWeights w = defaultFullWeights;
+            w.kingDangerCap = 0;
+            w.kingDangerEg = 8;
+            w.queenlessDanger = 64;
+            c.set(w, v);
+            return fullEvaluate(pos, side, prepareWeights(w));
+        };
+        EXPECT_NEAR(score(240) - score(0), c.count * (240 - 10 * fullGamePhase(pos)), 1) << c.fen;
+    }
+    // Without the queen the danger counts queenlessDanger 64ths of itself:
+    // none at 0.
+    const Set queenless = [](FullWeights& w, int32_t v) { w.queenlessDanger = v; };
+    for (const char* fen : {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", "6k1/5ppp/8/4N3/8/8/3Q1PPP/1B4K1 w - - 0 1"}) {
+        const int32_t side = setUp(fen);
+        FullWeights w = defaultFullWeights;
+        w.kingDangerCap = 0;
+        w.kingDangerEg = 8;
+        const auto score = [&](int32_t v) {
+            queenless(w, v);
+            return fullEvaluate(pos, side, prepareWeights(w));
+        };
+        const bool hasQueen = pos.men[WHITE][QUEEN] != 0;
+        EXPECT_EQ(score(64) == score(0), hasQueen) << fen;
     }
 }
 
