@@ -14,11 +14,13 @@
 //   mean squared error 0.0773948 before, 0.0767956 after
 //   on 834761 positions of other games 0.0774944 before, 0.0768165 after
 //
-// and then the danger to the king and its shield alone:
+// and then the danger to the king and its shield alone (and the squares next
+// to the king held by its king or queen alone, which stayed at 0 and were
+// left out):
 //
 //   1000000 positions (quiet: filter, step 2, seed 1), K 1.3862
 //   from deep-part41.txt deep-part42.txt; held out deep-part43.txt
-//   tuned alone: kingAttackWeight kingDangerCap kingAttackers safeCheck kingZoneWeak checkDanger queenlessDanger kingDangerEg pawnStorm shieldNear shieldFar shieldMissing
+//   tuned alone: kingAttackWeight kingDangerCap kingAttackers safeCheck checkDanger queenlessDanger kingDangerEg pawnStorm shieldNear shieldFar shieldMissing
 //   mean squared error 0.0767175 before, 0.0766560 after
 //   on 834530 positions of other games 0.0768056 before, 0.0767254 after
 //
@@ -114,7 +116,6 @@ inline constexpr FullWeights defaultFullWeights = {
     .threatByPush = {8, 14},
     .kingAttackers = {0, 6, 20, 54, 44, 50},
     .safeCheck = {0, 0, 38, 10, 38, 22, 0},
-    .kingZoneWeak = 0,
     .checkDanger = {0, 0, 6, 6, 4, 4, 0},
     .queenlessDanger = 48,
     .kingDangerEg = -6,

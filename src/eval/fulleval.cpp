@@ -457,7 +457,7 @@ std::array<int32_t, 7> safeChecks(int32_t side, const BoardFacts& facts) {
 // The attack of `side` on the enemy king, read once both sides' attacks
 // are known: by the number of attackers and the safe checks, and, where
 // two men or more attack, the danger, which grows with its square (see
-// FullWeights::kingAttackWeight and kingZoneWeak).
+// FullWeights::kingAttackWeight and checkDanger).
 TaperedScore kingAttack(int32_t side, const BoardFacts& facts, const FullWeights& w) {
     const KingDanger& danger = facts.danger[side];
     const std::array<int32_t, 7> checks = safeChecks(side, facts);
@@ -467,12 +467,7 @@ TaperedScore kingAttack(int32_t side, const BoardFacts& facts, const FullWeights
         s.mg += w.safeCheck[kind] * checks[kind];
         units += w.checkDanger[kind] * checks[kind];
     }
-    if (danger.attackers < 2 || facts.king[otherSide[side]] < 0) return s;
-    const int32_t opp = otherSide[side];
-    const uint64_t* held = facts.attacks[opp];
-    const uint64_t zone = SQUARE_SETS.kingZone[fileRankBit(facts.king[opp])];
-    const uint64_t weak = zone & facts.attacked[side] & ~(held[PAWN] | held[KNIGHT] | held[BISHOP] | held[ROOK]);
-    units += w.kingZoneWeak * countSquares(weak);
+    if (danger.attackers < 2) return s;
     if (facts.men[side][QUEEN] == 0) units = units * w.queenlessDanger / 64;
     units = std::max(units, 0);
     s.mg += std::min(units * units / 8, w.kingDangerCap);

@@ -116,12 +116,10 @@ struct FullWeights {
     // man nor attacked by the enemy.
     int32_t kingAttackers[6];
     int32_t safeCheck[7];
-    // What else adds to the danger once two men attack: each square next to
-    // the king that the side attacks and the enemy holds with its king or
-    // queen alone, each safe check by the checking man's kind; without its
-    // queen the side's danger counts this many 64ths of itself. In the end
-    // game the danger counts kingDangerEg eighths of itself.
-    int32_t kingZoneWeak;
+    // What else adds to the danger once two men attack: each safe check, by
+    // the checking man's kind. Without its queen the side's danger counts
+    // queenlessDanger 64ths of itself; in the end game it counts
+    // kingDangerEg eighths of itself.
     int32_t checkDanger[7];
     int32_t queenlessDanger;
     int32_t kingDangerEg;

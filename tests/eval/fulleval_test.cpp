@@ -230,24 +230,22 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
 // counts once (kingDangerEg 8 eighths) with the middle game's square of it
 // capped at 0, and whole without the queen: set to 240 instead of 0, a
 // part moves the end-game score by 240 a time it applies, once two men
-// attack. A knight on e5 and a bishop
-// on b1 attack f7 and h7, which Black holds with its king alone; a rook on
-// f8 holds f7. With the queen on d2 White has a safe check from d8, none
-// once a rook on e8 guards it.
+// attack. A knight on e5 attacks f7 beside the king, a bishop on b1 h7.
+// With the queen on d2 White has a safe check from d8, none once a rook on
+// e8 guards it.
 TEST_F(FullEvalTest, TheDangerToTheKingGathersItsParts) {
-    const Set weak = [](FullWeights& w, int32_t v) { w.kingZoneWeak = v; };
+    const Set knight = [](FullWeights& w, int32_t v) { w.kingAttackWeight[KNIGHT] = v; };
     const Set queenCheck = [](FullWeights& w, int32_t v) { w.checkDanger[QUEEN] = v; };
     const struct {
         const char* fen;
         Set set;
         int32_t count;
     } cases[] = {
-        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", weak, 2},
-        {"1b4k1/5ppp/8/8/4n3/8/5PPP/6K1 b - - 0 1", weak, 2},
-        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 b - - 0 1", weak, -2},
-        {"5rk1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", weak, 1},
+        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", knight, 1},
+        {"1b4k1/5ppp/8/8/4n3/8/5PPP/6K1 b - - 0 1", knight, 1},
+        {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 b - - 0 1", knight, -1},
         // One attacker: no danger.
-        {"6k1/5ppp/8/4N3/8/8/5PPP/6K1 w - - 0 1", weak, 0},
+        {"6k1/5ppp/8/4N3/8/8/5PPP/6K1 w - - 0 1", knight, 0},
         {"6k1/5ppp/8/4N3/8/8/3Q1PPP/1B4K1 w - - 0 1", queenCheck, 1},
         {"4r1k1/5ppp/8/4N3/8/8/3Q1PPP/1B4K1 w - - 0 1", queenCheck, 0},
     };

@@ -79,7 +79,6 @@ const std::vector<WeightField> fields = {
     FIELD(threatByPush, 1, true, ALL, 0),
     FIELD(kingAttackers, 6, false, 1, 5),
     FIELD(safeCheck, 7, false, 2, 5),
-    FIELD(kingZoneWeak, 1, false, ALL, 0),
     FIELD(checkDanger, 7, false, 2, 5),
     FIELD(queenlessDanger, 1, false, ALL, 0),
     FIELD(kingDangerEg, 1, false, ALL, 0),
