@@ -227,7 +227,6 @@ inline int32_t correctedEval(int32_t staticEval, const FullEntry& entry, int32_t
     return beyond ? ttScore : staticEval;
 }
 
-
 inline void addHistory(int32_t& cell, int32_t bonus) {
     cell += bonus - cell * std::abs(bonus) / HISTORY_LIMIT;
 }
@@ -806,6 +805,9 @@ int32_t FullWorker::quiesce(int32_t side, int32_t alpha, int32_t beta, int32_t p
     } else {
         rawEval = hit && entry.eval != NO_EVAL ? entry.eval : fullEvaluate(*pos_, side, &pawns_);
         standPat = correctedStatic(side, rawEval);
+        // The table's score stands instead where its bound says the truth
+        // lies beyond the static score.
+        if (hit) standPat = correctedEval(standPat, entry, scoreFromTable(entry.score, ply));
         if (standPat >= beta) return standPat;
         alpha = std::max(alpha, standPat);
         generateSortedCaptures(*pos_, side, list, KingSafety{pos_->pieceList[side][0], 0});
