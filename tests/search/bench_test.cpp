@@ -16,7 +16,7 @@ constexpr int64_t SIGNATURE_AT_DEPTH_3 = 28546;
 // extension of it takes part (the null move's own tests among them, which
 // shallower benches never reach): any change to the full search, its table
 // or its evaluation changes this number.
-constexpr int64_t FULL_SIGNATURE_AT_DEPTH_10 = 309259;
+constexpr int64_t FULL_SIGNATURE_AT_DEPTH_10 = 281782;
 
 // The bench's own engine and root, as larkspur-bench makes them.
 struct BenchRun {

@@ -15,7 +15,7 @@ if (!Number.isInteger(runs) || runs < 1 || runs > 50) {
   process.exit(2);
 }
 
-// "484652 nodes 965384 nps", the last line of "larkspur bench".
+// "446943 nodes 965384 nps", the last line of "larkspur bench".
 function readBench(text) {
   const match = /^(\d+) nodes (\d+) nps$/m.exec(text);
   if (!match) throw new Error(`no bench line in: ${text.slice(-200)}`);
@@ -62,7 +62,7 @@ const speeds = { native: [], node: [], chromium: [] };
 for (let i = 0; i < runs; i++) {
   for (const [name, run] of Object.entries(kinds)) {
     const { nodes, nps } = await run();
-    if (nodes !== 484652) console.warn(`${name}: ${nodes} nodes, not the full search's signature 484652`);
+    if (nodes !== 446943) console.warn(`${name}: ${nodes} nodes, not the full search's signature 446943`);
     speeds[name].push(nps);
   }
 }

@@ -68,9 +68,9 @@ function start() {
 test('the bench searches the same nodes as the native build', { skip: missing }, () => {
   const run = spawnSync(process.execPath, [engine, 'bench', '3'], { encoding: 'utf8', timeout: 60000 });
   assert.equal(run.status, 0);
-  // "bench" searches the default search, the full one: 7494 nodes at depth 3
+  // "bench" searches the default search, the full one: 6937 nodes at depth 3
   // natively, and the same here.
-  assert.match(run.stdout, /^7494 nodes \d+ nps$/m);
+  assert.match(run.stdout, /^6937 nodes \d+ nps$/m);
   const bad = spawnSync(process.execPath, [engine, 'bench', '40'], { encoding: 'utf8', timeout: 60000 });
   assert.equal(bad.status, 2, 'a depth out of range is refused with status 2');
 });
