@@ -226,6 +226,15 @@ TEST_F(FullEvalTest, EachTermCountsWhereItApplies) {
     }
 }
 
+// The engine's weights with the danger read whole in the end game alone.
+FullWeights dangerInTheEndGame() {
+    FullWeights w = defaultFullWeights;
+    w.kingDangerCap = 0;
+    w.kingDangerEg = 8;
+    w.queenlessDanger = 64;
+    return w;
+}
+
 // The parts of the danger to the king, read in the end game, where it
 // counts once (kingDangerEg 8 eighths) with the middle game's square of it
 // capped at 0, and whole without the queen: set to 240 instead of 0, a
@@ -252,10 +261,7 @@ TEST_F(FullEvalTest, TheDangerToTheKingGathersItsParts) {
     for (const auto& c : cases) {
         const int32_t side = setUp(c.fen);
         const auto score = [&](int32_t v) {
-            FullWeights w = defaultFullWeights;
-            w.kingDangerCap = 0;
-            w.kingDangerEg = 8;
-            w.queenlessDanger = 64;
+            FullWeights w = dangerInTheEndGame();
             c.set(w, v);
             return fullEvaluate(pos, side, prepareWeights(w));
         };
@@ -266,9 +272,7 @@ TEST_F(FullEvalTest, TheDangerToTheKingGathersItsParts) {
     const Set queenless = [](FullWeights& w, int32_t v) { w.queenlessDanger = v; };
     for (const char* fen : {"6k1/5ppp/8/4N3/8/8/5PPP/1B4K1 w - - 0 1", "6k1/5ppp/8/4N3/8/8/3Q1PPP/1B4K1 w - - 0 1"}) {
         const int32_t side = setUp(fen);
-        FullWeights w = defaultFullWeights;
-        w.kingDangerCap = 0;
-        w.kingDangerEg = 8;
+        FullWeights w = dangerInTheEndGame();
         const auto score = [&](int32_t v) {
             queenless(w, v);
             return fullEvaluate(pos, side, prepareWeights(w));
